@@ -1,0 +1,1 @@
+#include "jobs/named_lock.h"

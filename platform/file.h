@@ -1,0 +1,63 @@
+#pragma once
+// Files with exact-count reads and writes. Reads go through a buffer, so reading one byte is a
+// memory access and a seek inside the buffer only moves in memory; the logical position that
+// callers see is always the position their algorithms reason about.
+
+#include <cstdint>
+
+struct FileIdentity {
+  uint64_t device;
+  uint64_t inode;
+};
+
+enum class SeekOrigin { Begin, Current };
+
+struct File {
+  intptr_t handle = -1;      // the system's handle; -1 while closed
+  bool writing = false;      // opened for writing: the buffer holds bytes not yet written
+  bool readError = false;    // a read failed with an error, not at the end of the file
+  bool writeError = false;   // a write failed; every later write returns 0
+  uint8_t* buffer = nullptr;
+  uint32_t bufferSize = 0;
+  uint32_t bufferFill = 0;   // valid bytes in the buffer
+  uint32_t bufferPos = 0;    // reading: logical position - bufferStart
+  uint64_t bufferStart = 0;  // file position of buffer[0]
+};
+
+// Opens an existing regular file for reading. A directory or a device is refused.
+bool OpenFileForReading(File& file, const char* path);
+// Opens a file for writing, creating it when it does not exist. Nothing is truncated yet, so that
+// the caller can compare identities before anything is lost.
+bool OpenFileForWriting(File& file, const char* path);
+// Empties a file opened for writing. A device such as /dev/full has nothing to truncate.
+bool TruncateFile(File& file);
+// Writes what is buffered and closes. False when buffered bytes could not be written.
+bool CloseFile(File& file);
+bool IsFileOpen(const File& file);
+
+// Reads up to count bytes and returns how many came; fewer means the end of the file, or a read
+// error when file.readError is set.
+uint32_t ReadFileBytes(File& file, void* destination, uint32_t count);
+// Writes count bytes (buffered) and returns how many were taken; fewer means a write failure,
+// also one found while writing out bytes that earlier calls had buffered.
+uint32_t WriteFileBytes(File& file, const void* source, uint32_t count);
+// Reads count bytes at an absolute position without moving the logical position.
+uint32_t PeekFileBytes(File& file, uint64_t position, void* destination, uint32_t count);
+
+// Seeks and peeks are for files opened for reading; a file opened for writing is written in order.
+// Moves the logical position; false (and no move) when it would fall before the start of the file.
+// A position past the end of the file is allowed: the next read then falls short.
+bool SeekFile(File& file, int64_t distance, SeekOrigin origin, uint64_t& newPosition);
+uint64_t FilePosition(const File& file);
+// The full 64-bit size; callers that work with 32-bit offsets take its low 32 bits.
+bool GetFileSize(const File& file, uint64_t& size);
+bool GetFileIdentity(const File& file, FileIdentity& identity);
+
+// Refills the buffer at the logical position; used by ReadFileByte when the buffer is used up.
+bool RefillFileBuffer(File& file);
+
+inline bool ReadFileByte(File& file, uint8_t& byte) {
+  if (file.bufferPos >= file.bufferFill && !RefillFileBuffer(file)) return false;
+  byte = file.buffer[file.bufferPos++];
+  return true;
+}

@@ -1,0 +1,182 @@
+#include "platform/file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Large enough that a frame walk over a file in the page cache costs one system call per
+// quarter megabyte, small enough to stay in the cache while it is walked.
+constexpr uint32_t kReadBufferSize = 256 * 1024;
+// A cut writes its output in pieces of this size.
+constexpr uint32_t kWriteBufferSize = 1024 * 1024;
+
+int Descriptor(const File& file) { return static_cast<int>(file.handle); }
+
+bool Attach(File& file, int descriptor, bool writing) {
+  const uint32_t size = writing ? kWriteBufferSize : kReadBufferSize;
+  auto* buffer = static_cast<uint8_t*>(std::malloc(size));
+  if (buffer == nullptr) {
+    ::close(descriptor);
+    return false;
+  }
+  file = File{};
+  file.handle = descriptor;
+  file.writing = writing;
+  file.buffer = buffer;
+  file.bufferSize = size;
+  return true;
+}
+
+// Writes all of the buffer; on failure the file stays in error and the buffer is dropped.
+bool Flush(File& file) {
+  uint32_t done = 0;
+  while (done < file.bufferFill && !file.writeError) {
+    const ssize_t n = ::write(Descriptor(file), file.buffer + done, file.bufferFill - done);
+    if (n > 0) {
+      done += static_cast<uint32_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      file.writeError = true;
+    }
+  }
+  file.bufferFill = 0;
+  return !file.writeError;
+}
+
+// One pread that retries on interruption; returns the count, 0 at the end, -1 on an error.
+ssize_t ReadAt(const File& file, void* destination, size_t count, uint64_t position) {
+  for (;;) {
+    const ssize_t n = ::pread(Descriptor(file), destination, count, static_cast<off_t>(position));
+    if (n >= 0 || errno != EINTR) return n;
+  }
+}
+
+}  // namespace
+
+bool OpenFileForReading(File& file, const char* path) {
+  const int descriptor = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(descriptor);
+    return false;
+  }
+  return Attach(file, descriptor, false);
+}
+
+bool OpenFileForWriting(File& file, const char* path) {
+  const int descriptor = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (descriptor < 0) return false;
+  return Attach(file, descriptor, true);
+}
+
+bool TruncateFile(File& file) {
+  struct stat status {};
+  if (::fstat(Descriptor(file), &status) != 0) return false;
+  if (!S_ISREG(status.st_mode)) return true;
+  return ::ftruncate(Descriptor(file), 0) == 0 && ::lseek(Descriptor(file), 0, SEEK_SET) == 0;
+}
+
+bool CloseFile(File& file) {
+  if (!IsFileOpen(file)) return true;
+  bool written = !file.writing || Flush(file);
+  if (::close(Descriptor(file)) != 0 && file.writing) written = false;
+  std::free(file.buffer);
+  file = File{};
+  return written;
+}
+
+bool IsFileOpen(const File& file) { return file.handle >= 0; }
+
+bool RefillFileBuffer(File& file) {
+  file.bufferStart += file.bufferPos;
+  file.bufferPos = 0;
+  file.bufferFill = 0;
+  const ssize_t n = ReadAt(file, file.buffer, file.bufferSize, file.bufferStart);
+  if (n < 0) file.readError = true;
+  if (n <= 0) return false;
+  file.bufferFill = static_cast<uint32_t>(n);
+  return true;
+}
+
+uint32_t ReadFileBytes(File& file, void* destination, uint32_t count) {
+  auto* out = static_cast<uint8_t*>(destination);
+  uint32_t done = 0;
+  while (done < count) {
+    if (file.bufferPos >= file.bufferFill && !RefillFileBuffer(file)) break;
+    const uint32_t chunk = std::min(count - done, file.bufferFill - file.bufferPos);
+    std::memcpy(out + done, file.buffer + file.bufferPos, chunk);
+    file.bufferPos += chunk;
+    done += chunk;
+  }
+  return done;
+}
+
+uint32_t WriteFileBytes(File& file, const void* source, uint32_t count) {
+  const auto* in = static_cast<const uint8_t*>(source);
+  uint32_t done = 0;
+  while (done < count) {
+    if (file.writeError) break;
+    if (file.bufferFill == file.bufferSize && !Flush(file)) break;
+    const uint32_t chunk = std::min(count - done, file.bufferSize - file.bufferFill);
+    std::memcpy(file.buffer + file.bufferFill, in + done, chunk);
+    file.bufferFill += chunk;
+    done += chunk;
+  }
+  return done;
+}
+
+uint32_t PeekFileBytes(File& file, uint64_t position, void* destination, uint32_t count) {
+  // Served from the buffer when it holds the whole run, as a look-ahead nearly always is.
+  if (position >= file.bufferStart && position - file.bufferStart + count <= file.bufferFill) {
+    std::memcpy(destination, file.buffer + (position - file.bufferStart), count);
+    return count;
+  }
+  uint32_t done = 0;
+  while (done < count) {
+    const ssize_t n = ReadAt(file, static_cast<uint8_t*>(destination) + done, count - done,
+                             position + done);
+    if (n < 0) file.readError = true;
+    if (n <= 0) break;
+    done += static_cast<uint32_t>(n);
+  }
+  return done;
+}
+
+uint64_t FilePosition(const File& file) { return file.bufferStart + file.bufferPos; }
+
+bool SeekFile(File& file, int64_t distance, SeekOrigin origin, uint64_t& newPosition) {
+  const int64_t base = origin == SeekOrigin::Begin ? 0 : static_cast<int64_t>(FilePosition(file));
+  if (distance < -base) return false;
+  const uint64_t target = static_cast<uint64_t>(base + distance);
+  if (target >= file.bufferStart && target - file.bufferStart <= file.bufferFill) {
+    file.bufferPos = static_cast<uint32_t>(target - file.bufferStart);
+  } else {
+    file.bufferStart = target;
+    file.bufferPos = 0;
+    file.bufferFill = 0;
+  }
+  newPosition = target;
+  return true;
+}
+
+bool GetFileSize(const File& file, uint64_t& size) {
+  struct stat status {};
+  if (::fstat(Descriptor(file), &status) != 0) return false;
+  size = static_cast<uint64_t>(status.st_size);
+  return true;
+}
+
+bool GetFileIdentity(const File& file, FileIdentity& identity) {
+  struct stat status {};
+  if (::fstat(Descriptor(file), &status) != 0) return false;
+  identity = FileIdentity{static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
+  return true;
+}

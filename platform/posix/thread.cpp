@@ -1,0 +1,45 @@
+#include "platform/thread.h"
+
+#include <atomic>
+#include <new>
+#include <pthread.h>
+
+namespace {
+
+struct Start {
+  ThreadRoutine routine;
+  void* parameter;
+};
+
+void* Run(void* start) {
+  const Start copy = *static_cast<Start*>(start);
+  delete static_cast<Start*>(start);
+  copy.routine(copy.parameter);
+  return nullptr;
+}
+
+std::atomic<uint32_t> lastThreadId{0};
+
+}  // namespace
+
+bool StartThread(ThreadRoutine routine, void* parameter, ThreadHandle& handle, uint32_t& threadId) {
+  auto* start = new (std::nothrow) Start{routine, parameter};
+  if (start == nullptr) return false;
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0) {
+    delete start;
+    return false;
+  }
+  // Detached: nobody joins a worker; the jobs tell their end through the control word.
+  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  pthread_t thread;
+  const bool started = pthread_create(&thread, &attributes, Run, start) == 0;
+  pthread_attr_destroy(&attributes);
+  if (!started) {
+    delete start;
+    return false;
+  }
+  handle.value = static_cast<uintptr_t>(thread);
+  threadId = ++lastThreadId;
+  return true;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// Ids of the dialogs, their controls and the icon.
+
+constexpr int IDD_MAIN = 101;
+constexpr int IDD_ABOUT = 7;
+constexpr int IDI_APP = 104;
+
+constexpr int IDC_ABOUT = 1001;
+constexpr int IDC_OUTPUT_FILE = 1002;
+constexpr int IDC_INPUT_PATH = 1003;
+constexpr int IDC_OUTPUT_PATH = 1004;
+constexpr int IDC_BEGIN = 1005;
+constexpr int IDC_END = 1006;
+constexpr int IDC_EXIT = 1007;
+constexpr int IDC_GO = 1010;
+constexpr int IDC_PROGRESS = 1019;
+constexpr int IDC_INPUT_FILE = 1022;
+constexpr int IDC_DURATION_HMS = 1023;
+constexpr int IDC_FRAMES = 1024;
+constexpr int IDC_BITRATE = 1025;
+constexpr int IDC_SAMPLERATE = 1026;
+constexpr int IDC_BY_FRAME = 1027;
+constexpr int IDC_BY_TIME = 1028;
+constexpr int IDC_DURATION_SEC = 1029;
+constexpr int IDC_PERCENT = 1030;
+constexpr int IDC_ABOUT_ICON = 1031;
+constexpr int IDC_ID3V1 = 1033;
+constexpr int IDC_ID3V2 = 1034;
+constexpr int IDC_BAD_FRAMES = 1035;
+constexpr int IDC_WAVE = 1036;
+constexpr int IDC_MPEG_VERSION = 1037;
+constexpr int IDC_LAYER = 1038;
