@@ -1,1 +1,3 @@
 #include "platform/named_mutex.h"
+// Placeholder until the named mutex lands.
+bool SetNamedMutexDirectory(const char*) { return true; }

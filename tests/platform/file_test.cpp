@@ -1,0 +1,180 @@
+#include "platform/file.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "tests/support/frame_writer.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using fixture::Bytes;
+
+// A file larger than the read buffer, with a byte pattern that tells every position apart.
+Bytes Pattern(size_t size) {
+  Bytes bytes(size);
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + i / 251);
+  return bytes;
+}
+
+class FileTest : public testing::Test {
+ protected:
+  TempDir dir;
+  std::string path = dir.File("data.bin");
+  Bytes content = Pattern(3 * 256 * 1024 + 123);
+  File file;
+
+  void SetUp() override {
+    fixture::WriteBytes(path, content);
+    ASSERT_TRUE(OpenFileForReading(file, path.c_str()));
+  }
+  void TearDown() override { CloseFile(file); }
+};
+
+TEST_F(FileTest, ByteReadsAndExactReadsFollowTheLogicalPosition) {
+  for (size_t i = 0; i < content.size(); ++i) {
+    uint8_t byte;
+    ASSERT_TRUE(ReadFileByte(file, byte));
+    ASSERT_EQ(byte, content[i]) << i;
+  }
+  uint8_t byte;
+  EXPECT_FALSE(ReadFileByte(file, byte));
+  EXPECT_FALSE(file.readError);  // the end of the file, not a failure
+
+  uint64_t position;
+  ASSERT_TRUE(SeekFile(file, 10, SeekOrigin::Begin, position));
+  Bytes run(600000);
+  EXPECT_EQ(ReadFileBytes(file, run.data(), 600000), 600000u);
+  EXPECT_TRUE(std::equal(run.begin(), run.end(), content.begin() + 10));
+  EXPECT_EQ(FilePosition(file), 600010u);
+}
+
+TEST_F(FileTest, SeeksInsideAndOutsideTheBufferAndPastTheEnd) {
+  uint8_t byte;
+  uint64_t position;
+  ASSERT_TRUE(ReadFileByte(file, byte));
+  struct Step { int64_t distance; SeekOrigin origin; uint64_t expected; };
+  const Step steps[] = {
+      // Each step reads one byte behind its seek.
+      {100, SeekOrigin::Current, 101},                // inside the buffer
+      {-51, SeekOrigin::Current, 51},                 // back inside the buffer
+      {700000, SeekOrigin::Current, 700052},          // beyond it
+      {-700002, SeekOrigin::Current, 51},             // back before it
+      {5, SeekOrigin::Begin, 5},
+  };
+  for (const Step& step : steps) {
+    ASSERT_TRUE(SeekFile(file, step.distance, step.origin, position));
+    EXPECT_EQ(position, step.expected);
+    ASSERT_TRUE(ReadFileByte(file, byte));
+    EXPECT_EQ(byte, content[step.expected]);
+  }
+  EXPECT_FALSE(SeekFile(file, -100, SeekOrigin::Current, position));  // before the start
+  EXPECT_EQ(FilePosition(file), 6u);
+  ASSERT_TRUE(SeekFile(file, static_cast<int64_t>(content.size()) + 10, SeekOrigin::Begin, position));
+  EXPECT_EQ(ReadFileBytes(file, &byte, 1), 0u);
+  EXPECT_FALSE(file.readError);
+}
+
+TEST_F(FileTest, PeekLeavesThePositionAlone) {
+  uint8_t bytes[4];
+  uint8_t byte;
+  ASSERT_TRUE(ReadFileByte(file, byte));
+  EXPECT_EQ(PeekFileBytes(file, 1000, bytes, 4), 4u);
+  EXPECT_EQ(bytes[0], content[1000]);
+  EXPECT_EQ(PeekFileBytes(file, 600000, bytes, 4), 4u);  // outside the buffer
+  EXPECT_EQ(bytes[3], content[600003]);
+  EXPECT_EQ(PeekFileBytes(file, content.size() - 2, bytes, 4), 2u);
+  EXPECT_EQ(FilePosition(file), 1u);
+  ASSERT_TRUE(ReadFileByte(file, byte));
+  EXPECT_EQ(byte, content[1]);
+}
+
+TEST(File, AReadErrorIsToldApartFromTheEnd) {
+  // Reading address 0 of the process's own memory fails with an I/O error.
+  File file;
+  ASSERT_TRUE(OpenFileForReading(file, "/proc/self/mem"));
+  uint8_t byte;
+  EXPECT_EQ(ReadFileBytes(file, &byte, 1), 0u);
+  EXPECT_TRUE(file.readError);
+  CloseFile(file);
+}
+
+TEST(File, OnlyRegularFilesOpenForReading) {
+  TempDir dir;
+  File file;
+  EXPECT_FALSE(OpenFileForReading(file, dir.path().c_str()));
+  EXPECT_FALSE(OpenFileForReading(file, "/dev/zero"));
+  EXPECT_FALSE(OpenFileForReading(file, dir.File("missing").c_str()));
+  EXPECT_FALSE(IsFileOpen(file));
+}
+
+TEST(File, SizeKeepsAll64Bits) {
+  TempDir dir;
+  const std::string path = dir.File("sparse");
+  { std::ofstream create(path); }
+  ASSERT_EQ(truncate(path.c_str(), (5ll << 30) + 7), 0);
+  File file;
+  ASSERT_TRUE(OpenFileForReading(file, path.c_str()));
+  uint64_t size;
+  ASSERT_TRUE(GetFileSize(file, size));
+  EXPECT_EQ(size, (5ull << 30) + 7);
+  EXPECT_EQ(static_cast<uint32_t>(size), (1u << 30) + 7);
+  CloseFile(file);
+}
+
+TEST(File, OpeningForWritingTruncatesNothingUntilAsked) {
+  TempDir dir;
+  const std::string path = dir.File("out");
+  fixture::WriteBytes(path, Bytes(100, 1));
+  File out;
+  ASSERT_TRUE(OpenFileForWriting(out, path.c_str()));
+  EXPECT_EQ(fixture::ReadBytes(path).size(), 100u);
+  ASSERT_TRUE(TruncateFile(out));
+  EXPECT_EQ(WriteFileBytes(out, "abc", 3), 3u);
+  EXPECT_TRUE(CloseFile(out));
+  EXPECT_EQ(fixture::ReadBytes(path), (Bytes{'a', 'b', 'c'}));
+}
+
+TEST(File, IdentityIsTheSameThroughHardAndSymbolicLinks) {
+  TempDir dir;
+  const std::string path = dir.File("a");
+  fixture::WriteBytes(path, Bytes(10, 0));
+  ASSERT_EQ(link(path.c_str(), dir.File("hard").c_str()), 0);
+  ASSERT_EQ(symlink(path.c_str(), dir.File("soft").c_str()), 0);
+  fixture::WriteBytes(dir.File("other"), Bytes(10, 0));
+  auto identity = [](const std::string& p) {
+    File f;
+    EXPECT_TRUE(OpenFileForWriting(f, p.c_str()));
+    FileIdentity id{};
+    EXPECT_TRUE(GetFileIdentity(f, id));
+    CloseFile(f);
+    return std::make_pair(id.device, id.inode);
+  };
+  EXPECT_EQ(identity(path), identity(dir.File("hard")));
+  EXPECT_EQ(identity(path), identity(dir.File("soft")));
+  EXPECT_NE(identity(path), identity(dir.File("other")));
+}
+
+TEST(File, AFullDeviceFailsTheWriteThatFlushesAndTheClose) {
+  File out;
+  ASSERT_TRUE(OpenFileForWriting(out, "/dev/full"));
+  ASSERT_TRUE(TruncateFile(out));  // a device has nothing to truncate
+  const Bytes block(512 * 1024, 0);
+  // The first megabyte is buffered; writing it out fails and is reported by the next write.
+  EXPECT_EQ(WriteFileBytes(out, block.data(), 512 * 1024), 512u * 1024);
+  EXPECT_EQ(WriteFileBytes(out, block.data(), 512 * 1024), 512u * 1024);
+  EXPECT_LT(WriteFileBytes(out, block.data(), 1), 1u);
+  EXPECT_TRUE(out.writeError);
+  EXPECT_FALSE(CloseFile(out));
+
+  File small;
+  ASSERT_TRUE(OpenFileForWriting(small, "/dev/full"));
+  EXPECT_EQ(WriteFileBytes(small, "x", 1), 1u);
+  EXPECT_FALSE(CloseFile(small));  // the buffered byte cannot be written
+}
+
+}  // namespace

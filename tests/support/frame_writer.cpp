@@ -1,0 +1,87 @@
+#include "tests/support/frame_writer.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "analysis/frame_header.h"
+
+namespace fixture {
+
+Bytes HeaderBytes(uint32_t header) {
+  return {static_cast<uint8_t>(header >> 24), static_cast<uint8_t>(header >> 16),
+          static_cast<uint8_t>(header >> 8), static_cast<uint8_t>(header)};
+}
+
+uint32_t FrameLength(uint32_t header) {
+  FrameHeader decoded{};
+  DecodeFrameHeader(decoded, HeaderBytes(header).data());
+  if (!ValidateFrameHeader(decoded)) throw std::invalid_argument("unusable frame header");
+  return static_cast<uint32_t>(decoded.frameLength);
+}
+
+Bytes Frame(uint32_t header, uint8_t fill) {
+  Bytes frame = HeaderBytes(header);
+  frame.resize(FrameLength(header), fill);
+  return frame;
+}
+
+Bytes Frames(uint32_t header, uint32_t count, uint8_t fill) {
+  Bytes frames;
+  const Bytes frame = Frame(header, fill);
+  for (uint32_t i = 0; i < count; ++i) frames.insert(frames.end(), frame.begin(), frame.end());
+  return frames;
+}
+
+Bytes Id3v2Tag(uint32_t bodySize) {
+  const Bytes header = {'I', 'D', '3', 3, 0, 0,
+                        static_cast<uint8_t>(bodySize >> 21 & 0x7F),
+                        static_cast<uint8_t>(bodySize >> 14 & 0x7F),
+                        static_cast<uint8_t>(bodySize >> 7 & 0x7F),
+                        static_cast<uint8_t>(bodySize & 0x7F)};
+  return header + Repeat(0, bodySize);
+}
+
+Bytes Id3v1Tag() { return Bytes{'T', 'A', 'G'} + Repeat(' ', 125); }
+
+static Bytes LittleEndian32(uint32_t value) {
+  return {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+          static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+}
+
+Bytes Chunk(const char identifier[4], const Bytes& payload) {
+  Bytes chunk(identifier, identifier + 4);
+  chunk = chunk + LittleEndian32(static_cast<uint32_t>(payload.size())) + payload;
+  if (payload.size() % 2 == 1) chunk.push_back(0);
+  return chunk;
+}
+
+Bytes Wave(const Bytes& stream) {
+  const Bytes format = {0x55, 0, 2, 0, 0x44, 0xAC, 0, 0, 0, 0x7D, 0, 0, 1, 0, 0, 0};
+  const Bytes body = Bytes{'W', 'A', 'V', 'E'} + Chunk("fmt ", format) + Chunk("data", stream);
+  return Bytes{'R', 'I', 'F', 'F'} + LittleEndian32(static_cast<uint32_t>(body.size())) + body;
+}
+
+Bytes operator+(const Bytes& left, const Bytes& right) {
+  Bytes joined(left.size() + right.size());
+  std::copy(left.begin(), left.end(), joined.begin());
+  std::copy(right.begin(), right.end(), joined.begin() + static_cast<std::ptrdiff_t>(left.size()));
+  return joined;
+}
+
+Bytes Repeat(uint8_t value, size_t count) { return Bytes(count, value); }
+
+void WriteBytes(const std::string& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+Bytes ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace fixture

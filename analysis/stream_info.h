@@ -1,0 +1,33 @@
+#pragma once
+// The result of analysing one input file: the summary, and the table of the frames the scan
+// accepted. Both live in the program's one state record.
+
+#include <cstdint>
+
+struct StreamInfo {
+  float mpegVersion;         // 1.0 (MPEG-1), 2.0 (MPEG-2) or 2.5 (MPEG-2.5)
+  int32_t layerNumber;       // 1, 2 or 3
+  uint32_t durationSeconds;  // playing time in whole seconds, truncated
+  uint32_t frameCount;       // accepted frames
+  uint32_t averageBitrate;   // kbit/s over the accepted frames, truncated
+  int32_t sampleRate;        // Hz
+  uint32_t badFrameCount;    // times the walk lost the frame sequence and found it again
+  int32_t channelMode;       // 0 stereo, 1 joint stereo, 2 dual channel, 3 single channel
+  uint8_t hasId3v1;          // flag bytes: 1 yes, 0 no
+  uint8_t hasId3v2;
+  uint8_t isWaveEmbedded;
+  uint8_t isVbr;             // not every frame has the bit rate of the first
+};
+
+// One accepted frame: its four header bytes in file order and the file position of the first.
+struct FrameEntry {
+  uint8_t rawHeader[4];
+  uint32_t offset;
+};
+static_assert(sizeof(FrameEntry) == 8, "the frame table costs 8 bytes a frame");
+
+// The frame table is one contiguous array of FrameEntry in file order, frameCount entries long,
+// allocated with malloc and released with free. It stores no count of its own.
+using FrameTable = FrameEntry;
+
+constexpr uint32_t kPathSize = 256;  // path buffers: at most 255 characters and a zero

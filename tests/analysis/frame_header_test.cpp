@@ -1,0 +1,188 @@
+#include "analysis/frame_header.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "tests/support/frame_writer.h"
+
+namespace {
+
+FrameHeader Decoded(uint32_t word) {
+  FrameHeader header{};
+  DecodeFrameHeader(header, fixture::HeaderBytes(word).data());
+  return header;
+}
+
+struct Example {
+  uint32_t bytes;
+  int version, layer, protection, bitrateIndex, sampleRateIndex, padding, channelMode;
+  int versionIndex, layerIndex, bitrate, sampleRate, frameLength;
+  uint32_t samplesPerFrame;
+};
+
+constexpr Example kExamples[] = {
+    // MPEG-1 Layer III, 128 kbit/s, 44100 Hz, joint stereo; with and without padding.
+    {0xFFFB9064, 3, 1, 1, 9, 0, 0, 1, 0, 2, 128, 44100, 417, 1152},
+    {0xFFFB9264, 3, 1, 1, 9, 0, 1, 1, 0, 2, 128, 44100, 418, 1152},
+    // MPEG-2 Layer III, 64 kbit/s, 22050 Hz, single channel.
+    {0xFFF380C4, 2, 1, 1, 8, 0, 0, 3, 1, 2, 64, 22050, 208, 576},
+    // MPEG-2.5 Layer III, 64 kbit/s, 8000 Hz.
+    {0xFFE388C4, 0, 1, 1, 8, 2, 0, 3, 2, 2, 64, 8000, 576, 576},
+    // MPEG-1 Layer I, 32 kbit/s, 44100 Hz; padding adds a four-byte slot.
+    {0xFFFF10C4, 3, 3, 1, 1, 0, 0, 3, 0, 0, 32, 44100, 32, 384},
+    {0xFFFF12C4, 3, 3, 1, 1, 0, 1, 3, 0, 0, 32, 44100, 36, 384},
+    // MPEG-2.5 Layer II, 160 kbit/s, 8000 Hz, padded: the longest frame there is.
+    {0xFFE5EA00, 0, 2, 1, 14, 2, 1, 0, 2, 1, 160, 8000, 2881, 1152},
+};
+
+TEST(FrameHeader, ExamplesDecodeAndValidate) {
+  for (const Example& e : kExamples) {
+    SCOPED_TRACE(testing::Message() << std::hex << e.bytes);
+    FrameHeader h = Decoded(e.bytes);
+    EXPECT_EQ(h.sync, 2047);
+    EXPECT_EQ(h.version, e.version);
+    EXPECT_EQ(h.layer, e.layer);
+    EXPECT_EQ(h.protection, e.protection);
+    EXPECT_EQ(h.bitrateIndex, e.bitrateIndex);
+    EXPECT_EQ(h.sampleRateIndex, e.sampleRateIndex);
+    EXPECT_EQ(h.padding, e.padding);
+    EXPECT_EQ(h.channelMode, e.channelMode);
+    ASSERT_TRUE(ValidateFrameHeader(h));
+    EXPECT_EQ(h.versionIndex, e.versionIndex);
+    EXPECT_EQ(h.layerIndex, e.layerIndex);
+    EXPECT_EQ(h.bitrate, e.bitrate);
+    EXPECT_EQ(h.sampleRate, e.sampleRate);
+    EXPECT_EQ(h.frameLength, e.frameLength);
+    EXPECT_EQ(SamplesPerFrame(h), e.samplesPerFrame);
+  }
+}
+
+TEST(FrameHeader, DecodesEveryFieldOfTheLastTwoBytes) {
+  // FF FB 90 64: mode extension 2, original set, the other bits clear.
+  FrameHeader h = Decoded(0xFFFB9064);
+  EXPECT_EQ(h.privateBit, 0);
+  EXPECT_EQ(h.modeExtension, 2);
+  EXPECT_EQ(h.copyright, 0);
+  EXPECT_EQ(h.original, 1);
+  EXPECT_EQ(h.emphasis, 0);
+  const uint8_t raw[4] = {0xFF, 0xFB, 0x90, 0x64};
+  EXPECT_EQ(std::memcmp(&h.raw, raw, 4), 0);
+  // Every bit of bytes 2 and 3 set.
+  h = Decoded(0xFFFBFFFF);
+  EXPECT_EQ(h.bitrateIndex, 15);
+  EXPECT_EQ(h.sampleRateIndex, 3);
+  EXPECT_EQ(h.padding, 1);
+  EXPECT_EQ(h.privateBit, 1);
+  EXPECT_EQ(h.channelMode, 3);
+  EXPECT_EQ(h.modeExtension, 3);
+  EXPECT_EQ(h.copyright, 1);
+  EXPECT_EQ(h.original, 1);
+  EXPECT_EQ(h.emphasis, 3);
+}
+
+// What each rejection leaves in the derived fields, starting from a validated FF FB 90 64
+// (versionIndex 0, layerIndex 2, 128 kbit/s, 44100 Hz, 417 bytes).
+struct Rejection {
+  const char* what;
+  uint32_t bytes;
+  int versionIndex, layerIndex, bitrate, sampleRate, frameLength;
+};
+
+constexpr Rejection kRejections[] = {
+    {"sync", 0xFFDB9064, 0, 2, 128, 44100, 417},
+    {"TAG", 0x54414720, 0, 2, 128, 44100, 417},
+    {"reserved version", 0xFFEB9064, 0, 2, 128, 44100, 417},
+    {"reserved layer", 0xFFF99064, 0, 2, 128, 44100, 417},
+    {"forbidden bit rate, MPEG-2 Layer I", 0xFFF7F064, 1, 0, -1, 44100, 417},
+    {"free format, MPEG-2.5 Layer II", 0xFFE50064, 2, 1, 0, 44100, 417},
+    {"reserved sample rate, MPEG-2 Layer II", 0xFFF59C64, 1, 1, 80, -1, 417},
+};
+
+TEST(FrameHeader, RejectionsLeaveTheDerivedFieldsAsDocumented) {
+  for (const Rejection& r : kRejections) {
+    SCOPED_TRACE(r.what);
+    FrameHeader h = Decoded(0xFFFB9064);
+    ASSERT_TRUE(ValidateFrameHeader(h));
+    DecodeFrameHeader(h, fixture::HeaderBytes(r.bytes).data());
+    EXPECT_FALSE(ValidateFrameHeader(h));
+    EXPECT_EQ(h.versionIndex, r.versionIndex);
+    EXPECT_EQ(h.layerIndex, r.layerIndex);
+    EXPECT_EQ(h.bitrate, r.bitrate);
+    EXPECT_EQ(h.sampleRate, r.sampleRate);
+    EXPECT_EQ(h.frameLength, r.frameLength);
+  }
+}
+
+TEST(FrameHeader, TagBytesAreRejectedForTheirSyncAndReplaceTheDecodedFields) {
+  FrameHeader h = Decoded(0xFFFB9064);
+  ASSERT_TRUE(ValidateFrameHeader(h));
+  DecodeFrameHeader(h, reinterpret_cast<const uint8_t*>("TAGx"));
+  EXPECT_EQ(h.sync, 674);
+  EXPECT_EQ(h.channelMode, 'x' >> 6);
+  EXPECT_FALSE(ValidateFrameHeader(h));
+}
+
+// The bit rates of ISO/IEC 11172-3 and ISO/IEC 13818-3 (kbit/s, indices 1 to 14).
+constexpr std::array<std::array<int, 14>, 6> kStandardBitrates = {{
+    {32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},  // MPEG-1 Layer I
+    {32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},     // MPEG-1 Layer II
+    {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},      // MPEG-1 Layer III
+    {32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},     // LSF Layer I
+    {8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},          // LSF Layer II
+    {8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},          // LSF Layer III
+}};
+constexpr std::array<std::array<int, 3>, 3> kStandardSampleRates = {{
+    {44100, 48000, 32000}, {22050, 24000, 16000}, {11025, 12000, 8000}}};
+
+// Every usable header: the fields follow the standard's tables and the frame holds
+// samples / 8 bytes per bit/s and sample, in whole slots (4 bytes in Layer I, 1 otherwise).
+TEST(FrameHeader, EveryUsableHeaderHasTheStandardsFrameLength) {
+  constexpr int kVersionField[3] = {3, 2, 0};  // by versionIndex
+  int longest = 0, shortest = 1 << 30, over2048 = 0, usable = 0;
+  for (int versionIndex = 0; versionIndex < 3; ++versionIndex) {
+    for (int layerIndex = 0; layerIndex < 3; ++layerIndex) {
+      for (int bitrateIndex = 0; bitrateIndex < 16; ++bitrateIndex) {
+        for (int sampleRateIndex = 0; sampleRateIndex < 4; ++sampleRateIndex) {
+          for (int padding = 0; padding < 2; ++padding) {
+            const uint32_t word = 0xFFE00000u | kVersionField[versionIndex] << 19 |
+                                  (3 - layerIndex) << 17 | 1 << 16 | bitrateIndex << 12 |
+                                  sampleRateIndex << 10 | padding << 9;
+            FrameHeader h = Decoded(word);
+            const bool usable_ = bitrateIndex != 0 && bitrateIndex != 15 && sampleRateIndex != 3;
+            ASSERT_EQ(ValidateFrameHeader(h), usable_) << std::hex << word;
+            if (!usable_) continue;
+            ++usable;
+            const int row = (versionIndex == 0 ? 0 : 3) + layerIndex;
+            const int bitrate = kStandardBitrates[row][bitrateIndex - 1];
+            const int sampleRate = kStandardSampleRates[versionIndex][sampleRateIndex];
+            ASSERT_EQ(h.bitrate, bitrate);
+            ASSERT_EQ(h.sampleRate, sampleRate);
+            const int samples = layerIndex == 0 ? 384 : (layerIndex == 2 && versionIndex != 0) ? 576 : 1152;
+            ASSERT_EQ(SamplesPerFrame(h), static_cast<uint32_t>(samples));
+            const int slot = layerIndex == 0 ? 4 : 1;
+            const long long slots = static_cast<long long>(samples) / 8 * bitrate * 1000 / sampleRate / slot;
+            ASSERT_EQ(h.frameLength, (slots + padding) * slot) << std::hex << word;
+            longest = std::max(longest, h.frameLength);
+            shortest = std::min(shortest, h.frameLength);
+            if (h.frameLength > 2048) {
+              ++over2048;
+              // Only MPEG-2.5 Layer II at 8000 Hz from 128 kbit/s, or at 11025 Hz at 160 kbit/s.
+              EXPECT_EQ(versionIndex, 2);
+              EXPECT_EQ(layerIndex, 1);
+              EXPECT_TRUE((sampleRate == 8000 && bitrate >= 128) || (sampleRate == 11025 && bitrate == 160));
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(usable, 3 * 3 * 14 * 3 * 2);
+  EXPECT_EQ(longest, static_cast<int>(kMaxFrameLength));
+  EXPECT_EQ(shortest, 24);
+  EXPECT_GT(over2048, 0);
+}
+
+}  // namespace

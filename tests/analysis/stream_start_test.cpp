@@ -1,0 +1,88 @@
+#include "analysis/stream_start.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "tests/support/file_fixture.h"
+
+namespace {
+
+using fixture::Bytes;
+using fixture::operator+;
+using fixture::Chunk;
+using fixture::Repeat;
+
+const Bytes kStream = fixture::Frames(0xFFFB9064, 2);
+
+Bytes Text(const char* letters) { return Bytes(letters, letters + std::strlen(letters)); }
+Bytes Id3(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3) { return {'I', 'D', '3', 3, 0, 0, b0, b1, b2, b3}; }
+Bytes RiffWave() { return Text("RIFF") + Bytes{0, 0, 0, 0} + Text("WAVE"); }
+
+struct Case {
+  const char* what;
+  Bytes file;
+  bool found;
+  uint32_t consumed;
+  Bytes firstBytes;  // checked when found
+  uint8_t id3v2, wave;
+};
+
+std::vector<Case> Cases() {
+  return {
+      {"empty file", {}, false, 0, {}, 0, 0},
+      {"one byte", {0xFF}, false, 1, {}, 0, 0},
+      {"two bytes", {0xFF, 0xFB}, false, 2, {}, 0, 0},
+      {"plain stream", kStream, true, 3, {0xFF, 0xFB, 0x90}, 0, 0},
+      {"IDX is a plain stream", Text("IDX") + kStream, true, 3, Text("IDX"), 0, 0},
+      {"RIX is a plain stream", Text("RIX") + kStream, true, 3, Text("RIX"), 0, 0},
+      {"ID3v2, size bytes 00 00 02 01 make 257", Id3(0, 0, 2, 1) + Repeat(0, 257) + kStream, true,
+       270, {0xFF, 0xFB, 0x90}, 1, 0},
+      {"ID3v2, size byte 0x80 counts 128", Id3(0, 0, 0, 0x80) + Repeat(0, 128) + kStream, true,
+       141, {0xFF, 0xFB, 0x90}, 1, 0},
+      {"ID3v2 cut short in its header", Text("ID3") + Bytes{3, 0}, false, 5, {}, 1, 0},
+      {"ID3v2 running past the end", Id3(0, 0, 2, 1) + Repeat(0, 100), false, 267, {}, 1, 0},
+      {"RIFX", Text("RIFX") + kStream, false, 4, {}, 0, 0},
+      {"RIFF without WAVE", Text("RIFF") + Bytes{0, 0, 0, 0} + Text("AVI ") + kStream, false, 12,
+       {}, 0, 0},
+      {"WAVE with a 30-byte fmt chunk", RiffWave() + Chunk("fmt ", Repeat(0, 30)) + Chunk("data", kStream),
+       true, 61, {0xFF, 0xFB, 0x90}, 0, 1},
+      {"odd chunk skipped with its pad byte", RiffWave() + Chunk("LIST", Repeat(0, 5)) + Chunk("data", kStream),
+       true, 12 + 8 + 6 + 8 + 3, {0xFF, 0xFB, 0x90}, 0, 1},
+      {"WAVE without a data chunk", RiffWave() + Chunk("fmt ", Repeat(0, 16)), false, 36, {}, 0, 0},
+      {"data chunk cut short", RiffWave() + Text("data") + Bytes{9, 0, 0, 0} + Bytes{0xFF}, false,
+       21, {}, 0, 0},
+  };
+}
+
+TEST(StreamStart, Cases) {
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.what);
+    FixtureFile input(c.file);
+    uint8_t firstBytes[3] = {};
+    uint32_t consumed = 0;
+    uint8_t id3v2 = 0, wave = 0;
+    ASSERT_EQ(FindStreamStart(input.file, firstBytes, consumed, id3v2, wave), c.found);
+    EXPECT_EQ(consumed, c.consumed);
+    EXPECT_EQ(id3v2, c.id3v2);
+    EXPECT_EQ(wave, c.wave);
+    if (c.found) {
+      EXPECT_EQ(Bytes(firstBytes, firstBytes + 3), c.firstBytes);
+      EXPECT_EQ(FilePosition(input.file), consumed);
+    }
+  }
+}
+
+TEST(StreamStart, AChunkSizeThatWouldWrapThe32BitOffsetsIsRefused) {
+  // The file goes on behind the chunk, so only the wrap can stop the walk here.
+  const Bytes file = RiffWave() + Text("JUNK") + Bytes{0xF0, 0xFF, 0xFF, 0xFF} + Repeat(0, 64) +
+                     Chunk("data", kStream);
+  FixtureFile input(file);
+  uint8_t firstBytes[3];
+  uint32_t consumed = 0;
+  uint8_t id3v2 = 0, wave = 0;
+  EXPECT_FALSE(FindStreamStart(input.file, firstBytes, consumed, id3v2, wave));
+  EXPECT_EQ(wave, 0);
+}
+
+}  // namespace
