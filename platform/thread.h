@@ -13,3 +13,5 @@ struct ThreadHandle {
 // from its routine, and its system resources go back then. The id is a small number that names
 // the thread in this process.
 bool StartThread(ThreadRoutine routine, void* parameter, ThreadHandle& handle, uint32_t& threadId);
+
+void SleepMilliseconds(uint32_t milliseconds);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <new>
 #include <pthread.h>
+#include <time.h>
 
 namespace {
 
@@ -42,4 +43,11 @@ bool StartThread(ThreadRoutine routine, void* parameter, ThreadHandle& handle, u
   handle.value = static_cast<uintptr_t>(thread);
   threadId = ++lastThreadId;
   return true;
+}
+
+void SleepMilliseconds(uint32_t milliseconds) {
+  timespec remaining{static_cast<time_t>(milliseconds / 1000),
+                     static_cast<long>(milliseconds % 1000) * 1000000L};
+  while (nanosleep(&remaining, &remaining) != 0) {
+  }
 }

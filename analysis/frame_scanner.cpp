@@ -1,0 +1,289 @@
+#include "analysis/frame_scanner.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "analysis/frame_header.h"
+#include "analysis/stream_start.h"
+#include "jobs/job_control.h"
+#include "platform/file.h"
+#include "ui/app_record.h"
+
+namespace {
+
+constexpr const char* kDone = "Done";
+constexpr const char* kCanceled = "Canceled";
+constexpr const char* kCantOpen = "Can't open file";
+// A stream start that fails, and any read that fails with an error rather than at the end.
+constexpr const char* kCantRead = "Can't read file";
+// The file ends before a frame sync, or the walk accepts no frame.
+constexpr const char* kNoFrame = "Can't read File";
+// Offsets are 32-bit: files of 4 GiB or more cannot be addressed.
+constexpr const char* kTooLarge = "File too large";
+constexpr const char* kNoMemory = "Not enough memory";
+
+constexpr uint8_t kSyncPattern[4] = {0xFF, 0xE0, 0x00, 0x00};
+// Keeps the sample-rate index and the private bit of the third header byte; drops the bit-rate
+// index and the padding bit, which may change from frame to frame.
+constexpr uint8_t kThirdBytePatternMask = 0x0D;
+
+// The accepted frames in file order, grown as the walk goes.
+struct FrameSequence {
+  FrameEntry* entries = nullptr;
+  uint32_t count = 0;
+  uint32_t capacity = 0;
+};
+
+bool Append(FrameSequence& frames, const FrameEntry& entry) {
+  if (frames.count == frames.capacity) {
+    const uint32_t capacity = frames.capacity == 0 ? 4096 : frames.capacity * 2;
+    void* grown = std::realloc(frames.entries, sizeof(FrameEntry) * capacity);
+    if (grown == nullptr) return false;
+    frames.entries = static_cast<FrameEntry*>(grown);
+    frames.capacity = capacity;
+  }
+  frames.entries[frames.count++] = entry;
+  return true;
+}
+
+// One run of the load job.
+struct Scan {
+  JobBlock& block;
+  AppRecord& app;
+  NamedLock lock{};
+  File file{};
+  uint64_t fileSize = 0;
+  uint32_t progressTotal = 0;  // the low 32 bits of the size
+  uint32_t position = 0;       // the read position: bytes consumed from the start of the file
+  uint8_t candidate[4] = {};   // the four bytes that end at the read position
+  FrameHeader header{};
+  FrameHeader lastAccepted{};
+  FrameSequence frames{};
+  int32_t firstBitrate = 0;  // set with the first accepted frame
+  uint64_t bitrateSum = 0;
+  uint32_t badFrameCount = 0;
+  bool isVbr = false;
+  bool hasId3v1 = false;
+  uint8_t pattern[4] = {};
+  bool wentBack = false;
+  int32_t lastPercent = 0;
+};
+
+// How a resynchronisation ended.
+enum class Resync { Found, EndOfWalk, Canceled, ReadError };
+
+// A read that fell short: an error, or the end of the file.
+bool ReadFailed(const Scan& scan) { return scan.file.readError; }
+
+// The unit of work is done: report it and look for a stop request. False when stopped.
+bool Progress(Scan& scan) {
+  ReportProgress(scan.position, scan.progressTotal, scan.lastPercent, scan.block.progressBar,
+                 scan.block.percentText);
+  return !PollStop(scan.block, scan.lock);
+}
+
+void ShiftCandidate(Scan& scan) {
+  std::memmove(scan.candidate, scan.candidate + 1, 3);
+}
+
+bool IsSync(const uint8_t* c) { return c[0] == 0xFF && (c[1] & 0xE0) == 0xE0; }
+
+bool IsTag(const uint8_t* c) { return c[0] == 'T' && c[1] == 'A' && c[2] == 'G'; }
+
+bool MatchesPattern(const uint8_t* c, const uint8_t* pattern) {
+  for (int i = 0; i < 4; ++i) {
+    if ((c[i] & pattern[i]) != pattern[i]) return false;
+  }
+  return true;
+}
+
+// A header found by searching may be a chance pattern in junk or in a frame's body. It is taken
+// only when what stands right behind its frame confirms it: the end of the file, an ID3v1 tag, or
+// a usable header of the same version, layer and sample rate. The look-ahead leaves the read
+// position alone.
+bool Confirmed(Scan& scan) {
+  const uint64_t next = scan.position - 4ull + static_cast<uint32_t>(scan.header.frameLength);
+  if (next == scan.fileSize) return true;
+  uint8_t bytes[4];
+  if (PeekFileBytes(scan.file, next, bytes, 4) != 4) return false;
+  if (IsTag(bytes)) return true;
+  FrameHeader following{};
+  DecodeFrameHeader(following, bytes);
+  return ValidateFrameHeader(following) && following.version == scan.header.version &&
+         following.layer == scan.header.layer &&
+         following.sampleRateIndex == scan.header.sampleRateIndex;
+}
+
+// Looks for the next frame: behind the last accepted header for one like it, or, before any
+// frame was accepted, for the frame sync from the next byte on.
+Resync Resynchronise(Scan& scan) {
+  if (scan.frames.count == 0) {
+    std::memcpy(scan.pattern, kSyncPattern, 4);
+  } else {
+    const FrameEntry& last = scan.frames.entries[scan.frames.count - 1];
+    std::memcpy(scan.pattern, last.rawHeader, 4);
+    scan.pattern[2] &= kThirdBytePatternMask;
+    const uint64_t target = last.offset + 4ull;
+    uint64_t arrived;
+    if (!SeekFile(scan.file, static_cast<int64_t>(target), SeekOrigin::Begin, arrived) ||
+        arrived != target) {
+      return Resync::EndOfWalk;
+    }
+    if (ReadFileBytes(scan.file, scan.candidate + 1, 3) != 3) {
+      return ReadFailed(scan) ? Resync::ReadError : Resync::EndOfWalk;
+    }
+    scan.position = last.offset + 7;
+    scan.wentBack = true;
+  }
+  for (;;) {
+    ShiftCandidate(scan);
+    if (!ReadFileByte(scan.file, scan.candidate[3])) {
+      return ReadFailed(scan) ? Resync::ReadError : Resync::EndOfWalk;
+    }
+    ++scan.position;
+    if (!Progress(scan)) return Resync::Canceled;
+    if (!MatchesPattern(scan.candidate, scan.pattern)) continue;
+    DecodeFrameHeader(scan.header, scan.candidate);
+    if (!ValidateFrameHeader(scan.header) || !Confirmed(scan)) continue;
+    if (scan.wentBack) ++scan.badFrameCount;
+    return Resync::Found;
+  }
+}
+
+// Records the candidate as an accepted frame.
+bool AcceptFrame(Scan& scan) {
+  FrameEntry entry;
+  std::memcpy(entry.rawHeader, scan.candidate, 4);
+  entry.offset = scan.position - 4;
+  if (!Append(scan.frames, entry)) return false;
+  scan.lastAccepted = scan.header;
+  if (scan.frames.count == 1) {
+    scan.firstBitrate = scan.header.bitrate;
+  } else if (scan.header.bitrate != scan.firstBitrate) {
+    scan.isVbr = true;
+  }
+  scan.bitrateSum += static_cast<uint32_t>(scan.header.bitrate);
+  return true;
+}
+
+void ResetStreamInfo(StreamInfo& info) {
+  info.sampleRate = 0;
+  info.averageBitrate = 0;
+  info.frameCount = 0;
+  info.durationSeconds = 0;
+  info.badFrameCount = 0;
+  info.hasId3v1 = 0;
+  info.hasId3v2 = 0;
+  info.isWaveEmbedded = 0;
+  info.isVbr = 0;
+}
+
+// The walk has ended: store the table and the summary.
+const char* EndWalk(Scan& scan) {
+  if (scan.frames.count == 0) return kNoFrame;
+  // The table is built before the old one goes, so that a failure leaves the old one in place.
+  const size_t bytes = sizeof(FrameEntry) * scan.frames.count;
+  auto* table = static_cast<FrameTable*>(std::malloc(bytes));
+  if (table == nullptr) return kNoMemory;
+  std::memcpy(table, scan.frames.entries, bytes);
+  std::free(scan.app.frameTable);
+  scan.app.frameTable = table;
+
+  StreamInfo& info = scan.app.streamInfo;
+  const FrameHeader& last = scan.lastAccepted;
+  constexpr float kVersions[3] = {1.0f, 2.0f, 2.5f};
+  info.mpegVersion = kVersions[last.versionIndex];
+  info.channelMode = last.channelMode;
+  info.layerNumber = last.layerIndex + 1;
+  info.sampleRate = last.sampleRate;
+  info.averageBitrate = static_cast<uint32_t>(scan.bitrateSum / scan.frames.count);
+  info.frameCount = scan.frames.count;
+  info.badFrameCount = scan.badFrameCount;
+  info.isVbr = scan.isVbr ? 1 : 0;
+  info.hasId3v1 = scan.hasId3v1 ? 1 : 0;
+  // In 64 bits: long files at low sample rates pass 2^32 samples.
+  info.durationSeconds = static_cast<uint32_t>(static_cast<uint64_t>(scan.frames.count) *
+                                               SamplesPerFrame(last) /
+                                               static_cast<uint32_t>(last.sampleRate));
+  CloseFile(scan.file);
+  // The job start refused paths longer than the record holds.
+  const size_t length = strnlen(scan.block.text, kPathSize - 1);
+  std::memcpy(scan.app.inputPath, scan.block.text, length);
+  scan.app.inputPath[length] = '\0';
+  return kDone;
+}
+
+// From the first candidate to the end of the walk.
+const char* Walk(Scan& scan) {
+  for (;;) {
+    DecodeFrameHeader(scan.header, scan.candidate);
+    scan.wentBack = false;
+    // Only the walk's first candidate is a searched one here; the others follow a frame.
+    const bool accepted =
+        ValidateFrameHeader(scan.header) && (scan.frames.count > 0 || Confirmed(scan));
+    if (!accepted) {
+      if (IsTag(scan.candidate)) {
+        scan.hasId3v1 = true;
+        return EndWalk(scan);
+      }
+      switch (Resynchronise(scan)) {
+        case Resync::Found: break;
+        case Resync::EndOfWalk: return EndWalk(scan);
+        case Resync::Canceled: return kCanceled;
+        case Resync::ReadError: return kCantRead;
+      }
+    }
+    if (!AcceptFrame(scan)) return kNoMemory;
+    const uint32_t frameLength = static_cast<uint32_t>(scan.header.frameLength);
+    uint64_t ignored;
+    SeekFile(scan.file, frameLength - 4, SeekOrigin::Current, ignored);
+    if (ReadFileBytes(scan.file, scan.candidate, 4) != 4) {
+      return ReadFailed(scan) ? kCantRead : EndWalk(scan);
+    }
+    scan.position += frameLength;
+    if (!Progress(scan)) return kCanceled;
+  }
+}
+
+// Open, stream start and sync search; then the walk.
+const char* RunScan(Scan& scan) {
+  if (!BeginJob(scan.block, scan.lock)) return kCanceled;
+  const bool opened = OpenFileForReading(scan.file, scan.block.text);
+  ResetStreamInfo(scan.app.streamInfo);
+  if (!opened) return kCantOpen;
+  if (!GetFileSize(scan.file, scan.fileSize)) return kCantRead;
+  if (scan.fileSize > UINT32_MAX) return kTooLarge;
+  scan.progressTotal = static_cast<uint32_t>(scan.fileSize);
+
+  SetUpProgress(scan.block);
+  PostProgressPosition(scan.block.progressBar, 0);
+
+  StreamInfo& info = scan.app.streamInfo;
+  if (!FindStreamStart(scan.file, scan.candidate, scan.position, info.hasId3v2,
+                       info.isWaveEmbedded)) {
+    return kCantRead;
+  }
+  if (!ReadFileByte(scan.file, scan.candidate[3])) return ReadFailed(scan) ? kCantRead : kNoFrame;
+  for (;;) {
+    ++scan.position;
+    if (!Progress(scan)) return kCanceled;
+    if (IsSync(scan.candidate)) break;
+    ShiftCandidate(scan);
+    if (!ReadFileByte(scan.file, scan.candidate[3])) {
+      return ReadFailed(scan) ? kCantRead : kNoFrame;
+    }
+  }
+  return Walk(scan);
+}
+
+}  // namespace
+
+unsigned LoadJob(void* jobBlock) {
+  JobBlock& block = *static_cast<JobBlock*>(jobBlock);
+  Scan scan{block, *block.app};
+  const char* result = RunScan(scan);
+  CloseFile(scan.file);
+  std::free(scan.frames.entries);
+  EndJob(block, scan.lock, result, WM_LOADDONE);
+  return 1;
+}

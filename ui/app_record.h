@@ -1,0 +1,28 @@
+#pragma once
+// The one record of all program state. It has static storage duration and is zero when the
+// process starts; the window thread and the workers share it under the rules of the jobs.
+
+#include <cstdint>
+
+#include "analysis/stream_info.h"
+#include "jobs/job_control.h"
+#include "jobs/named_lock.h"
+#include "platform/thread.h"
+#include "platform/window.h"
+
+struct AppRecord {
+  StreamInfo streamInfo;         // the last analysis
+  char outputPath[kPathSize];    // chosen output; empty: none
+  char inputPath[kPathSize];     // the file the frame table describes; empty: none
+  WindowHandle dialogWindow;
+  FrameTable* frameTable;        // frameCount entries after a successful load, or null
+  bool loadRunning;              // from the worker's start until its completion is handled
+  bool cutRunning;
+  JobBlock cutBlock;
+  JobBlock loadBlock;
+  uint32_t cutThreadId;
+  uint32_t loadThreadId;
+  ThreadHandle threadHandle;     // the worker started last
+  NamedLock cutLock;             // the window's own locks on the control words
+  NamedLock loadLock;
+};
