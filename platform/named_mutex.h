@@ -17,8 +17,9 @@ NamedMutexCreate CreateNamedMutex(const char* name, NamedMutexHandle& handle);
 bool OpenNamedMutex(const char* name, NamedMutexHandle& handle);
 // Waits up to timeoutMs for ownership. A mutex whose owner ended while owning it is taken over.
 NamedMutexWait WaitNamedMutex(NamedMutexHandle handle, uint32_t timeoutMs);
-// False when the calling thread does not own the mutex.
+// False when the calling thread does not own the mutex through this handle.
 bool ReleaseNamedMutex(NamedMutexHandle handle);
+// Closing the handle through which the calling thread owns the mutex gives the ownership up.
 void CloseNamedMutex(NamedMutexHandle handle);
 
 // Where the names live: by default a private directory of the user. A test or a front end that

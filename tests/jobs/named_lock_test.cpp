@@ -1,1 +1,425 @@
+#include "jobs/named_lock.h"
 
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <future>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "tests/support/temp_dir.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Points this process's names at a directory whose path a second process can be given.
+struct LockDirectory {
+  TempDir temp;
+  LockDirectory() { EXPECT_TRUE(SetNamedMutexDirectory(temp.path().c_str())); }
+};
+
+// The helper executable as a second process that holds its own NamedLock, driven over pipes.
+class HelperProcess {
+ public:
+  explicit HelperProcess(const std::string& directory) {
+    std::signal(SIGPIPE, SIG_IGN);  // a dead helper shows as a failed Ask, not as our death
+    int input[2];
+    int output[2];
+    if (pipe2(input, O_CLOEXEC) != 0) return;
+    if (pipe2(output, O_CLOEXEC) != 0) {
+      close(input[0]);
+      close(input[1]);
+      return;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    std::string program = NAMED_LOCK_HELPER;
+    char* argv[] = {program.data(), const_cast<char*>(directory.c_str()), nullptr};
+    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(input[0]);
+    close(output[1]);
+    to_ = input[1];
+    from_ = output[0];
+  }
+  ~HelperProcess() {
+    Finish();
+    if (from_ >= 0) close(from_);
+  }
+  HelperProcess(const HelperProcess&) = delete;
+  HelperProcess& operator=(const HelperProcess&) = delete;
+
+  // "ok" or "no"; empty when the helper is gone.
+  std::string Ask(const std::string& command) {
+    const std::string line = command + "\n";
+    if (to_ < 0 || write(to_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+      return "";
+    }
+    std::string answer;
+    char c;
+    while (read(from_, &c, 1) == 1) {
+      if (c == '\n') return answer;
+      answer += c;
+    }
+    return "";
+  }
+
+  // Ends the helper at the end of its input and waits until it has exited.
+  void Finish() {
+    if (to_ >= 0) close(to_);
+    to_ = -1;
+    Reap();
+  }
+
+  void Kill() {
+    if (pid_ > 0) kill(pid_, SIGKILL);
+    Reap();
+  }
+
+ private:
+  void Reap() {
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+  pid_t pid_ = -1;
+  int to_ = -1;
+  int from_ = -1;
+};
+
+// Runs on a thread of its own: opens the name, takes the mutex, and keeps it until told.
+class OwnerThread {
+ public:
+  explicit OwnerThread(const char* name) {
+    std::promise<bool> acquired;
+    std::future<bool> acquiredFuture = acquired.get_future();
+    thread_ = std::thread([this, name, promise = std::move(acquired)]() mutable {
+      NamedLock lock{};
+      const bool ok = lock.Open(name) && lock.Acquire(-1);
+      promise.set_value(ok);
+      release_.get_future().wait();
+      released_ = lock.Release();
+      lock.Close();
+    });
+    owns_ = acquiredFuture.get();
+  }
+  ~OwnerThread() {
+    if (thread_.joinable()) ReleaseAndJoin();
+  }
+  bool owns() const { return owns_; }
+  bool ReleaseAndJoin() {
+    release_.set_value();
+    thread_.join();
+    return released_;
+  }
+
+ private:
+  std::thread thread_;
+  std::promise<void> release_;
+  bool owns_ = false;
+  bool released_ = false;
+};
+
+// What another thread sees when it tries to take the mutex at once through a lock of its own.
+bool OtherThreadCanAcquire(const char* name) {
+  bool acquired = false;
+  std::thread([&] {
+    NamedLock lock{};
+    acquired = lock.Open(name) && lock.Acquire(0);
+    if (acquired) lock.Release();
+    lock.Close();
+  }).join();
+  return acquired;
+}
+
+TEST(NamedLock, LockWithAHandleRefusesCreateAndOpenAndKeepsItsHandle) {
+  enum class Call { Create, Open };
+  const struct {
+    Call call;
+    const char* name;
+  } cases[] = {
+      {Call::Create, "held"}, {Call::Create, "other"}, {Call::Open, "held"}, {Call::Open, "other"}};
+  NamedLock existing{};
+  ASSERT_TRUE(existing.Create("other"));  // so that an Open of "other" could succeed
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.call == Call::Create ? "Create " : "Open ") + c.name);
+    NamedLock lock{};
+    ASSERT_TRUE(lock.Create("held"));
+    const NamedMutexHandle first = lock.handle;
+    EXPECT_FALSE(c.call == Call::Create ? lock.Create(c.name) : lock.Open(c.name));
+    EXPECT_EQ(lock.handle, first);
+    EXPECT_FALSE(lock.owned);
+    EXPECT_TRUE(lock.Acquire(0));
+    EXPECT_TRUE(lock.Release());
+    lock.Close();
+  }
+  existing.Close();
+  // A refused Create of "other" must not have made the name: nothing holds it now.
+  NamedLock probe{};
+  EXPECT_FALSE(probe.Open("other"));
+}
+
+TEST(NamedLock, CreateFailsWhileAnotherLockOfThisProcessHoldsTheName) {
+  NamedLock first{};
+  NamedLock second{};
+  ASSERT_TRUE(first.Create("name"));
+  EXPECT_FALSE(second.Create("name"));
+  EXPECT_EQ(second.handle, nullptr);
+  ASSERT_TRUE(second.Open("name"));
+  first.Close();
+  // The opened handle keeps the name alive after its creator has gone.
+  NamedLock third{};
+  EXPECT_FALSE(third.Create("name"));
+  second.Close();
+  EXPECT_TRUE(third.Create("name"));
+  EXPECT_TRUE(third.Acquire(0));
+  EXPECT_TRUE(third.Release());
+  third.Close();
+}
+
+enum class Ending { ClosesItsHandle, Exits, IsKilled };
+
+const char* EndingName(Ending ending) {
+  switch (ending) {
+    case Ending::ClosesItsHandle: return "ClosesItsHandle";
+    case Ending::Exits: return "Exits";
+    case Ending::IsKilled: return "IsKilled";
+  }
+  return "Unknown";
+}
+void PrintTo(Ending ending, std::ostream* out) { *out << EndingName(ending); }
+
+class NamedLockCreatorProcess : public testing::TestWithParam<Ending> {};
+
+TEST_P(NamedLockCreatorProcess, CreateFailsUntilTheCreatorIsGone) {
+  LockDirectory directory;
+  HelperProcess helper(directory.temp.path());
+  ASSERT_EQ(helper.Ask("create shared"), "ok");
+
+  NamedLock lock{};
+  EXPECT_FALSE(lock.Create("shared"));
+  EXPECT_EQ(lock.handle, nullptr);
+
+  switch (GetParam()) {
+    case Ending::ClosesItsHandle:
+      ASSERT_EQ(helper.Ask("close"), "ok");
+      break;
+    case Ending::Exits:
+      helper.Finish();
+      break;
+    case Ending::IsKilled:
+      helper.Kill();
+      break;
+  }
+  EXPECT_TRUE(lock.Create("shared"));
+  EXPECT_TRUE(lock.Acquire(0));
+  EXPECT_TRUE(lock.Release());
+  lock.Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, NamedLockCreatorProcess,
+                         testing::Values(Ending::ClosesItsHandle, Ending::Exits, Ending::IsKilled),
+                         [](const testing::TestParamInfo<Ending>& info) {
+                           return std::string(EndingName(info.param));
+                         });
+
+TEST(NamedLockOtherProcess, OwnerKilledWhileOwningIsTakenOver) {
+  LockDirectory directory;
+  NamedLock lock{};
+  ASSERT_TRUE(lock.Create("job"));
+  {
+    HelperProcess owner(directory.temp.path());
+    ASSERT_EQ(owner.Ask("open job"), "ok");
+    ASSERT_EQ(owner.Ask("acquire -1"), "ok");
+    EXPECT_FALSE(lock.Acquire(0));
+    owner.Kill();
+  }
+  ASSERT_TRUE(lock.Acquire(-1));
+  EXPECT_TRUE(lock.owned);
+
+  // Taken over, the mutex keeps working between processes.
+  HelperProcess next(directory.temp.path());
+  ASSERT_EQ(next.Ask("open job"), "ok");
+  EXPECT_EQ(next.Ask("acquire 0"), "no");
+  EXPECT_TRUE(lock.Release());
+  EXPECT_EQ(next.Ask("acquire 0"), "ok");
+  EXPECT_FALSE(lock.Acquire(0));
+  EXPECT_EQ(next.Ask("release"), "ok");
+  EXPECT_TRUE(lock.Acquire(0));
+  EXPECT_TRUE(lock.Release());
+  lock.Close();
+}
+
+TEST(NamedLock, OpenNeedsAHandleHeldSomewhere) {
+  enum class Before { NeverCreated, CreatedAndClosed, StillHeld };
+  const struct {
+    Before before;
+    bool opens;
+  } cases[] = {{Before::NeverCreated, false}, {Before::CreatedAndClosed, false},
+               {Before::StillHeld, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.before));
+    const std::string name = "open-" + std::to_string(static_cast<int>(c.before));
+    NamedLock creator{};
+    if (c.before != Before::NeverCreated) {
+      ASSERT_TRUE(creator.Create(name.c_str()));
+    }
+    if (c.before == Before::CreatedAndClosed) creator.Close();  // leaves a stale file behind
+
+    NamedLock lock{};
+    EXPECT_EQ(lock.Open(name.c_str()), c.opens);
+    EXPECT_EQ(lock.handle != nullptr, c.opens);
+    lock.Close();
+    creator.Close();
+  }
+}
+
+TEST(NamedLock, AcquireOnAnEmptyLockFailsWithoutWaiting) {
+  for (const int32_t timeout : {-1, 0, 10, -7}) {
+    SCOPED_TRACE(timeout);
+    NamedLock lock{};
+    EXPECT_FALSE(lock.Acquire(timeout));
+    EXPECT_FALSE(lock.owned);
+    // The same after a Close.
+    ASSERT_TRUE(lock.Create("empty"));
+    lock.Close();
+    EXPECT_FALSE(lock.Acquire(timeout));
+    EXPECT_FALSE(lock.owned);
+  }
+}
+
+TEST(NamedLock, TimedAcquireWhileAnotherThreadOwnsTimesOut) {
+  NamedLock lock{};
+  ASSERT_TRUE(lock.Create("busy"));
+  OwnerThread owner("busy");
+  ASSERT_TRUE(owner.owns());
+  // A negative timeout other than -1 is a plain try.
+  const struct {
+    int32_t timeout;
+    std::chrono::milliseconds atLeast;
+  } cases[] = {{10, std::chrono::milliseconds(9)},
+               {0, std::chrono::milliseconds(0)},
+               {-5, std::chrono::milliseconds(0)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.timeout);
+    const Clock::time_point start = Clock::now();
+    EXPECT_FALSE(lock.Acquire(c.timeout));
+    const Clock::duration elapsed = Clock::now() - start;
+    EXPECT_GE(elapsed, c.atLeast);
+    EXPECT_LT(elapsed, std::chrono::seconds(2));
+    EXPECT_FALSE(lock.owned);
+  }
+  EXPECT_TRUE(owner.ReleaseAndJoin());
+  EXPECT_TRUE(lock.Acquire(10));
+  EXPECT_TRUE(lock.Release());
+  lock.Close();
+}
+
+TEST(NamedLock, AcquiringTwiceNeedsOneRelease) {
+  NamedLock lock{};
+  ASSERT_TRUE(lock.Create("twice"));
+  EXPECT_TRUE(lock.Acquire(0));
+  EXPECT_TRUE(lock.Acquire(-1));
+  EXPECT_TRUE(lock.Release());
+  EXPECT_FALSE(lock.owned);
+  EXPECT_FALSE(lock.Release());
+  EXPECT_TRUE(OtherThreadCanAcquire("twice"));
+  lock.Close();
+}
+
+TEST(NamedLock, ReleaseWithoutOwningFailsAndChangesNothing) {
+  NamedLock lock{};
+  ASSERT_TRUE(lock.Create("mine"));
+  const NamedMutexHandle handle = lock.handle;
+  EXPECT_FALSE(lock.Release());
+  EXPECT_FALSE(lock.owned);
+  EXPECT_EQ(lock.handle, handle);
+  ASSERT_TRUE(lock.Acquire(0));
+
+  // A thread whose lock wrongly believes it owns the mutex: the system refuses the release, the
+  // lock still says owned, and the mutex stays with this thread.
+  bool released = true;
+  bool stillOwned = false;
+  bool acquiredAfterwards = true;
+  std::thread([&] {
+    NamedLock other{};
+    if (!other.Open("mine")) return;
+    other.owned = true;
+    released = other.Release();
+    stillOwned = other.owned;
+    other.owned = false;
+    acquiredAfterwards = other.Acquire(0);
+    other.Close();
+  }).join();
+  EXPECT_FALSE(released);
+  EXPECT_TRUE(stillOwned);
+  EXPECT_FALSE(acquiredAfterwards);
+  EXPECT_TRUE(lock.owned);
+  EXPECT_TRUE(lock.Release());
+  lock.Close();
+}
+
+TEST(NamedLock, CloseAlwaysEmptiesTheLock) {
+  NamedLock lock{};
+  EXPECT_TRUE(lock.Close());
+  EXPECT_EQ(lock.handle, nullptr);
+
+  ASSERT_TRUE(lock.Create("closing"));
+  NamedLock other{};
+  ASSERT_TRUE(other.Open("closing"));
+  ASSERT_TRUE(lock.Acquire(0));
+  EXPECT_TRUE(lock.Close());
+  EXPECT_EQ(lock.handle, nullptr);
+  EXPECT_FALSE(lock.owned);
+  EXPECT_TRUE(lock.Close());
+  // Closing the handle it was owned through gave the mutex up.
+  EXPECT_TRUE(other.Acquire(0));
+  EXPECT_TRUE(other.Release());
+  other.Close();
+}
+
+TEST(NamedLock, UnlimitedAcquireWaitsUntilTheOwnerReleases) {
+  NamedLock lock{};
+  ASSERT_TRUE(lock.Create("wait"));
+  ASSERT_TRUE(lock.Acquire(0));
+
+  std::atomic<bool> releasing{false};
+  std::promise<void> waiting;
+  bool acquired = false;
+  bool sawRelease = false;
+  std::thread waiter([&] {
+    NamedLock other{};
+    if (!other.Open("wait")) {
+      waiting.set_value();
+      return;
+    }
+    waiting.set_value();
+    acquired = other.Acquire(-1);
+    sawRelease = releasing.load();
+    if (acquired) other.Release();
+    other.Close();
+  });
+  waiting.get_future().wait();
+  // Not for ordering (the atomic does that): long enough for several 100 ms slices to time out,
+  // so that a wait that gives up after one of them shows.
+  std::this_thread::sleep_for(std::chrono::milliseconds(350));
+  releasing.store(true);
+  EXPECT_TRUE(lock.Release());
+  waiter.join();
+  EXPECT_TRUE(acquired);
+  EXPECT_TRUE(sawRelease);
+  lock.Close();
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+#include "platform/named_mutex.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+unsigned PermissionBits(const std::string& path) {
+  struct stat status;
+  if (lstat(path.c_str(), &status) != 0) return ~0u;
+  return status.st_mode & 07777;
+}
+
+TEST(NamedMutexDirectory, RefusesWhatOthersCouldReachOrReplace) {
+  TempDir temp;
+  const std::string open = temp.File("open");
+  ASSERT_EQ(mkdir(open.c_str(), 0700), 0);
+  ASSERT_EQ(chmod(open.c_str(), 0755), 0);
+  const std::string good = temp.File("good");
+  ASSERT_EQ(mkdir(good.c_str(), 0700), 0);
+  const std::string link = temp.File("link");
+  ASSERT_EQ(symlink(good.c_str(), link.c_str()), 0);
+  const std::string file = temp.File("file");
+  std::ofstream(file) << "x";
+  ASSERT_EQ(chmod(file.c_str(), 0700), 0);
+
+  for (const std::string& refused : {open, link, file, std::string()}) {
+    SCOPED_TRACE(refused);
+    EXPECT_FALSE(SetNamedMutexDirectory(refused.c_str()));
+  }
+  EXPECT_TRUE(SetNamedMutexDirectory(good.c_str()));
+}
+
+TEST(NamedMutexDirectory, MissingDirectoryIsCreatedPrivate) {
+  TempDir temp;
+  const std::string missing = temp.File("new");
+  ASSERT_TRUE(SetNamedMutexDirectory(missing.c_str()));
+  EXPECT_EQ(PermissionBits(missing), 0700u);
+
+  NamedMutexHandle handle = nullptr;
+  ASSERT_EQ(CreateNamedMutex("in-new", handle), NamedMutexCreate::Created);
+  EXPECT_EQ(PermissionBits(missing + "/in-new"), 0600u);
+  CloseNamedMutex(handle);
+}
+
+TEST(NamedMutex, RefusesNamesThatAreNotOneFileName) {
+  const std::string longest(255, 'n');
+  for (const std::string& name : {std::string(), std::string("a/b"), std::string("."),
+                                  std::string(".."), longest + "n"}) {
+    SCOPED_TRACE(name);
+    NamedMutexHandle handle = nullptr;
+    EXPECT_EQ(CreateNamedMutex(name.c_str(), handle), NamedMutexCreate::Failed);
+    EXPECT_FALSE(OpenNamedMutex(name.c_str(), handle));
+    EXPECT_EQ(handle, nullptr);
+  }
+  NamedMutexHandle handle = nullptr;
+  ASSERT_EQ(CreateNamedMutex(longest.c_str(), handle), NamedMutexCreate::Created);
+  CloseNamedMutex(handle);
+}
+
+TEST(NamedMutex, LinkPlantedUnderTheNameIsNotFollowed) {
+  TempDir temp;
+  const std::string directory = temp.File("locks");
+  ASSERT_TRUE(SetNamedMutexDirectory(directory.c_str()));
+  const std::string target = temp.File("target");
+  std::ofstream(target) << "keep";
+  ASSERT_EQ(symlink(target.c_str(), (directory + "/planted").c_str()), 0);
+
+  NamedMutexHandle handle = nullptr;
+  EXPECT_EQ(CreateNamedMutex("planted", handle), NamedMutexCreate::Failed);
+  EXPECT_FALSE(OpenNamedMutex("planted", handle));
+  EXPECT_EQ(fs::file_size(target), 4u);
+}
+
+TEST(NamedMutex, OwnerThatEndedWhileOwningIsTakenOver) {
+  NamedMutexHandle created = nullptr;
+  ASSERT_EQ(CreateNamedMutex("ended", created), NamedMutexCreate::Created);
+  NamedMutexWait first = NamedMutexWait::Failed;
+  std::thread([&] { first = WaitNamedMutex(created, 0); }).join();
+  ASSERT_EQ(first, NamedMutexWait::Acquired);
+
+  NamedMutexHandle opened = nullptr;
+  ASSERT_TRUE(OpenNamedMutex("ended", opened));
+  EXPECT_EQ(WaitNamedMutex(opened, 10), NamedMutexWait::Acquired);
+  EXPECT_TRUE(ReleaseNamedMutex(opened));
+  EXPECT_EQ(WaitNamedMutex(created, 0), NamedMutexWait::Acquired);
+  EXPECT_TRUE(ReleaseNamedMutex(created));
+  CloseNamedMutex(opened);
+  CloseNamedMutex(created);
+}
+
+TEST(NamedMutex, OwnerWaitingAgainThroughAnotherHandleFailsInsteadOfWaitingForItself) {
+  NamedMutexHandle created = nullptr;
+  ASSERT_EQ(CreateNamedMutex("again", created), NamedMutexCreate::Created);
+  NamedMutexHandle opened = nullptr;
+  ASSERT_TRUE(OpenNamedMutex("again", opened));
+  ASSERT_EQ(WaitNamedMutex(created, 0), NamedMutexWait::Acquired);
+  EXPECT_EQ(WaitNamedMutex(opened, 1000), NamedMutexWait::Failed);
+  // Ownership is held through the handle that waited.
+  EXPECT_FALSE(ReleaseNamedMutex(opened));
+  EXPECT_TRUE(ReleaseNamedMutex(created));
+  CloseNamedMutex(opened);
+  CloseNamedMutex(created);
+}
+
+TEST(NamedMutex, ClosingTheOwningHandleLeavesTheThreadFreeToTakeOtherMutexes) {
+  NamedMutexHandle first = nullptr;
+  ASSERT_EQ(CreateNamedMutex("first", first), NamedMutexCreate::Created);
+  NamedMutexHandle watcher = nullptr;
+  ASSERT_TRUE(OpenNamedMutex("first", watcher));
+  ASSERT_EQ(WaitNamedMutex(first, 0), NamedMutexWait::Acquired);
+  CloseNamedMutex(first);
+  EXPECT_EQ(WaitNamedMutex(watcher, 0), NamedMutexWait::Acquired);
+  EXPECT_TRUE(ReleaseNamedMutex(watcher));
+
+  // The thread's list of robust mutexes must not point into the page that was unmapped.
+  NamedMutexHandle second = nullptr;
+  ASSERT_EQ(CreateNamedMutex("second", second), NamedMutexCreate::Created);
+  EXPECT_EQ(WaitNamedMutex(second, 0), NamedMutexWait::Acquired);
+  EXPECT_TRUE(ReleaseNamedMutex(second));
+  CloseNamedMutex(second);
+  CloseNamedMutex(watcher);
+}
+
+// The user's default directory is taken from XDG_RUNTIME_DIR, pointed here at a scratch
+// directory; each test runs in a process of its own, so the change stays in this test.
+TEST(NamedMutexDirectory, PrivateDirectoryLivesInTheUsersAndGoesAgain) {
+  TempDir runtime;
+  ASSERT_EQ(setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1), 0);
+  const fs::path base = fs::path(runtime.path()) / "trimmox";
+
+  ASSERT_TRUE(UsePrivateNamedMutexDirectory());
+  EXPECT_FALSE(UsePrivateNamedMutexDirectory());
+  EXPECT_EQ(PermissionBits(base), 0700u);
+  NamedMutexHandle handle = nullptr;
+  ASSERT_EQ(CreateNamedMutex("private", handle), NamedMutexCreate::Created);
+  int directories = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(base)) {
+    ++directories;
+    EXPECT_EQ(PermissionBits(entry.path()), 0700u);
+    EXPECT_TRUE(fs::exists(entry.path() / "private"));
+  }
+  EXPECT_EQ(directories, 1);
+  CloseNamedMutex(handle);
+
+  RemovePrivateNamedMutexDirectory();
+  EXPECT_TRUE(fs::is_empty(base));
+  // Names are back where they were before.
+  ASSERT_EQ(CreateNamedMutex("private", handle), NamedMutexCreate::Created);
+  EXPECT_TRUE(fs::is_empty(base));
+  CloseNamedMutex(handle);
+}
+
+TEST(NamedMutexDirectory, DefaultDirectoryOthersCouldReachIsRefused) {
+  TempDir runtime;
+  ASSERT_EQ(setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1), 0);
+  const std::string base = runtime.File("trimmox");
+  ASSERT_EQ(mkdir(base.c_str(), 0700), 0);
+  ASSERT_EQ(chmod(base.c_str(), 0755), 0);
+  EXPECT_FALSE(UsePrivateNamedMutexDirectory());
+}
+
+}  // namespace
