@@ -27,6 +27,7 @@ struct State {
   std::vector<int32_t> positions;
   std::vector<std::string> percentTexts;
   std::deque<uint32_t> messages;
+  std::function<void(size_t)> positionHook;
 };
 
 State& state() {
@@ -62,8 +63,15 @@ void PostProgressRange(WindowHandle progressBar, int32_t low, int32_t high) {
 
 void PostProgressPosition(WindowHandle, int32_t position) {
   State& s = state();
-  std::lock_guard<std::mutex> guard(s.mutex);
-  s.positions.push_back(position);
+  std::function<void(size_t)> hook;
+  size_t count;
+  {
+    std::lock_guard<std::mutex> guard(s.mutex);
+    s.positions.push_back(position);
+    hook = s.positionHook;
+    count = s.positions.size();
+  }
+  if (hook) hook(count);
 }
 
 void SetControlText(WindowHandle control, const char* text) {
@@ -100,6 +108,13 @@ void Clear() {
   s.positions.clear();
   s.percentTexts.clear();
   s.messages.clear();
+  s.positionHook = nullptr;
+}
+
+void OnPosition(std::function<void(size_t count)> hook) {
+  State& s = state();
+  std::lock_guard<std::mutex> guard(s.mutex);
+  s.positionHook = std::move(hook);
 }
 
 std::vector<WindowCall> Calls() {

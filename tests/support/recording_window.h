@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ std::vector<std::string> PercentTexts();
 
 void SetEditText(int controlId, const std::string& text);
 void SetCheckState(int controlId, int state);
+
+// Called on the posting thread after each progress position, with the count posted so far; lets
+// a test act at an exact point of a job.
+void OnPosition(std::function<void(size_t count)> hook);
 
 // Waits for the message to be posted to the dialog and takes it; false after the timeout.
 bool WaitForMessage(uint32_t message, std::chrono::milliseconds timeout = std::chrono::seconds(30));

@@ -1,0 +1,268 @@
+#include "analysis/frame_scanner.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+
+#include "tests/support/frame_writer.h"
+#include "tests/support/job_harness.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using fixture::Bytes;
+using fixture::Frames;
+using fixture::operator+;
+using fixture::Repeat;
+
+constexpr uint32_t kCbr128 = 0xFFFB9064;  // MPEG-1 Layer III, 128 kbit/s, 44100 Hz, 417 bytes
+constexpr uint32_t kCbr160 = 0xFFFBA064;  // the same at 160 kbit/s, 522 bytes
+
+class FrameScannerTest : public testing::Test {
+ protected:
+  TempDir dir;
+  JobHarness jobs;
+  const StreamInfo& info = jobs.app.streamInfo;
+
+  std::string Load(const Bytes& bytes, const std::string& name = "input.mp3") {
+    const std::string path = dir.File(name);
+    fixture::WriteBytes(path, bytes);
+    return jobs.Load(path);
+  }
+};
+
+struct Expected {
+  const char* what;
+  Bytes file;
+  uint32_t frameCount;
+  uint32_t firstOffset;
+  uint32_t durationSeconds;
+  uint32_t averageBitrate;
+  uint32_t badFrameCount;
+  uint8_t isVbr, hasId3v1, hasId3v2, isWaveEmbedded;
+  float mpegVersion;
+  int32_t sampleRate;
+};
+
+Bytes Prefix(Bytes bytes, size_t length) {
+  bytes.resize(length);
+  return bytes;
+}
+
+std::vector<Expected> Streams() {
+  const Bytes plain = Frames(kCbr128, 100);
+  const Bytes withGap = Frames(kCbr128, 50) + Repeat(0, 40) + Frames(kCbr128, 50);
+  return {
+      {"100 plain frames", plain, 100, 0, 2, 128, 0, 0, 0, 0, 0, 1.0f, 44100},
+      {"followed by ID3v1", plain + fixture::Id3v1Tag(), 100, 0, 2, 128, 0, 0, 1, 0, 0, 1.0f, 44100},
+      {"behind ID3v2", fixture::Id3v2Tag(300) + plain, 100, 310, 2, 128, 0, 0, 0, 1, 0, 1.0f, 44100},
+      {"in a WAVE file", fixture::Wave(plain), 100, 44, 2, 128, 0, 0, 0, 0, 1, 1.0f, 44100},
+      {"40 zero bytes after frame 50", withGap, 100, 0, 2, 128, 1, 0, 0, 0, 0, 1.0f, 44100},
+      {"50 + 50 frames of 128 and 160 kbit/s", Frames(kCbr128, 50) + Frames(kCbr160, 50), 100, 0, 2,
+       144, 0, 1, 0, 0, 0, 1.0f, 44100},
+      {"MPEG-2", Frames(0xFFF380C4, 1000), 1000, 0, 26, 64, 0, 0, 0, 0, 0, 2.0f, 22050},
+      {"MPEG-2.5", Frames(0xFFE388C4, 100), 100, 0, 7, 64, 0, 0, 0, 0, 0, 2.5f, 8000},
+      {"FF E0 00 00 in front", Bytes{0xFF, 0xE0, 0, 0} + plain, 100, 4, 2, 128, 0, 0, 0, 0, 0, 1.0f,
+       44100},
+      {"last frame cut short", Frames(kCbr128, 99) + Prefix(fixture::Frame(kCbr128), 200),
+       100, 0, 2, 128, 0, 0, 0, 0, 0, 1.0f, 44100},
+      {"TAG behind damaged bytes is not a tag", plain + Repeat(0, 7) + fixture::Id3v1Tag(), 100, 0, 2,
+       128, 0, 0, 0, 0, 0, 1.0f, 44100},
+      {"one frame", fixture::Frame(kCbr128), 1, 0, 0, 128, 0, 0, 0, 0, 0, 1.0f, 44100},
+  };
+}
+
+TEST_F(FrameScannerTest, GeneratedStreams) {
+  for (const Expected& e : Streams()) {
+    SCOPED_TRACE(e.what);
+    ASSERT_EQ(Load(e.file), "Done");
+    EXPECT_EQ(info.frameCount, e.frameCount);
+    EXPECT_EQ(info.durationSeconds, e.durationSeconds);
+    EXPECT_EQ(info.averageBitrate, e.averageBitrate);
+    EXPECT_EQ(info.badFrameCount, e.badFrameCount);
+    EXPECT_EQ(info.isVbr, e.isVbr);
+    EXPECT_EQ(info.hasId3v1, e.hasId3v1);
+    EXPECT_EQ(info.hasId3v2, e.hasId3v2);
+    EXPECT_EQ(info.isWaveEmbedded, e.isWaveEmbedded);
+    EXPECT_EQ(info.mpegVersion, e.mpegVersion);
+    EXPECT_EQ(info.sampleRate, e.sampleRate);
+    const std::vector<FrameEntry> table = jobs.Table();
+    ASSERT_EQ(table.size(), e.frameCount);
+    EXPECT_EQ(table[0].offset, e.firstOffset);
+    for (size_t i = 1; i < table.size(); ++i) ASSERT_GT(table[i].offset, table[i - 1].offset + 3);
+  }
+}
+
+TEST_F(FrameScannerTest, PlainStreamInDetail) {
+  ASSERT_EQ(Load(Frames(kCbr128, 100)), "Done");
+  EXPECT_EQ(info.layerNumber, 3);
+  EXPECT_EQ(info.channelMode, 1);
+  const std::vector<FrameEntry> table = jobs.Table();
+  for (uint32_t i = 0; i < 100; ++i) {
+    ASSERT_EQ(table[i].offset, 417 * i);
+    ASSERT_EQ(Bytes(table[i].rawHeader, table[i].rawHeader + 4), fixture::HeaderBytes(kCbr128));
+  }
+  EXPECT_STREQ(jobs.app.inputPath, dir.File("input.mp3").c_str());
+}
+
+TEST_F(FrameScannerTest, AFrameAfterAGapIsFoundAtItsTruePosition) {
+  const Bytes file = Frames(kCbr128, 50) + Repeat(0, 40) + Frames(kCbr128, 50);
+  ASSERT_EQ(Load(file), "Done");
+  const std::vector<FrameEntry> table = jobs.Table();
+  EXPECT_EQ(table[49].offset, 49u * 417);
+  EXPECT_EQ(table[50].offset, 50u * 417 + 40);
+  // The go-back moved the bar back to just behind frame 49's header.
+  const std::vector<int32_t> positions = recording::Positions();
+  size_t drop = 1;
+  while (drop < positions.size() && positions[drop] >= positions[drop - 1]) ++drop;
+  ASSERT_LT(drop, positions.size());
+  EXPECT_EQ(positions[drop],
+            static_cast<int32_t>(static_cast<float>((49.0 * 417 + 8) * 50000 / file.size())));
+}
+
+TEST_F(FrameScannerTest, ResynchronisationKeepsEveryBitOfTheLastHeaderButBitRateAndPadding) {
+  // After FF FB 90 64 the pattern is FF FB 00 64: a frame ending 0x54 lacks a bit of it, one
+  // with a check word (0xFA) lacks another, one ending 0x74 has them all.
+  for (uint32_t skipped : {0xFFFB9054u, 0xFFFA9064u}) {
+    SCOPED_TRACE(testing::Message() << std::hex << skipped);
+    const Bytes file = Frames(kCbr128, 10) + Repeat(0, 40) + fixture::Frame(skipped) +
+                       Frames(0xFFFB9074, 10);
+    ASSERT_EQ(Load(file), "Done");
+    const std::vector<FrameEntry> table = jobs.Table();
+    ASSERT_EQ(table.size(), 20u);
+    EXPECT_EQ(table[10].offset, 10u * 417 + 40 + 417);
+    EXPECT_EQ(table[10].rawHeader[3], 0x74);
+    EXPECT_EQ(info.badFrameCount, 1u);
+  }
+}
+
+TEST_F(FrameScannerTest, AHeaderInJunkIsTakenOnlyWhenTheFrameBehindItConfirmsIt) {
+  // An MPEG-2.5 header in the junk whose "next frame" is junk: were it taken, its pattern would
+  // never match the real frames behind it.
+  Bytes junk = Repeat(0x11, 12000);
+  const Bytes falseHeader = fixture::HeaderBytes(0xFFE24800);
+  std::copy(falseHeader.begin(), falseHeader.end(), junk.begin() + 100);
+  ASSERT_EQ(Load(junk + Frames(kCbr128, 100)), "Done");
+  EXPECT_EQ(info.frameCount, 100u);
+  EXPECT_EQ(jobs.Table()[0].offset, 12000u);
+  EXPECT_EQ(info.badFrameCount, 0u);
+  EXPECT_EQ(info.durationSeconds, 2u);
+}
+
+TEST_F(FrameScannerTest, AHeaderInsideAFrameFoundByAGoBackNeedsAConfirmingHeader) {
+  // Frame 4's body holds a usable header 100 bytes in; the walk loses the sequence behind frame 4
+  // and goes back into that body.
+  const uint32_t inside = 4 * 417 + 104;
+  Bytes file = Frames(kCbr128, 5) + Repeat(0, 40) + Frames(kCbr128, 5);
+  const Bytes header = fixture::HeaderBytes(kCbr128);
+  std::copy(header.begin(), header.end(), file.begin() + inside);
+  {
+    SCOPED_TRACE("nothing behind it");
+    ASSERT_EQ(Load(file), "Done");
+    const std::vector<FrameEntry> table = jobs.Table();
+    ASSERT_EQ(table.size(), 10u);
+    EXPECT_EQ(table[5].offset, 5u * 417 + 40);
+    EXPECT_EQ(info.badFrameCount, 1u);
+  }
+  {
+    SCOPED_TRACE("a header right behind its frame");
+    std::copy(header.begin(), header.end(), file.begin() + inside + 417);
+    ASSERT_EQ(Load(file), "Done");
+    const std::vector<FrameEntry> table = jobs.Table();
+    ASSERT_GT(table.size(), 6u);
+    EXPECT_EQ(table[5].offset, inside);
+    EXPECT_EQ(table[6].offset, inside + 417);
+  }
+}
+
+TEST_F(FrameScannerTest, ASearchedFrameWithAShortTailIsNotConfirmed) {
+  // Fewer than four bytes behind the first frame: neither the end of the file nor a header.
+  for (size_t tail = 1; tail <= 3; ++tail) {
+    SCOPED_TRACE(tail);
+    EXPECT_EQ(Load(fixture::Frame(kCbr128) + Repeat(0xFF, tail)), "Can't read File");
+  }
+  // Behind a frame reached from the one before, the same tail is just the end of the file.
+  ASSERT_EQ(Load(Frames(kCbr128, 2) + Repeat(0xFF, 3)), "Done");
+  EXPECT_EQ(info.frameCount, 2u);
+}
+
+TEST_F(FrameScannerTest, FailuresKeepTheOldTableAndPath) {
+  ASSERT_EQ(Load(Frames(kCbr128, 100), "a.mp3"), "Done");
+  const FrameTable* table = jobs.app.frameTable;
+  struct Failure { const char* what; Bytes file; const char* text; };
+  const Failure failures[] = {
+      {"two bytes", {0xFF, 0xFB}, "Can't read file"},
+      {"three bytes", {0xFF, 0xFB, 0x90}, "Can't read File"},
+      {"zeros only", Repeat(0, 5000), "Can't read File"},
+      {"sync-like bytes and no usable header", Repeat(0, 100) + Bytes{0xFF, 0xE0} + Repeat(0, 100),
+       "Can't read File"},
+      {"an ID3v2 tag running past the end", fixture::Id3v2Tag(300), "Can't read file"},
+  };
+  for (const Failure& f : failures) {
+    SCOPED_TRACE(f.what);
+    EXPECT_EQ(Load(f.file, "b.mp3"), f.text);
+    EXPECT_EQ(jobs.app.frameTable, table);
+    EXPECT_STREQ(jobs.app.inputPath, dir.File("a.mp3").c_str());
+    EXPECT_EQ(info.frameCount, 0u);
+    EXPECT_EQ(info.durationSeconds, 0u);
+    EXPECT_EQ(info.mpegVersion, 1.0f);
+    EXPECT_EQ(info.layerNumber, 3);
+  }
+  EXPECT_EQ(info.hasId3v2, 1);  // what the stream start found before the failure
+  EXPECT_EQ(jobs.Load(dir.File("missing.mp3")), "Can't open file");
+  EXPECT_EQ(jobs.Load(dir.path()), "Can't open file");
+  EXPECT_EQ(jobs.app.frameTable, table);
+}
+
+TEST_F(FrameScannerTest, FilesOf4GiBOrMoreAreRefused) {
+  const std::string path = dir.File("huge.mp3");
+  fixture::WriteBytes(path, Frames(kCbr128, 10));
+  ASSERT_EQ(truncate(path.c_str(), 4ll << 30), 0);
+  EXPECT_EQ(jobs.Load(path), "File too large");
+  EXPECT_EQ(jobs.app.frameTable, nullptr);
+}
+
+TEST_F(FrameScannerTest, AStopBeforeTheStartChangesNothing) {
+  ASSERT_EQ(Load(Frames(kCbr128, 100), "a.mp3"), "Done");
+  // The routine itself, with the stop already requested when it begins.
+  JobBlock& block = jobs.app.loadBlock;
+  std::snprintf(block.text, kJobTextSize, "%s", dir.File("other.mp3").c_str());
+  loadControl = JOB_STOP_REQUEST;
+  LoadJob(&block);
+  EXPECT_STREQ(block.text, "Canceled");
+  EXPECT_EQ(loadControl & JOB_STOPPED, JOB_STOPPED);
+  EXPECT_EQ(info.frameCount, 100u);
+  EXPECT_EQ(info.durationSeconds, 2u);
+}
+
+TEST_F(FrameScannerTest, AStopDuringTheWalkEndsCanceledWithNoCounts) {
+  ASSERT_EQ(Load(Frames(kCbr128, 100), "a.mp3"), "Done");
+  const FrameTable* table = jobs.app.frameTable;
+  recording::OnPosition([](size_t count) {
+    if (count == 500) loadControl |= JOB_STOP_REQUEST;
+  });
+  EXPECT_EQ(Load(Frames(kCbr128, 2000), "b.mp3"), "Canceled");
+  EXPECT_LT(recording::Positions().size(), 1000u);
+  EXPECT_EQ(info.frameCount, 0u);
+  EXPECT_EQ(jobs.app.frameTable, table);
+  EXPECT_STREQ(jobs.app.inputPath, dir.File("a.mp3").c_str());
+}
+
+TEST_F(FrameScannerTest, ProgressStartsAtZeroAndEndsAtTheFileSize) {
+  ASSERT_EQ(Load(Frames(kCbr128, 100)), "Done");
+  const std::vector<WindowCall> calls = recording::Calls();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls[0].kind, WindowCall::Range);
+  EXPECT_EQ(calls[0].high, 50000);
+  const std::vector<int32_t> positions = recording::Positions();
+  EXPECT_EQ(positions.front(), 0);
+  // One report per byte searched (4 for the first header) and per frame walked.
+  EXPECT_EQ(positions.size(), 1u + 1 + 99);
+  EXPECT_EQ(recording::PercentTexts().back(), "99 %");
+  EXPECT_EQ(calls.back().kind, WindowCall::Message);
+  EXPECT_EQ(calls.back().message, WM_LOADDONE);
+}
+
+}  // namespace
