@@ -1,0 +1,190 @@
+// trimmox-cli: the jobs of Trimmox from a terminal, over the same state record, job starts,
+// completion messages and texts as the window.
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "analysis/frame_header.h"
+#include "jobs/job_control.h"
+#include "platform/console/console_window.h"
+#include "platform/named_mutex.h"
+#include "res/resource_ids.h"
+#include "ui/app_record.h"
+#include "ui/stream_info_text.h"
+
+namespace {
+
+constexpr int kExitDone = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+// Posted to the dialog when the user presses Ctrl-C.
+constexpr uint32_t kInterruptMessage = WM_USER + 100;
+
+AppRecord record;
+
+// Ctrl-C and a termination request become a message to the dialog, which asks the running job to
+// stop. They are taken by a thread of their own so that nothing runs inside a signal handler.
+void WatchInterrupts(WindowHandle dialog) {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);  // also for every thread started from now on
+  std::thread([signals, dialog] {
+    for (;;) {
+      int signal = 0;
+      if (sigwait(&signals, &signal) == 0) PostWindowMessage(dialog, kInterruptMessage);
+    }
+  }).detach();
+}
+
+// Runs one job to its end as the window does: the completion message ends the wait.
+std::string RunJob(JobKind kind, const char* inputPath) {
+  const bool started = kind == JobKind::Load ? StartLoadJob(record, inputPath) : StartCutJob(record);
+  if (!started) return "Can't start the job";
+  const uint32_t done = kind == JobKind::Load ? WM_LOADDONE : WM_CUTDONE;
+  for (;;) {
+    const uint32_t message = WaitConsoleMessage(record.dialogWindow);
+    if (message == kInterruptMessage) RequestStop(record, kind);
+    if (message == done) break;
+  }
+  ClearConsoleProgress(record.dialogWindow);
+  bool& running = kind == JobKind::Load ? record.loadRunning : record.cutRunning;
+  running = false;
+  return kind == JobKind::Load ? record.loadBlock.text : record.cutBlock.text;
+}
+
+void PrintInfo() {
+  const StreamInfoTexts texts = FormatStreamInfo(record.streamInfo);
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const bool continues = i > 0 && std::strcmp(texts[i].label, texts[i - 1].label) == 0;
+    if (continues) {
+      std::printf("  %s", texts[i].text);
+    } else {
+      std::printf("%s%s: %s", i > 0 ? "\n" : "", texts[i].label, texts[i].text);
+    }
+  }
+  std::printf("\n");
+}
+
+void PrintInfoJson(const std::string& result) {
+  nlohmann::ordered_json out;
+  out["result"] = result;
+  if (result == "Done") {
+    const StreamInfo& info = record.streamInfo;
+    out["mpegVersion"] = static_cast<double>(info.mpegVersion);
+    out["layerNumber"] = info.layerNumber;
+    out["durationSeconds"] = info.durationSeconds;
+    out["frameCount"] = info.frameCount;
+    out["averageBitrate"] = info.averageBitrate;
+    out["sampleRate"] = info.sampleRate;
+    out["badFrameCount"] = info.badFrameCount;
+    out["channelMode"] = info.channelMode;
+    out["hasId3v1"] = info.hasId3v1 == 1;
+    out["hasId3v2"] = info.hasId3v2 == 1;
+    out["isWaveEmbedded"] = info.isWaveEmbedded == 1;
+    out["isVbr"] = info.isVbr == 1;
+  }
+  std::printf("%s\n", out.dump(2).c_str());
+}
+
+void PrintFrames() {
+  for (uint32_t i = 0; i < record.streamInfo.frameCount; ++i) {
+    const FrameEntry& entry = record.frameTable[i];
+    FrameHeader header{};
+    DecodeFrameHeader(header, entry.rawHeader);
+    ValidateFrameHeader(header);
+    std::printf("%u %u %d %02x%02x%02x%02x\n", i, entry.offset, header.frameLength,
+                entry.rawHeader[0], entry.rawHeader[1], entry.rawHeader[2], entry.rawHeader[3]);
+  }
+}
+
+// The record holds paths of at most 255 bytes; a longer one is refused, never cut short.
+bool FitsRecord(const std::string& path) {
+  if (path.size() < kPathSize) return true;
+  std::fprintf(stderr, "trimmox-cli: path longer than %u bytes: %s\n", kPathSize - 1, path.c_str());
+  return false;
+}
+
+int Failed(const std::string& result) {
+  std::fprintf(stderr, "%s\n", result.c_str());
+  return kExitFailed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Trimmox: MPEG audio files, scanned frame by frame and cut byte for byte."};
+  app.name("trimmox-cli");
+  app.require_subcommand(1);
+
+  std::string input, output, begin, end;
+  bool json = false, byTime = false;
+  CLI::App* info = app.add_subcommand("info", "Show the stream information of FILE");
+  info->add_flag("--json", json, "Print one JSON object");
+  info->add_option("FILE", input, "MPEG audio file")->required();
+  CLI::App* frames = app.add_subcommand("frames", "List every frame: index, offset, length, header");
+  frames->add_option("FILE", input, "MPEG audio file")->required();
+  CLI::App* cut = app.add_subcommand("cut", "Copy a range of frames of FILE into OUT");
+  cut->add_option("FILE", input, "MPEG audio file")->required();
+  cut->add_option("OUT", output, "Output file (replaced)")->required();
+  cut->add_option("--begin", begin, "First frame, or start time with --time (empty: the start)");
+  cut->add_option("--end", end, "One past the last frame, or the end time with --time")->required();
+  cut->add_flag("--time", byTime, "Read --begin and --end as times: seconds, m:s or h:m:s");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& help) {
+    return app.exit(help);
+  } catch (const CLI::ParseError& error) {
+    app.exit(error);
+    return kExitUsage;
+  }
+  if (!FitsRecord(input) || !FitsRecord(output)) return kExitUsage;
+
+  // Copies of this front end run side by side in scripts; each names its locks privately.
+  if (!UsePrivateNamedMutexDirectory()) {
+    std::fprintf(stderr, "trimmox-cli: cannot make a private directory for its locks\n");
+    return kExitFailed;
+  }
+  record.dialogWindow = CreateConsoleDialog();
+  if (isatty(STDERR_FILENO)) ShowConsoleProgress(record.dialogWindow, IDC_PROGRESS, IDC_PERCENT);
+  WatchInterrupts(record.dialogWindow);
+  record.cutLock.Reset();
+  record.loadLock.Reset();
+  if (record.cutLock.Create(kCutLockName)) record.loadLock.Create(kLoadLockName);
+
+  int status = kExitDone;
+  const std::string loaded = RunJob(JobKind::Load, input.c_str());
+  if (*info && json) {
+    PrintInfoJson(loaded);
+    if (loaded != "Done") status = Failed(loaded);
+  } else if (loaded != "Done") {
+    status = Failed(loaded);
+  } else if (*info) {
+    PrintInfo();
+  } else if (*frames) {
+    PrintFrames();
+  } else {
+    std::snprintf(record.outputPath, kPathSize, "%s", output.c_str());
+    SetControlText(GetDialogItem(record.dialogWindow, IDC_BEGIN), begin.c_str());
+    SetControlText(GetDialogItem(record.dialogWindow, IDC_END), end.c_str());
+    SetConsoleCheckState(record.dialogWindow, IDC_BY_FRAME, byTime ? BST_UNCHECKED : BST_CHECKED);
+    SetConsoleCheckState(record.dialogWindow, IDC_BY_TIME, byTime ? BST_CHECKED : BST_UNCHECKED);
+    const std::string result = RunJob(JobKind::Cut, nullptr);
+    if (result != "Done") status = Failed(result);
+  }
+  ShutdownJobs(record);
+  RemovePrivateNamedMutexDirectory();
+  return status;
+}

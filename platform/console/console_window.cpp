@@ -1,0 +1,193 @@
+#include "platform/console/console_window.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+struct WindowObject {
+  WindowObject(WindowObject* dialog_, int controlId_) : dialog(dialog_), controlId(controlId_) {}
+  WindowObject* dialog;
+  int controlId;
+  std::string text;  // guarded by the dialog's mutex: workers read edit texts from here
+  int checkState = BST_UNCHECKED;
+  int32_t low = 0, high = 100, position = 0;  // window thread only
+  // A worker posts a position by storing it; only the first post after the window took the last
+  // one queues an update, so a job that reports after every byte wakes the window once.
+  std::atomic<int32_t> latestPosition{0};
+  std::atomic<bool> positionQueued{false};
+  bool drawn = false;  // the progress bar or percentage that is drawn on stderr
+};
+
+namespace {
+
+struct Event {
+  enum Kind { Message, Text, Range, Position } kind;
+  WindowObject* target;
+  uint32_t message;
+  int32_t low, high;
+  std::string text;
+};
+
+struct Dialog {
+  WindowObject self{nullptr, 0};
+  std::thread::id windowThread = std::this_thread::get_id();
+  std::mutex mutex;
+  std::condition_variable posted;
+  std::deque<Event> events;
+  std::map<int, std::unique_ptr<WindowObject>> controls;
+  WindowObject* bar = nullptr;
+  WindowObject* percent = nullptr;
+  std::string drawnLine;
+};
+
+// One dialog per process is all the front end needs; it lives until the process ends.
+Dialog* theDialog = nullptr;
+
+Dialog& DialogOf(WindowObject*) { return *theDialog; }
+
+void Queue(Dialog& dialog, Event event) {
+  {
+    std::lock_guard<std::mutex> guard(dialog.mutex);
+    dialog.events.push_back(std::move(event));
+  }
+  dialog.posted.notify_one();
+}
+
+constexpr int kBarCells = 40;
+
+void Draw(Dialog& dialog) {
+  if (dialog.bar == nullptr) return;
+  const WindowObject& bar = *dialog.bar;
+  const int64_t span = static_cast<int64_t>(bar.high) - bar.low;
+  int64_t cells = span <= 0 ? 0 : (static_cast<int64_t>(bar.position) - bar.low) * kBarCells / span;
+  cells = cells < 0 ? 0 : cells > kBarCells ? kBarCells : cells;
+  std::string line = "\r[" + std::string(static_cast<size_t>(cells), '#') +
+                     std::string(static_cast<size_t>(kBarCells - cells), ' ') + "] ";
+  {
+    std::lock_guard<std::mutex> guard(dialog.mutex);
+    line += dialog.percent != nullptr ? dialog.percent->text : std::string();
+  }
+  line += "    ";
+  if (line == dialog.drawnLine) return;  // draw only what changed
+  dialog.drawnLine = line;
+  std::fputs(line.c_str(), stderr);
+  std::fflush(stderr);
+}
+
+void Apply(Dialog& dialog, Event& event) {
+  WindowObject& target = *event.target;
+  switch (event.kind) {
+    case Event::Text: {
+      std::lock_guard<std::mutex> guard(dialog.mutex);
+      target.text = event.text;
+      break;
+    }
+    case Event::Range:
+      target.low = event.low;
+      target.high = event.high;
+      break;
+    case Event::Position:
+      target.positionQueued = false;
+      target.position = target.latestPosition;
+      break;
+    case Event::Message:
+      return;
+  }
+  if (target.drawn) Draw(dialog);
+}
+
+}  // namespace
+
+WindowHandle CreateConsoleDialog() {
+  if (theDialog == nullptr) theDialog = new Dialog;
+  return &theDialog->self;
+}
+
+void ShowConsoleProgress(WindowHandle dialog, int progressBarId, int percentId) {
+  Dialog& d = DialogOf(dialog);
+  d.bar = GetDialogItem(dialog, progressBarId);
+  d.percent = GetDialogItem(dialog, percentId);
+  d.bar->drawn = true;
+  d.percent->drawn = true;
+}
+
+void ClearConsoleProgress(WindowHandle dialog) {
+  Dialog& d = DialogOf(dialog);
+  if (d.drawnLine.empty()) return;
+  std::fprintf(stderr, "\r%*s\r", static_cast<int>(d.drawnLine.size()), "");
+  std::fflush(stderr);
+  d.drawnLine.clear();
+}
+
+void SetConsoleCheckState(WindowHandle dialog, int controlId, int state) {
+  WindowHandle button = GetDialogItem(dialog, controlId);
+  std::lock_guard<std::mutex> guard(DialogOf(dialog).mutex);
+  button->checkState = state;
+}
+
+uint32_t WaitConsoleMessage(WindowHandle dialog) {
+  Dialog& d = DialogOf(dialog);
+  for (;;) {
+    Event event;
+    {
+      std::unique_lock<std::mutex> lock(d.mutex);
+      d.posted.wait(lock, [&] { return !d.events.empty(); });
+      event = std::move(d.events.front());
+      d.events.pop_front();
+    }
+    if (event.kind == Event::Message && event.target == &d.self) return event.message;
+    Apply(d, event);
+  }
+}
+
+WindowHandle GetDialogItem(WindowHandle dialog, int controlId) {
+  Dialog& d = DialogOf(dialog);
+  std::lock_guard<std::mutex> guard(d.mutex);
+  std::unique_ptr<WindowObject>& control = d.controls[controlId];
+  if (!control) control = std::make_unique<WindowObject>(dialog, controlId);
+  return control.get();
+}
+
+void PostWindowMessage(WindowHandle window, uint32_t message) {
+  Queue(DialogOf(window), {Event::Message, window, message, 0, 0, {}});
+}
+
+void PostProgressRange(WindowHandle progressBar, int32_t low, int32_t high) {
+  Queue(DialogOf(progressBar), {Event::Range, progressBar, 0, low, high, {}});
+}
+
+void PostProgressPosition(WindowHandle progressBar, int32_t position) {
+  if (!progressBar->drawn) return;  // nobody sees this bar
+  progressBar->latestPosition = position;
+  if (progressBar->positionQueued || progressBar->positionQueued.exchange(true)) return;
+  Queue(DialogOf(progressBar), {Event::Position, progressBar, 0, 0, 0, {}});
+}
+
+void SetControlText(WindowHandle control, const char* text) {
+  Dialog& d = DialogOf(control);
+  if (std::this_thread::get_id() == d.windowThread) {
+    Event event{Event::Text, control, 0, 0, 0, text};
+    Apply(d, event);
+    return;
+  }
+  Queue(d, {Event::Text, control, 0, 0, 0, text});
+}
+
+uint32_t ReadEditLine(WindowHandle edit, char* buffer, uint32_t bufferSize) {
+  std::lock_guard<std::mutex> guard(DialogOf(edit).mutex);
+  const size_t length = edit->text.size() < bufferSize - 1 ? edit->text.size() : bufferSize - 1;
+  edit->text.copy(buffer, length);
+  buffer[length] = '\0';
+  return static_cast<uint32_t>(length);
+}
+
+int ReadCheckState(WindowHandle button) {
+  std::lock_guard<std::mutex> guard(DialogOf(button).mutex);
+  return button->checkState;
+}
