@@ -1,0 +1,185 @@
+#include "cutting/cut_job.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tests/support/frame_writer.h"
+#include "tests/support/job_harness.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using fixture::Bytes;
+using fixture::Frames;
+using fixture::operator+;
+using fixture::Repeat;
+
+constexpr uint32_t kCbr128 = 0xFFFB9064;  // 417 bytes
+constexpr uint32_t kLongest = 0xFFE5EA00;  // 2881 bytes
+
+// Frames whose bodies differ, so that a copy of the wrong bytes shows.
+Bytes NumberedFrames(uint32_t header, uint32_t count) {
+  Bytes frames;
+  for (uint32_t i = 0; i < count; ++i) frames = frames + fixture::Frame(header, static_cast<uint8_t>(i % 200 + 1));
+  return frames;
+}
+
+Bytes Slice(const Bytes& bytes, size_t from, size_t to) {
+  return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.begin() + static_cast<std::ptrdiff_t>(to));
+}
+
+bool Exists(const std::string& path) {
+  struct stat status {};
+  return lstat(path.c_str(), &status) == 0;
+}
+
+class CutJobTest : public testing::Test {
+ protected:
+  TempDir dir;
+  JobHarness jobs;
+  std::string input = dir.File("input.mp3");
+  std::string output = dir.File("output.mp3");
+  Bytes content;
+
+  void LoadFile(const Bytes& bytes) {
+    content = bytes;
+    fixture::WriteBytes(input, bytes);
+    ASSERT_EQ(jobs.Load(input), "Done");
+  }
+};
+
+TEST_F(CutJobTest, OneFrameAndItsProgressReports) {
+  LoadFile(NumberedFrames(kCbr128, 10));
+  recording::Clear();
+  ASSERT_EQ(jobs.Cut(output, "3", "4"), "Done");
+  EXPECT_EQ(fixture::ReadBytes(output), Slice(content, 3 * 417, 4 * 417));
+  EXPECT_EQ(recording::Positions(), (std::vector<int32_t>{0, 50000}));
+  EXPECT_EQ(recording::PercentTexts(), std::vector<std::string>{"100 %"});
+}
+
+TEST_F(CutJobTest, TheWholeFileLeavesTagsAndWrappersOut) {
+  const Bytes stream = NumberedFrames(kCbr128, 20);
+  struct Wrapped { const char* what; Bytes file; };
+  const Wrapped files[] = {
+      {"ID3v2 and ID3v1", fixture::Id3v2Tag(500) + stream + fixture::Id3v1Tag()},
+      {"WAVE", fixture::Wave(stream)},
+  };
+  for (const Wrapped& w : files) {
+    SCOPED_TRACE(w.what);
+    LoadFile(w.file);
+    ASSERT_EQ(jobs.Cut(output, "", "20"), "Done");
+    EXPECT_EQ(fixture::ReadBytes(output), stream);
+  }
+}
+
+TEST_F(CutJobTest, ARangeOverBadDataEndsWithItsLastFrame) {
+  // The scan passes over 40 bytes between frames 50 and 51.
+  LoadFile(NumberedFrames(kCbr128, 51) + Repeat(0, 40) + NumberedFrames(kCbr128, 49));
+  ASSERT_EQ(jobs.app.streamInfo.badFrameCount, 1u);
+  ASSERT_EQ(jobs.Cut(output, "40", "60"), "Done");
+  const std::vector<FrameEntry> table = jobs.Table();
+  EXPECT_EQ(fixture::ReadBytes(output), Slice(content, table[40].offset, table[59].offset + 417));
+}
+
+TEST_F(CutJobTest, ByTime) {
+  LoadFile(NumberedFrames(kCbr128, 500));  // 13 seconds
+  ASSERT_EQ(jobs.app.streamInfo.durationSeconds, 13u);
+  ASSERT_EQ(jobs.Cut(output, "0:01", "2", false), "Done");
+  // Frames 500 x 1 / 13 = 38 to 500 x 2 / 13 = 76.
+  EXPECT_EQ(fixture::ReadBytes(output), Slice(content, 38 * 417, 76 * 417));
+}
+
+TEST_F(CutJobTest, TheLongestFrameIsCopiedWhole) {
+  LoadFile(NumberedFrames(kLongest, 5));
+  ASSERT_EQ(jobs.Cut(output, "1", "4"), "Done");
+  EXPECT_EQ(fixture::ReadBytes(output), Slice(content, 2881, 4 * 2881));
+}
+
+TEST_F(CutJobTest, PathsAndRangeAreCheckedBeforeAnythingIsCreated) {
+  EXPECT_EQ(jobs.Cut("", "0", "1"), "Invalid input file");  // neither chosen
+  EXPECT_EQ(jobs.Cut(output, "0", "1"), "Invalid input file");
+  LoadFile(NumberedFrames(kCbr128, 10));
+  EXPECT_EQ(jobs.Cut("", "0", "1"), "Invalid output file");
+  EXPECT_EQ(jobs.Cut(output, "5", "5"), "Invalid parameter for cutting");
+  EXPECT_EQ(jobs.Cut(output, "0", "11"), "Invalid parameter for cutting");
+  EXPECT_FALSE(Exists(output));
+}
+
+TEST_F(CutJobTest, TheInputIsNeverTheOutput) {
+  LoadFile(NumberedFrames(kCbr128, 10));
+  ASSERT_EQ(link(input.c_str(), dir.File("hard.mp3").c_str()), 0);
+  ASSERT_EQ(symlink(input.c_str(), dir.File("soft.mp3").c_str()), 0);
+  for (const std::string& same : {input, dir.File("hard.mp3"), dir.File("soft.mp3")}) {
+    SCOPED_TRACE(same);
+    EXPECT_EQ(jobs.Cut(same, "2", "5"), "Can't open file");
+    EXPECT_EQ(fixture::ReadBytes(input), content);
+  }
+}
+
+TEST_F(CutJobTest, AnOutputThatCannotBeCreated) {
+  LoadFile(NumberedFrames(kCbr128, 10));
+  EXPECT_EQ(jobs.Cut(dir.File("missing/folder/out.mp3"), "2", "5"), "Can't open file");
+  ASSERT_EQ(unlink(input.c_str()), 0);
+  EXPECT_EQ(jobs.Cut(output, "2", "5"), "Can't open file");
+}
+
+TEST_F(CutJobTest, AnInputShortenedAfterTheLoad) {
+  LoadFile(NumberedFrames(kCbr128, 10));
+  ASSERT_EQ(truncate(input.c_str(), 5 * 417 + 100), 0);
+  EXPECT_EQ(jobs.Cut(output, "2", "8"), "Can't read file");
+  EXPECT_EQ(fixture::ReadBytes(output), Slice(content, 2 * 417, 5 * 417 + 100));
+}
+
+TEST_F(CutJobTest, AFullDisk) {
+  LoadFile(NumberedFrames(kCbr128, 10));
+  EXPECT_EQ(jobs.Cut("/dev/full", "0", "10"), "Can't write file");
+}
+
+TEST_F(CutJobTest, AnExistingOutputIsReplaced) {
+  LoadFile(NumberedFrames(kCbr128, 10));
+  fixture::WriteBytes(output, Repeat(7, 100000));
+  ASSERT_EQ(jobs.Cut(output, "0", "1"), "Done");
+  EXPECT_EQ(fixture::ReadBytes(output), Slice(content, 0, 417));
+}
+
+TEST_F(CutJobTest, AStopBeforeTheStartCreatesNothing) {
+  LoadFile(NumberedFrames(kCbr128, 10));
+  std::snprintf(jobs.app.outputPath, kPathSize, "%s", output.c_str());
+  JobBlock& block = jobs.app.cutBlock;
+  block.app = &jobs.app;
+  block.dialog = recording::Dialog();
+  block.control = &cutControl;
+  block.frameTableRef = &jobs.app.frameTable;
+  std::snprintf(block.lockName, kLockNameSize, "%s", kCutLockName);
+  cutControl = JOB_STOP_REQUEST;
+  CutJob(&block);
+  EXPECT_STREQ(block.text, "Canceled");
+  EXPECT_FALSE(Exists(output));
+}
+
+TEST_F(CutJobTest, AStopDuringTheCopyKeepsTheWholeFramesCopied) {
+  LoadFile(NumberedFrames(kCbr128, 100));
+  recording::Clear();
+  // The third report follows the third frame; the stop is seen after the fourth.
+  recording::OnPosition([](size_t count) {
+    if (count == 3) cutControl |= JOB_STOP_REQUEST;
+  });
+  EXPECT_EQ(jobs.Cut(output, "10", "90"), "Canceled");
+  EXPECT_EQ(fixture::ReadBytes(output), Slice(content, 10 * 417, 14 * 417));
+}
+
+TEST_F(CutJobTest, ACutOfAnEncoderMadeFileScansAsItsRange) {
+  const std::string sample = std::string(TRIMMOX_SAMPLES_DIR) + "/tagged_v2_v1.mp3";
+  ASSERT_EQ(jobs.Load(sample), "Done");
+  ASSERT_EQ(jobs.app.streamInfo.frameCount, 232u);
+  ASSERT_EQ(jobs.Cut(output, "17", "201"), "Done");
+  ASSERT_EQ(jobs.Load(output), "Done");
+  EXPECT_EQ(jobs.app.streamInfo.frameCount, 184u);
+  EXPECT_EQ(jobs.app.streamInfo.hasId3v1, 0);
+  EXPECT_EQ(jobs.app.streamInfo.hasId3v2, 0);
+  EXPECT_EQ(jobs.app.streamInfo.badFrameCount, 0u);
+}
+
+}  // namespace
