@@ -145,13 +145,15 @@ bool OtherThreadCanAcquire(const char* name) {
 
 TEST(NamedLock, LockWithAHandleRefusesCreateAndOpenAndKeepsItsHandle) {
   enum class Call { Create, Open };
+  // "fresh" is held by no one, so only the lock's own handle can make Create refuse it; "other"
+  // is held elsewhere, so only the lock's own handle can make Open refuse it.
   const struct {
     Call call;
     const char* name;
   } cases[] = {
-      {Call::Create, "held"}, {Call::Create, "other"}, {Call::Open, "held"}, {Call::Open, "other"}};
+      {Call::Create, "held"}, {Call::Create, "fresh"}, {Call::Open, "held"}, {Call::Open, "other"}};
   NamedLock existing{};
-  ASSERT_TRUE(existing.Create("other"));  // so that an Open of "other" could succeed
+  ASSERT_TRUE(existing.Create("other"));
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.call == Call::Create ? "Create " : "Open ") + c.name);
     NamedLock lock{};
@@ -163,11 +165,11 @@ TEST(NamedLock, LockWithAHandleRefusesCreateAndOpenAndKeepsItsHandle) {
     EXPECT_TRUE(lock.Acquire(0));
     EXPECT_TRUE(lock.Release());
     lock.Close();
+    // A refused Create must not have made the name.
+    NamedLock probe{};
+    EXPECT_FALSE(probe.Open("fresh"));
   }
   existing.Close();
-  // A refused Create of "other" must not have made the name: nothing holds it now.
-  NamedLock probe{};
-  EXPECT_FALSE(probe.Open("other"));
 }
 
 TEST(NamedLock, CreateFailsWhileAnotherLockOfThisProcessHoldsTheName) {
