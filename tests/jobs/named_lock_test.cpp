@@ -21,10 +21,16 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Points this process's names at a directory whose path a second process can be given.
+// Points this process's names at a directory of the test's own, whose path a second process can
+// be given; each test sets its own, so that tests run in one process do not meet either.
 struct LockDirectory {
   TempDir temp;
   LockDirectory() { EXPECT_TRUE(SetNamedMutexDirectory(temp.path().c_str())); }
+};
+
+class NamedLockTest : public testing::Test {
+ protected:
+  LockDirectory directory;
 };
 
 // The helper executable as a second process that holds its own NamedLock, driven over pipes.
@@ -143,15 +149,17 @@ bool OtherThreadCanAcquire(const char* name) {
   return acquired;
 }
 
-TEST(NamedLock, LockWithAHandleRefusesCreateAndOpenAndKeepsItsHandle) {
+TEST_F(NamedLockTest, LockWithAHandleRefusesCreateAndOpenAndKeepsItsHandle) {
   enum class Call { Create, Open };
+  // "fresh" is held by no one, so only the lock's own handle can make Create refuse it; "other"
+  // is held elsewhere, so only the lock's own handle can make Open refuse it.
   const struct {
     Call call;
     const char* name;
   } cases[] = {
-      {Call::Create, "held"}, {Call::Create, "other"}, {Call::Open, "held"}, {Call::Open, "other"}};
+      {Call::Create, "held"}, {Call::Create, "fresh"}, {Call::Open, "held"}, {Call::Open, "other"}};
   NamedLock existing{};
-  ASSERT_TRUE(existing.Create("other"));  // so that an Open of "other" could succeed
+  ASSERT_TRUE(existing.Create("other"));
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.call == Call::Create ? "Create " : "Open ") + c.name);
     NamedLock lock{};
@@ -163,14 +171,14 @@ TEST(NamedLock, LockWithAHandleRefusesCreateAndOpenAndKeepsItsHandle) {
     EXPECT_TRUE(lock.Acquire(0));
     EXPECT_TRUE(lock.Release());
     lock.Close();
+    // A refused Create must not have made the name.
+    NamedLock probe{};
+    EXPECT_FALSE(probe.Open("fresh"));
   }
   existing.Close();
-  // A refused Create of "other" must not have made the name: nothing holds it now.
-  NamedLock probe{};
-  EXPECT_FALSE(probe.Open("other"));
 }
 
-TEST(NamedLock, CreateFailsWhileAnotherLockOfThisProcessHoldsTheName) {
+TEST_F(NamedLockTest, CreateFailsWhileAnotherLockOfThisProcessHoldsTheName) {
   NamedLock first{};
   NamedLock second{};
   ASSERT_TRUE(first.Create("name"));
@@ -200,10 +208,12 @@ const char* EndingName(Ending ending) {
 }
 void PrintTo(Ending ending, std::ostream* out) { *out << EndingName(ending); }
 
-class NamedLockCreatorProcess : public testing::TestWithParam<Ending> {};
+class NamedLockCreatorProcess : public testing::TestWithParam<Ending> {
+ protected:
+  LockDirectory directory;
+};
 
 TEST_P(NamedLockCreatorProcess, CreateFailsUntilTheCreatorIsGone) {
-  LockDirectory directory;
   HelperProcess helper(directory.temp.path());
   ASSERT_EQ(helper.Ask("create shared"), "ok");
 
@@ -234,8 +244,7 @@ INSTANTIATE_TEST_SUITE_P(Endings, NamedLockCreatorProcess,
                            return std::string(EndingName(info.param));
                          });
 
-TEST(NamedLockOtherProcess, OwnerKilledWhileOwningIsTakenOver) {
-  LockDirectory directory;
+TEST_F(NamedLockTest, OwnerKilledWhileOwningIsTakenOver) {
   NamedLock lock{};
   ASSERT_TRUE(lock.Create("job"));
   {
@@ -261,7 +270,7 @@ TEST(NamedLockOtherProcess, OwnerKilledWhileOwningIsTakenOver) {
   lock.Close();
 }
 
-TEST(NamedLock, OpenNeedsAHandleHeldSomewhere) {
+TEST_F(NamedLockTest, OpenNeedsAHandleHeldSomewhere) {
   enum class Before { NeverCreated, CreatedAndClosed, StillHeld };
   const struct {
     Before before;
@@ -285,7 +294,7 @@ TEST(NamedLock, OpenNeedsAHandleHeldSomewhere) {
   }
 }
 
-TEST(NamedLock, AcquireOnAnEmptyLockFailsWithoutWaiting) {
+TEST_F(NamedLockTest, AcquireOnAnEmptyLockFailsWithoutWaiting) {
   for (const int32_t timeout : {-1, 0, 10, -7}) {
     SCOPED_TRACE(timeout);
     NamedLock lock{};
@@ -299,7 +308,7 @@ TEST(NamedLock, AcquireOnAnEmptyLockFailsWithoutWaiting) {
   }
 }
 
-TEST(NamedLock, TimedAcquireWhileAnotherThreadOwnsTimesOut) {
+TEST_F(NamedLockTest, TimedAcquireWhileAnotherThreadOwnsTimesOut) {
   NamedLock lock{};
   ASSERT_TRUE(lock.Create("busy"));
   OwnerThread owner("busy");
@@ -326,7 +335,7 @@ TEST(NamedLock, TimedAcquireWhileAnotherThreadOwnsTimesOut) {
   lock.Close();
 }
 
-TEST(NamedLock, AcquiringTwiceNeedsOneRelease) {
+TEST_F(NamedLockTest, AcquiringTwiceNeedsOneRelease) {
   NamedLock lock{};
   ASSERT_TRUE(lock.Create("twice"));
   EXPECT_TRUE(lock.Acquire(0));
@@ -338,7 +347,7 @@ TEST(NamedLock, AcquiringTwiceNeedsOneRelease) {
   lock.Close();
 }
 
-TEST(NamedLock, ReleaseWithoutOwningFailsAndChangesNothing) {
+TEST_F(NamedLockTest, ReleaseWithoutOwningFailsAndChangesNothing) {
   NamedLock lock{};
   ASSERT_TRUE(lock.Create("mine"));
   const NamedMutexHandle handle = lock.handle;
@@ -370,7 +379,7 @@ TEST(NamedLock, ReleaseWithoutOwningFailsAndChangesNothing) {
   lock.Close();
 }
 
-TEST(NamedLock, CloseAlwaysEmptiesTheLock) {
+TEST_F(NamedLockTest, CloseAlwaysEmptiesTheLock) {
   NamedLock lock{};
   EXPECT_TRUE(lock.Close());
   EXPECT_EQ(lock.handle, nullptr);
@@ -389,7 +398,7 @@ TEST(NamedLock, CloseAlwaysEmptiesTheLock) {
   other.Close();
 }
 
-TEST(NamedLock, UnlimitedAcquireWaitsUntilTheOwnerReleases) {
+TEST_F(NamedLockTest, UnlimitedAcquireWaitsUntilTheOwnerReleases) {
   NamedLock lock{};
   ASSERT_TRUE(lock.Create("wait"));
   ASSERT_TRUE(lock.Acquire(0));

@@ -16,14 +16,40 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Each test names its mutexes in a directory of its own, also when the tests share a process.
+class NamedMutexTest : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(SetNamedMutexDirectory(temp.File("locks").c_str())); }
+  TempDir temp;
+};
+
+// The user's default directory is taken from XDG_RUNTIME_DIR, pointed here at a scratch
+// directory for the length of the test.
+class NamedMutexDefaultDirectoryTest : public NamedMutexTest {
+ protected:
+  void SetUp() override {
+    NamedMutexTest::SetUp();
+    if (const char* value = std::getenv("XDG_RUNTIME_DIR")) saved = value;
+    ASSERT_EQ(setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1), 0);
+  }
+  void TearDown() override {
+    if (saved.empty()) {
+      unsetenv("XDG_RUNTIME_DIR");
+    } else {
+      setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    }
+  }
+  TempDir runtime;
+  std::string saved;
+};
+
 unsigned PermissionBits(const std::string& path) {
   struct stat status;
   if (lstat(path.c_str(), &status) != 0) return ~0u;
   return status.st_mode & 07777;
 }
 
-TEST(NamedMutexDirectory, RefusesWhatOthersCouldReachOrReplace) {
-  TempDir temp;
+TEST_F(NamedMutexTest, DirectoryOthersCouldReachOrReplaceIsRefused) {
   const std::string open = temp.File("open");
   ASSERT_EQ(mkdir(open.c_str(), 0700), 0);
   ASSERT_EQ(chmod(open.c_str(), 0755), 0);
@@ -42,8 +68,7 @@ TEST(NamedMutexDirectory, RefusesWhatOthersCouldReachOrReplace) {
   EXPECT_TRUE(SetNamedMutexDirectory(good.c_str()));
 }
 
-TEST(NamedMutexDirectory, MissingDirectoryIsCreatedPrivate) {
-  TempDir temp;
+TEST_F(NamedMutexTest, MissingDirectoryIsCreatedPrivate) {
   const std::string missing = temp.File("new");
   ASSERT_TRUE(SetNamedMutexDirectory(missing.c_str()));
   EXPECT_EQ(PermissionBits(missing), 0700u);
@@ -54,7 +79,7 @@ TEST(NamedMutexDirectory, MissingDirectoryIsCreatedPrivate) {
   CloseNamedMutex(handle);
 }
 
-TEST(NamedMutex, RefusesNamesThatAreNotOneFileName) {
+TEST_F(NamedMutexTest, RefusesNamesThatAreNotOneFileName) {
   const std::string longest(255, 'n');
   for (const std::string& name : {std::string(), std::string("a/b"), std::string("."),
                                   std::string(".."), longest + "n"}) {
@@ -69,10 +94,8 @@ TEST(NamedMutex, RefusesNamesThatAreNotOneFileName) {
   CloseNamedMutex(handle);
 }
 
-TEST(NamedMutex, LinkPlantedUnderTheNameIsNotFollowed) {
-  TempDir temp;
+TEST_F(NamedMutexTest, LinkPlantedUnderTheNameIsNotFollowed) {
   const std::string directory = temp.File("locks");
-  ASSERT_TRUE(SetNamedMutexDirectory(directory.c_str()));
   const std::string target = temp.File("target");
   std::ofstream(target) << "keep";
   ASSERT_EQ(symlink(target.c_str(), (directory + "/planted").c_str()), 0);
@@ -83,24 +106,25 @@ TEST(NamedMutex, LinkPlantedUnderTheNameIsNotFollowed) {
   EXPECT_EQ(fs::file_size(target), 4u);
 }
 
-TEST(NamedMutex, OwnerThatEndedWhileOwningIsTakenOver) {
+TEST_F(NamedMutexTest, OwnerThatEndedWhileOwningIsTakenOver) {
   NamedMutexHandle created = nullptr;
   ASSERT_EQ(CreateNamedMutex("ended", created), NamedMutexCreate::Created);
   NamedMutexWait first = NamedMutexWait::Failed;
   std::thread([&] { first = WaitNamedMutex(created, 0); }).join();
   ASSERT_EQ(first, NamedMutexWait::Acquired);
 
+  EXPECT_EQ(WaitNamedMutex(created, 10), NamedMutexWait::Acquired);
+  EXPECT_TRUE(ReleaseNamedMutex(created));
+  // Made consistent again, it serves every handle as before.
   NamedMutexHandle opened = nullptr;
   ASSERT_TRUE(OpenNamedMutex("ended", opened));
-  EXPECT_EQ(WaitNamedMutex(opened, 10), NamedMutexWait::Acquired);
+  EXPECT_EQ(WaitNamedMutex(opened, 0), NamedMutexWait::Acquired);
   EXPECT_TRUE(ReleaseNamedMutex(opened));
-  EXPECT_EQ(WaitNamedMutex(created, 0), NamedMutexWait::Acquired);
-  EXPECT_TRUE(ReleaseNamedMutex(created));
   CloseNamedMutex(opened);
   CloseNamedMutex(created);
 }
 
-TEST(NamedMutex, OwnerWaitingAgainThroughAnotherHandleFailsInsteadOfWaitingForItself) {
+TEST_F(NamedMutexTest, OwnerWaitingAgainThroughAnotherHandleFailsInsteadOfWaitingForItself) {
   NamedMutexHandle created = nullptr;
   ASSERT_EQ(CreateNamedMutex("again", created), NamedMutexCreate::Created);
   NamedMutexHandle opened = nullptr;
@@ -114,7 +138,7 @@ TEST(NamedMutex, OwnerWaitingAgainThroughAnotherHandleFailsInsteadOfWaitingForIt
   CloseNamedMutex(created);
 }
 
-TEST(NamedMutex, ClosingTheOwningHandleLeavesTheThreadFreeToTakeOtherMutexes) {
+TEST_F(NamedMutexTest, ClosingTheOwningHandleLeavesTheThreadFreeToTakeOtherMutexes) {
   NamedMutexHandle first = nullptr;
   ASSERT_EQ(CreateNamedMutex("first", first), NamedMutexCreate::Created);
   NamedMutexHandle watcher = nullptr;
@@ -133,11 +157,7 @@ TEST(NamedMutex, ClosingTheOwningHandleLeavesTheThreadFreeToTakeOtherMutexes) {
   CloseNamedMutex(watcher);
 }
 
-// The user's default directory is taken from XDG_RUNTIME_DIR, pointed here at a scratch
-// directory; each test runs in a process of its own, so the change stays in this test.
-TEST(NamedMutexDirectory, PrivateDirectoryLivesInTheUsersAndGoesAgain) {
-  TempDir runtime;
-  ASSERT_EQ(setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1), 0);
+TEST_F(NamedMutexDefaultDirectoryTest, PrivateDirectoryLivesInTheUsersAndGoesAgain) {
   const fs::path base = fs::path(runtime.path()) / "trimmox";
 
   ASSERT_TRUE(UsePrivateNamedMutexDirectory());
@@ -162,9 +182,7 @@ TEST(NamedMutexDirectory, PrivateDirectoryLivesInTheUsersAndGoesAgain) {
   CloseNamedMutex(handle);
 }
 
-TEST(NamedMutexDirectory, DefaultDirectoryOthersCouldReachIsRefused) {
-  TempDir runtime;
-  ASSERT_EQ(setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1), 0);
+TEST_F(NamedMutexDefaultDirectoryTest, DirectoryOthersCouldReachIsRefused) {
   const std::string base = runtime.File("trimmox");
   ASSERT_EQ(mkdir(base.c_str(), 0700), 0);
   ASSERT_EQ(chmod(base.c_str(), 0755), 0);
