@@ -52,10 +52,8 @@ Dialog* theDialog = nullptr;
 Dialog& DialogOf(WindowObject*) { return *theDialog; }
 
 void Queue(Dialog& dialog, Event event) {
-  {
-    std::lock_guard<std::mutex> guard(dialog.mutex);
-    dialog.events.push_back(std::move(event));
-  }
+  std::lock_guard<std::mutex> guard(dialog.mutex);
+  dialog.events.push_back(std::move(event));
   dialog.posted.notify_one();
 }
 

@@ -30,9 +30,10 @@ struct State {
   std::function<void(size_t)> positionHook;
 };
 
+// Never destroyed: a worker may still be returning when the process ends.
 State& state() {
-  static State instance;
-  return instance;
+  static State* instance = new State;
+  return *instance;
 }
 
 }  // namespace
@@ -47,11 +48,10 @@ WindowHandle GetDialogItem(WindowHandle, int controlId) {
 
 void PostWindowMessage(WindowHandle window, uint32_t message) {
   State& s = state();
-  {
-    std::lock_guard<std::mutex> guard(s.mutex);
-    s.calls.push_back({WindowCall::Message, window->controlId, message, 0, 0, {}});
-    if (window == &s.dialog) s.messages.push_back(message);
-  }
+  // Notified under the lock: once the waiter goes on, the poster is done with the condition.
+  std::lock_guard<std::mutex> guard(s.mutex);
+  s.calls.push_back({WindowCall::Message, window->controlId, message, 0, 0, {}});
+  if (window == &s.dialog) s.messages.push_back(message);
   s.posted.notify_all();
 }
 
