@@ -181,11 +181,13 @@ void ResetStreamInfo(StreamInfo& info) {
 // The walk has ended: store the table and the summary.
 const char* EndWalk(Scan& scan) {
   if (scan.frames.count == 0) return kNoFrame;
-  // The table is built before the old one goes, so that a failure leaves the old one in place.
-  const size_t bytes = sizeof(FrameEntry) * scan.frames.count;
-  auto* table = static_cast<FrameTable*>(std::malloc(bytes));
+  // The sequence becomes the table, cut to exactly frameCount entries: a large block shrinks in
+  // place, so the frames are not copied again.
+  const uint32_t frameCount = scan.frames.count;
+  auto* table =
+      static_cast<FrameTable*>(std::realloc(scan.frames.entries, sizeof(FrameEntry) * frameCount));
   if (table == nullptr) return kNoMemory;
-  std::memcpy(table, scan.frames.entries, bytes);
+  scan.frames = FrameSequence{};
   std::free(scan.app.frameTable);
   scan.app.frameTable = table;
 
@@ -196,13 +198,13 @@ const char* EndWalk(Scan& scan) {
   info.channelMode = last.channelMode;
   info.layerNumber = last.layerIndex + 1;
   info.sampleRate = last.sampleRate;
-  info.averageBitrate = static_cast<uint32_t>(scan.bitrateSum / scan.frames.count);
-  info.frameCount = scan.frames.count;
+  info.averageBitrate = static_cast<uint32_t>(scan.bitrateSum / frameCount);
+  info.frameCount = frameCount;
   info.badFrameCount = scan.badFrameCount;
   info.isVbr = scan.isVbr ? 1 : 0;
   info.hasId3v1 = scan.hasId3v1 ? 1 : 0;
   // In 64 bits: long files at low sample rates pass 2^32 samples.
-  info.durationSeconds = static_cast<uint32_t>(static_cast<uint64_t>(scan.frames.count) *
+  info.durationSeconds = static_cast<uint32_t>(static_cast<uint64_t>(frameCount) *
                                                SamplesPerFrame(last) /
                                                static_cast<uint32_t>(last.sampleRate));
   CloseFile(scan.file);
@@ -216,11 +218,17 @@ const char* EndWalk(Scan& scan) {
 // From the first candidate to the end of the walk.
 const char* Walk(Scan& scan) {
   for (;;) {
-    DecodeFrameHeader(scan.header, scan.candidate);
     scan.wentBack = false;
-    // Only the walk's first candidate is a searched one here; the others follow a frame.
-    const bool accepted =
-        ValidateFrameHeader(scan.header) && (scan.frames.count > 0 || Confirmed(scan));
+    // Most frames repeat the last header's bytes, and with them every field that they decode and
+    // validate to. Only the walk's first candidate is a searched one here; the others follow a
+    // frame.
+    bool accepted = true;
+    if (scan.frames.count > 0 && std::memcmp(&scan.lastAccepted.raw, scan.candidate, 4) == 0) {
+      scan.header = scan.lastAccepted;
+    } else {
+      DecodeFrameHeader(scan.header, scan.candidate);
+      accepted = ValidateFrameHeader(scan.header) && (scan.frames.count > 0 || Confirmed(scan));
+    }
     if (!accepted) {
       if (IsTag(scan.candidate)) {
         scan.hasId3v1 = true;

@@ -36,8 +36,8 @@ bool CloseFile(File& file);
 bool IsFileOpen(const File& file);
 
 // Reads up to count bytes and returns how many came; fewer means the end of the file, or a read
-// error when file.readError is set.
-uint32_t ReadFileBytes(File& file, void* destination, uint32_t count);
+// error when file.readError is set. (Inline below; this is the part that refills the buffer.)
+uint32_t ReadFileBytesSlowly(File& file, void* destination, uint32_t count);
 // Writes count bytes (buffered) and returns how many were taken; fewer means a write failure,
 // also one found while writing out bytes that earlier calls had buffered.
 uint32_t WriteFileBytes(File& file, const void* source, uint32_t count);
@@ -47,7 +47,8 @@ uint32_t PeekFileBytes(File& file, uint64_t position, void* destination, uint32_
 // Seeks and peeks are for files opened for reading; a file opened for writing is written in order.
 // Moves the logical position; false (and no move) when it would fall before the start of the file.
 // A position past the end of the file is allowed: the next read then falls short.
-bool SeekFile(File& file, int64_t distance, SeekOrigin origin, uint64_t& newPosition);
+// (Inline below for a forward seek inside the buffer; this is the rest.)
+bool SeekFileSlowly(File& file, int64_t distance, SeekOrigin origin, uint64_t& newPosition);
 uint64_t FilePosition(const File& file);
 // The full 64-bit size; callers that work with 32-bit offsets take its low 32 bits.
 bool GetFileSize(const File& file, uint64_t& size);
@@ -60,4 +61,25 @@ inline bool ReadFileByte(File& file, uint8_t& byte) {
   if (file.bufferPos >= file.bufferFill && !RefillFileBuffer(file)) return false;
   byte = file.buffer[file.bufferPos++];
   return true;
+}
+
+// The frame walk reads four bytes and seeks within the buffer once per frame; both stay in
+// memory here unless the buffer runs out.
+inline uint32_t ReadFileBytes(File& file, void* destination, uint32_t count) {
+  if (count <= file.bufferFill - file.bufferPos) {  // bufferPos never passes bufferFill
+    __builtin_memcpy(destination, file.buffer + file.bufferPos, count);
+    file.bufferPos += count;
+    return count;
+  }
+  return ReadFileBytesSlowly(file, destination, count);
+}
+
+inline bool SeekFile(File& file, int64_t distance, SeekOrigin origin, uint64_t& newPosition) {
+  if (origin == SeekOrigin::Current && distance >= 0 &&
+      static_cast<uint64_t>(distance) <= file.bufferFill - file.bufferPos) {
+    file.bufferPos += static_cast<uint32_t>(distance);
+    newPosition = file.bufferStart + file.bufferPos;
+    return true;
+  }
+  return SeekFileSlowly(file, distance, origin, newPosition);
 }

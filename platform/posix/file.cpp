@@ -106,7 +106,7 @@ bool RefillFileBuffer(File& file) {
   return true;
 }
 
-uint32_t ReadFileBytes(File& file, void* destination, uint32_t count) {
+uint32_t ReadFileBytesSlowly(File& file, void* destination, uint32_t count) {
   auto* out = static_cast<uint8_t*>(destination);
   uint32_t done = 0;
   while (done < count) {
@@ -152,7 +152,7 @@ uint32_t PeekFileBytes(File& file, uint64_t position, void* destination, uint32_
 
 uint64_t FilePosition(const File& file) { return file.bufferStart + file.bufferPos; }
 
-bool SeekFile(File& file, int64_t distance, SeekOrigin origin, uint64_t& newPosition) {
+bool SeekFileSlowly(File& file, int64_t distance, SeekOrigin origin, uint64_t& newPosition) {
   const int64_t base = origin == SeekOrigin::Begin ? 0 : static_cast<int64_t>(FilePosition(file));
   if (distance < -base) return false;
   const uint64_t target = static_cast<uint64_t>(base + distance);
