@@ -56,8 +56,7 @@ struct Scan {
   uint32_t progressTotal = 0;  // the low 32 bits of the size
   uint32_t position = 0;       // the read position: bytes consumed from the start of the file
   uint8_t candidate[4] = {};   // the four bytes that end at the read position
-  FrameHeader header{};
-  FrameHeader lastAccepted{};
+  FrameHeader header{};  // the candidate's; after an acceptance, the last accepted frame's
   FrameSequence frames{};
   int32_t firstBitrate = 0;  // set with the first accepted frame
   uint64_t bitrateSum = 0;
@@ -83,7 +82,9 @@ bool Progress(Scan& scan) {
 }
 
 void ShiftCandidate(Scan& scan) {
-  std::memmove(scan.candidate, scan.candidate + 1, 3);
+  scan.candidate[0] = scan.candidate[1];
+  scan.candidate[1] = scan.candidate[2];
+  scan.candidate[2] = scan.candidate[3];
 }
 
 bool IsSync(const uint8_t* c) { return c[0] == 0xFF && (c[1] & 0xE0) == 0xE0; }
@@ -156,7 +157,6 @@ bool AcceptFrame(Scan& scan) {
   std::memcpy(entry.rawHeader, scan.candidate, 4);
   entry.offset = scan.position - 4;
   if (!Append(scan.frames, entry)) return false;
-  scan.lastAccepted = scan.header;
   if (scan.frames.count == 1) {
     scan.firstBitrate = scan.header.bitrate;
   } else if (scan.header.bitrate != scan.firstBitrate) {
@@ -191,8 +191,11 @@ const char* EndWalk(Scan& scan) {
   std::free(scan.app.frameTable);
   scan.app.frameTable = table;
 
+  // The last accepted header, decoded again from its entry.
+  FrameHeader last{};
+  DecodeFrameHeader(last, table[frameCount - 1].rawHeader);
+  ValidateFrameHeader(last);
   StreamInfo& info = scan.app.streamInfo;
-  const FrameHeader& last = scan.lastAccepted;
   constexpr float kVersions[3] = {1.0f, 2.0f, 2.5f};
   info.mpegVersion = kVersions[last.versionIndex];
   info.channelMode = last.channelMode;
@@ -219,13 +222,11 @@ const char* EndWalk(Scan& scan) {
 const char* Walk(Scan& scan) {
   for (;;) {
     scan.wentBack = false;
-    // Most frames repeat the last header's bytes, and with them every field that they decode and
-    // validate to. Only the walk's first candidate is a searched one here; the others follow a
-    // frame.
+    // Most frames repeat the last accepted header's bytes; the header still holds everything that
+    // they decode and validate to. Only the walk's first candidate is a searched one here; the
+    // others follow a frame.
     bool accepted = true;
-    if (scan.frames.count > 0 && std::memcmp(&scan.lastAccepted.raw, scan.candidate, 4) == 0) {
-      scan.header = scan.lastAccepted;
-    } else {
+    if (scan.frames.count == 0 || std::memcmp(&scan.header.raw, scan.candidate, 4) != 0) {
       DecodeFrameHeader(scan.header, scan.candidate);
       accepted = ValidateFrameHeader(scan.header) && (scan.frames.count > 0 || Confirmed(scan));
     }

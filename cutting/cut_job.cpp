@@ -1,6 +1,8 @@
 #include "cutting/cut_job.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 #include "analysis/frame_header.h"
 #include "cutting/cut_range.h"
@@ -19,9 +21,12 @@ constexpr const char* kInvalidRange = "Invalid parameter for cutting";
 constexpr const char* kCantOpen = "Can't open file";
 constexpr const char* kCantRead = "Can't read file";
 constexpr const char* kCantWrite = "Can't write file";
+constexpr const char* kNoMemory = "Not enough memory";
 
-// Holds the longest frame there is, so a frame is always read whole.
-constexpr uint32_t kCopyBufferSize = kMaxFrameLength;
+// The copy reads the input in runs of this size and writes them out whole, so that a frame costs
+// no system call of its own. Far larger than the longest frame (2881 bytes).
+constexpr uint32_t kCopyBufferSize = 1024 * 1024;
+static_assert(kCopyBufferSize >= kMaxFrameLength);
 
 struct Cut {
   JobBlock& block;
@@ -31,10 +36,16 @@ struct Cut {
   File output{};
   uint32_t begin = 0;
   uint32_t end = 0;
-  uint32_t index = 0;         // the frame being copied
-  uint64_t copiedUpTo = 0;    // the input position the copy has reached
+  uint32_t index = 0;  // the frame being copied
+  FrameHeader header{};
   int32_t lastPercent = 0;
-  uint8_t buffer[kCopyBufferSize]{};
+  // The buffer holds the input from bufferBase to windowEnd. The frames copied so far reach
+  // copiedUpTo; what lies before writtenUpTo is in the output file.
+  uint8_t* buffer = nullptr;
+  uint64_t bufferBase = 0;
+  uint64_t windowEnd = 0;
+  uint64_t copiedUpTo = 0;
+  uint64_t writtenUpTo = 0;
 };
 
 bool IsEmpty(const char* path) { return path[0] == '\0'; }
@@ -56,22 +67,32 @@ bool OpenFiles(Cut& cut) {
   return TruncateFile(cut.output);
 }
 
-// Copies up to the end of frame i, together with any bytes the scan passed over before it, in
-// pieces of at most one buffer. Nothing is copied twice: a frame that ends inside bytes already
-// copied adds nothing.
+// Writes the copied bytes that are not in the output yet.
+bool WriteCopied(Cut& cut) {
+  const auto count = static_cast<uint32_t>(cut.copiedUpTo - cut.writtenUpTo);
+  const uint32_t written =
+      WriteFileBytes(cut.output, cut.buffer + (cut.writtenUpTo - cut.bufferBase), count);
+  cut.writtenUpTo += written;
+  return written == count;
+}
+
+// Copies up to the end of a frame, together with any bytes the scan passed over before it.
+// Nothing is copied twice: a frame that ends inside bytes already copied adds nothing. A frame
+// counts as copied only once all its bytes are read; the bytes of a short read still go out.
 const char* CopyFrame(Cut& cut, const FrameEntry& entry) {
-  FrameHeader header{};
-  DecodeFrameHeader(header, entry.rawHeader);
-  ValidateFrameHeader(header);  // every table entry was accepted when it was made
-  const uint64_t frameEnd = entry.offset + static_cast<uint64_t>(header.frameLength);
+  if (std::memcmp(&cut.header.raw, entry.rawHeader, 4) != 0) {
+    DecodeFrameHeader(cut.header, entry.rawHeader);
+    ValidateFrameHeader(cut.header);  // every table entry was accepted when it was made
+  }
+  const uint64_t frameEnd = entry.offset + static_cast<uint64_t>(cut.header.frameLength);
   while (cut.copiedUpTo < frameEnd) {
-    const uint64_t left = frameEnd - cut.copiedUpTo;
-    const uint32_t want = left < kCopyBufferSize ? static_cast<uint32_t>(left) : kCopyBufferSize;
-    const uint32_t got = ReadFileBytes(cut.input, cut.buffer, want);
-    const uint32_t written = WriteFileBytes(cut.output, cut.buffer, got);
-    cut.copiedUpTo += got;
-    if (got < want) return kCantRead;
-    if (written < got) return kCantWrite;
+    if (cut.copiedUpTo == cut.windowEnd) {
+      if (!WriteCopied(cut)) return kCantWrite;
+      cut.bufferBase = cut.windowEnd;
+      cut.windowEnd += ReadFileBytes(cut.input, cut.buffer, kCopyBufferSize);
+      if (cut.windowEnd == cut.bufferBase) return kCantRead;
+    }
+    cut.copiedUpTo = frameEnd < cut.windowEnd ? frameEnd : cut.windowEnd;
   }
   return nullptr;
 }
@@ -98,13 +119,19 @@ const char* RunCut(Cut& cut) {
   if (!ReadRange(cut)) return kInvalidRange;
   if (!OpenFiles(cut)) return kCantOpen;
 
+  cut.buffer = static_cast<uint8_t*>(std::malloc(kCopyBufferSize));
+  if (cut.buffer == nullptr) return kNoMemory;
   const FrameTable* table = *cut.block.frameTableRef;
-  cut.copiedUpTo = table[cut.begin].offset;
+  const uint64_t start = table[cut.begin].offset;
+  cut.bufferBase = cut.windowEnd = cut.copiedUpTo = cut.writtenUpTo = start;
   uint64_t ignored;
-  SeekFile(cut.input, cut.copiedUpTo, SeekOrigin::Begin, ignored);
+  SeekFile(cut.input, static_cast<int64_t>(start), SeekOrigin::Begin, ignored);
   SetUpProgress(cut.block);
 
   const char* result = CopyRange(cut);
+  // What the last pass copied goes out too, a short read's bytes included; a stop leaves the
+  // bytes read ahead for later frames out.
+  if (!WriteCopied(cut) && (result == kDone || result == kCanceled)) result = kCantWrite;
   // The frame of a pass that failed or stopped is counted only by this last report.
   ReportProgress(cut.index - cut.begin, cut.end - cut.begin, cut.lastPercent,
                  cut.block.progressBar, cut.block.percentText);
@@ -122,6 +149,7 @@ unsigned CutJob(void* jobBlock) {
   const char* result = RunCut(cut);
   CloseFile(cut.input);
   CloseFile(cut.output);
+  std::free(cut.buffer);
   EndJob(block, cut.lock, result, WM_CUTDONE);
   return 1;
 }

@@ -33,11 +33,11 @@ bool Attach(File& file, int descriptor, bool writing) {
   return true;
 }
 
-// Writes all of the buffer; on failure the file stays in error and the buffer is dropped.
-bool Flush(File& file) {
+// Writes size bytes; returns how many went out before a failure, which puts the file in error.
+uint32_t WriteAll(File& file, const uint8_t* data, uint32_t size) {
   uint32_t done = 0;
-  while (done < file.bufferFill && !file.writeError) {
-    const ssize_t n = ::write(Descriptor(file), file.buffer + done, file.bufferFill - done);
+  while (done < size && !file.writeError) {
+    const ssize_t n = ::write(Descriptor(file), data + done, size - done);
     if (n > 0) {
       done += static_cast<uint32_t>(n);
     } else if (n < 0 && errno == EINTR) {
@@ -46,6 +46,12 @@ bool Flush(File& file) {
       file.writeError = true;
     }
   }
+  return done;
+}
+
+// Writes all of the buffer; on failure the file stays in error and the buffer is dropped.
+bool Flush(File& file) {
+  WriteAll(file, file.buffer, file.bufferFill);
   file.bufferFill = 0;
   return !file.writeError;
 }
@@ -80,7 +86,9 @@ bool OpenFileForWriting(File& file, const char* path) {
 bool TruncateFile(File& file) {
   struct stat status {};
   if (::fstat(Descriptor(file), &status) != 0) return false;
-  if (!S_ISREG(status.st_mode)) return true;
+  // A device has nothing to truncate, and an empty file is left alone: truncating a file makes
+  // some file systems write it out at its close.
+  if (!S_ISREG(status.st_mode) || status.st_size == 0) return true;
   return ::ftruncate(Descriptor(file), 0) == 0 && ::lseek(Descriptor(file), 0, SEEK_SET) == 0;
 }
 
@@ -110,6 +118,18 @@ uint32_t ReadFileBytesSlowly(File& file, void* destination, uint32_t count) {
   auto* out = static_cast<uint8_t*>(destination);
   uint32_t done = 0;
   while (done < count) {
+    if (file.bufferPos >= file.bufferFill && count - done >= file.bufferSize) {
+      // A run as large as the buffer goes straight to the caller, without a copy in between.
+      file.bufferStart += file.bufferPos;
+      file.bufferPos = 0;
+      file.bufferFill = 0;
+      const ssize_t n = ReadAt(file, out + done, count - done, file.bufferStart);
+      if (n < 0) file.readError = true;
+      if (n <= 0) break;
+      file.bufferStart += static_cast<uint64_t>(n);
+      done += static_cast<uint32_t>(n);
+      continue;
+    }
     if (file.bufferPos >= file.bufferFill && !RefillFileBuffer(file)) break;
     const uint32_t chunk = std::min(count - done, file.bufferFill - file.bufferPos);
     std::memcpy(out + done, file.buffer + file.bufferPos, chunk);
@@ -122,6 +142,8 @@ uint32_t ReadFileBytesSlowly(File& file, void* destination, uint32_t count) {
 uint32_t WriteFileBytes(File& file, const void* source, uint32_t count) {
   const auto* in = static_cast<const uint8_t*>(source);
   uint32_t done = 0;
+  // A run of half the buffer or more, with nothing buffered before it, goes straight out.
+  if (file.bufferFill == 0 && count >= file.bufferSize / 2) return WriteAll(file, in, count);
   while (done < count) {
     if (file.writeError) break;
     if (file.bufferFill == file.bufferSize && !Flush(file)) break;

@@ -163,18 +163,37 @@ TEST(File, AFullDeviceFailsTheWriteThatFlushesAndTheClose) {
   File out;
   ASSERT_TRUE(OpenFileForWriting(out, "/dev/full"));
   ASSERT_TRUE(TruncateFile(out));  // a device has nothing to truncate
-  const Bytes block(512 * 1024, 0);
-  // The first megabyte is buffered; writing it out fails and is reported by the next write.
-  EXPECT_EQ(WriteFileBytes(out, block.data(), 512 * 1024), 512u * 1024);
-  EXPECT_EQ(WriteFileBytes(out, block.data(), 512 * 1024), 512u * 1024);
-  EXPECT_LT(WriteFileBytes(out, block.data(), 1), 1u);
+  // Small writes are buffered (1 MiB); writing the buffer out fails and fails the write that
+  // needed the room.
+  const Bytes piece(1024, 0);
+  for (int i = 0; i < 1024; ++i) ASSERT_EQ(WriteFileBytes(out, piece.data(), 1024), 1024u) << i;
+  EXPECT_LT(WriteFileBytes(out, piece.data(), 1024), 1024u);
   EXPECT_TRUE(out.writeError);
+  EXPECT_EQ(WriteFileBytes(out, piece.data(), 1), 0u);  // and every write after it
   EXPECT_FALSE(CloseFile(out));
+
+  File large;
+  ASSERT_TRUE(OpenFileForWriting(large, "/dev/full"));
+  const Bytes block(512 * 1024, 0);
+  EXPECT_EQ(WriteFileBytes(large, block.data(), 512 * 1024), 0u);  // straight out, at once
+  EXPECT_FALSE(CloseFile(large));
 
   File small;
   ASSERT_TRUE(OpenFileForWriting(small, "/dev/full"));
   EXPECT_EQ(WriteFileBytes(small, "x", 1), 1u);
   EXPECT_FALSE(CloseFile(small));  // the buffered byte cannot be written
+}
+
+TEST_F(FileTest, ALargeReadGoesStraightToTheCaller) {
+  uint8_t byte;
+  ASSERT_TRUE(ReadFileByte(file, byte));
+  uint64_t position;
+  ASSERT_TRUE(SeekFile(file, 300000, SeekOrigin::Begin, position));
+  Bytes run(content.size());
+  EXPECT_EQ(ReadFileBytes(file, run.data(), static_cast<uint32_t>(run.size())), content.size() - 300000);
+  EXPECT_TRUE(std::equal(content.begin() + 300000, content.end(), run.begin()));
+  EXPECT_EQ(FilePosition(file), content.size());
+  EXPECT_FALSE(file.readError);
 }
 
 }  // namespace

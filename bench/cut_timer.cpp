@@ -1,0 +1,56 @@
+// Times the cut job alone: loads FILE as the program does, then cuts frames BEGIN to END into
+// OUT and prints the seconds the cut took (from its start to its completion message).
+// Usage: bench_cut_timer FILE OUT BEGIN END
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "jobs/job_control.h"
+#include "platform/console/console_window.h"
+#include "platform/named_mutex.h"
+#include "res/resource_ids.h"
+#include "ui/app_record.h"
+
+namespace {
+
+AppRecord record;
+
+std::string Run(JobKind kind, const char* path) {
+  const bool started = kind == JobKind::Load ? StartLoadJob(record, path) : StartCutJob(record);
+  if (!started) return "not started";
+  const uint32_t done = kind == JobKind::Load ? WM_LOADDONE : WM_CUTDONE;
+  while (WaitConsoleMessage(record.dialogWindow) != done) {
+  }
+  (kind == JobKind::Load ? record.loadRunning : record.cutRunning) = false;
+  return kind == JobKind::Load ? record.loadBlock.text : record.cutBlock.text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: bench_cut_timer FILE OUT BEGIN END\n");
+    return 2;
+  }
+  if (!UsePrivateNamedMutexDirectory()) return 1;
+  record.dialogWindow = CreateConsoleDialog();
+  record.cutLock.Reset();
+  record.loadLock.Reset();
+  if (!record.cutLock.Create(kCutLockName) || !record.loadLock.Create(kLoadLockName)) return 1;
+  std::string result = Run(JobKind::Load, argv[1]);
+  if (result == "Done") {
+    std::snprintf(record.outputPath, kPathSize, "%s", argv[2]);
+    SetControlText(GetDialogItem(record.dialogWindow, IDC_BEGIN), argv[3]);
+    SetControlText(GetDialogItem(record.dialogWindow, IDC_END), argv[4]);
+    SetConsoleCheckState(record.dialogWindow, IDC_BY_FRAME, BST_CHECKED);
+    const auto start = std::chrono::steady_clock::now();
+    result = Run(JobKind::Cut, nullptr);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    if (result == "Done") std::printf("%.3f\n", took.count());
+  }
+  ShutdownJobs(record);
+  RemovePrivateNamedMutexDirectory();
+  if (result != "Done") std::fprintf(stderr, "%s\n", result.c_str());
+  return result == "Done" ? 0 : 1;
+}
