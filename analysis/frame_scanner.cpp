@@ -6,21 +6,11 @@
 #include "analysis/frame_header.h"
 #include "analysis/stream_start.h"
 #include "jobs/job_control.h"
+#include "jobs/result_texts.h"
 #include "platform/file.h"
 #include "ui/app_record.h"
 
 namespace {
-
-constexpr const char* kDone = "Done";
-constexpr const char* kCanceled = "Canceled";
-constexpr const char* kCantOpen = "Can't open file";
-// A stream start that fails, and any read that fails with an error rather than at the end.
-constexpr const char* kCantRead = "Can't read file";
-// The file ends before a frame sync, or the walk accepts no frame.
-constexpr const char* kNoFrame = "Can't read File";
-// Offsets are 32-bit: files of 4 GiB or more cannot be addressed.
-constexpr const char* kTooLarge = "File too large";
-constexpr const char* kNoMemory = "Not enough memory";
 
 constexpr uint8_t kSyncPattern[4] = {0xFF, 0xE0, 0x00, 0x00};
 // Keeps the sample-rate index and the private bit of the third header byte; drops the bit-rate
@@ -180,13 +170,13 @@ void ResetStreamInfo(StreamInfo& info) {
 
 // The walk has ended: store the table and the summary.
 const char* EndWalk(Scan& scan) {
-  if (scan.frames.count == 0) return kNoFrame;
+  if (scan.frames.count == 0) return kNoFrameFound;
   // The sequence becomes the table, cut to exactly frameCount entries: a large block shrinks in
   // place, so the frames are not copied again.
   const uint32_t frameCount = scan.frames.count;
   auto* table =
       static_cast<FrameTable*>(std::realloc(scan.frames.entries, sizeof(FrameEntry) * frameCount));
-  if (table == nullptr) return kNoMemory;
+  if (table == nullptr) return kNotEnoughMemory;
   scan.frames = FrameSequence{};
   std::free(scan.app.frameTable);
   scan.app.frameTable = table;
@@ -239,15 +229,15 @@ const char* Walk(Scan& scan) {
         case Resync::Found: break;
         case Resync::EndOfWalk: return EndWalk(scan);
         case Resync::Canceled: return kCanceled;
-        case Resync::ReadError: return kCantRead;
+        case Resync::ReadError: return kCantReadFile;
       }
     }
-    if (!AcceptFrame(scan)) return kNoMemory;
+    if (!AcceptFrame(scan)) return kNotEnoughMemory;
     const uint32_t frameLength = static_cast<uint32_t>(scan.header.frameLength);
     uint64_t ignored;
     SeekFile(scan.file, frameLength - 4, SeekOrigin::Current, ignored);
     if (ReadFileBytes(scan.file, scan.candidate, 4) != 4) {
-      return ReadFailed(scan) ? kCantRead : EndWalk(scan);
+      return ReadFailed(scan) ? kCantReadFile : EndWalk(scan);
     }
     scan.position += frameLength;
     if (!Progress(scan)) return kCanceled;
@@ -259,9 +249,9 @@ const char* RunScan(Scan& scan) {
   if (!BeginJob(scan.block, scan.lock)) return kCanceled;
   const bool opened = OpenFileForReading(scan.file, scan.block.text);
   ResetStreamInfo(scan.app.streamInfo);
-  if (!opened) return kCantOpen;
-  if (!GetFileSize(scan.file, scan.fileSize)) return kCantRead;
-  if (scan.fileSize > UINT32_MAX) return kTooLarge;
+  if (!opened) return kCantOpenFile;
+  if (!GetFileSize(scan.file, scan.fileSize)) return kCantReadFile;
+  if (scan.fileSize > UINT32_MAX) return kFileTooLarge;
   scan.progressTotal = static_cast<uint32_t>(scan.fileSize);
 
   SetUpProgress(scan.block);
@@ -270,16 +260,16 @@ const char* RunScan(Scan& scan) {
   StreamInfo& info = scan.app.streamInfo;
   if (!FindStreamStart(scan.file, scan.candidate, scan.position, info.hasId3v2,
                        info.isWaveEmbedded)) {
-    return kCantRead;
+    return kCantReadFile;
   }
-  if (!ReadFileByte(scan.file, scan.candidate[3])) return ReadFailed(scan) ? kCantRead : kNoFrame;
+  if (!ReadFileByte(scan.file, scan.candidate[3])) return ReadFailed(scan) ? kCantReadFile : kNoFrameFound;
   for (;;) {
     ++scan.position;
     if (!Progress(scan)) return kCanceled;
     if (IsSync(scan.candidate)) break;
     ShiftCandidate(scan);
     if (!ReadFileByte(scan.file, scan.candidate[3])) {
-      return ReadFailed(scan) ? kCantRead : kNoFrame;
+      return ReadFailed(scan) ? kCantReadFile : kNoFrameFound;
     }
   }
   return Walk(scan);

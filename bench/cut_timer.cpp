@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/console_job.h"
 #include "jobs/job_control.h"
+#include "jobs/result_texts.h"
 #include "platform/console/console_window.h"
 #include "platform/named_mutex.h"
 #include "res/resource_ids.h"
@@ -15,16 +17,6 @@
 namespace {
 
 AppRecord record;
-
-std::string Run(JobKind kind, const char* path) {
-  const bool started = kind == JobKind::Load ? StartLoadJob(record, path) : StartCutJob(record);
-  if (!started) return "not started";
-  const uint32_t done = kind == JobKind::Load ? WM_LOADDONE : WM_CUTDONE;
-  while (WaitConsoleMessage(record.dialogWindow) != done) {
-  }
-  (kind == JobKind::Load ? record.loadRunning : record.cutRunning) = false;
-  return kind == JobKind::Load ? record.loadBlock.text : record.cutBlock.text;
-}
 
 }  // namespace
 
@@ -38,19 +30,19 @@ int main(int argc, char** argv) {
   record.cutLock.Reset();
   record.loadLock.Reset();
   if (!record.cutLock.Create(kCutLockName) || !record.loadLock.Create(kLoadLockName)) return 1;
-  std::string result = Run(JobKind::Load, argv[1]);
-  if (result == "Done") {
+  std::string result = RunConsoleJob(record, JobKind::Load, argv[1]);
+  if (result == kDone) {
     std::snprintf(record.outputPath, kPathSize, "%s", argv[2]);
     SetControlText(GetDialogItem(record.dialogWindow, IDC_BEGIN), argv[3]);
     SetControlText(GetDialogItem(record.dialogWindow, IDC_END), argv[4]);
     SetConsoleCheckState(record.dialogWindow, IDC_BY_FRAME, BST_CHECKED);
     const auto start = std::chrono::steady_clock::now();
-    result = Run(JobKind::Cut, nullptr);
+    result = RunConsoleJob(record, JobKind::Cut, nullptr);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    if (result == "Done") std::printf("%.3f\n", took.count());
+    if (result == kDone) std::printf("%.3f\n", took.count());
   }
   ShutdownJobs(record);
   RemovePrivateNamedMutexDirectory();
-  if (result != "Done") std::fprintf(stderr, "%s\n", result.c_str());
-  return result == "Done" ? 0 : 1;
+  if (result != kDone) std::fprintf(stderr, "%s\n", result.c_str());
+  return result == kDone ? 0 : 1;
 }

@@ -14,7 +14,9 @@
 #include <thread>
 
 #include "analysis/frame_header.h"
+#include "cli/console_job.h"
 #include "jobs/job_control.h"
+#include "jobs/result_texts.h"
 #include "platform/console/console_window.h"
 #include "platform/named_mutex.h"
 #include "res/resource_ids.h"
@@ -26,9 +28,6 @@ namespace {
 constexpr int kExitDone = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
-
-// Posted to the dialog when the user presses Ctrl-C.
-constexpr uint32_t kInterruptMessage = WM_USER + 100;
 
 AppRecord record;
 
@@ -48,22 +47,6 @@ void WatchInterrupts(WindowHandle dialog) {
   }).detach();
 }
 
-// Runs one job to its end as the window does: the completion message ends the wait.
-std::string RunJob(JobKind kind, const char* inputPath) {
-  const bool started = kind == JobKind::Load ? StartLoadJob(record, inputPath) : StartCutJob(record);
-  if (!started) return "Can't start the job";
-  const uint32_t done = kind == JobKind::Load ? WM_LOADDONE : WM_CUTDONE;
-  for (;;) {
-    const uint32_t message = WaitConsoleMessage(record.dialogWindow);
-    if (message == kInterruptMessage) RequestStop(record, kind);
-    if (message == done) break;
-  }
-  ClearConsoleProgress(record.dialogWindow);
-  bool& running = kind == JobKind::Load ? record.loadRunning : record.cutRunning;
-  running = false;
-  return kind == JobKind::Load ? record.loadBlock.text : record.cutBlock.text;
-}
-
 void PrintInfo() {
   const StreamInfoTexts texts = FormatStreamInfo(record.streamInfo);
   for (size_t i = 0; i < texts.size(); ++i) {
@@ -80,7 +63,7 @@ void PrintInfo() {
 void PrintInfoJson(const std::string& result) {
   nlohmann::ordered_json out;
   out["result"] = result;
-  if (result == "Done") {
+  if (result == kDone) {
     const StreamInfo& info = record.streamInfo;
     out["mpegVersion"] = static_cast<double>(info.mpegVersion);
     out["layerNumber"] = info.layerNumber;
@@ -165,11 +148,11 @@ int main(int argc, char** argv) {
   if (record.cutLock.Create(kCutLockName)) record.loadLock.Create(kLoadLockName);
 
   int status = kExitDone;
-  const std::string loaded = RunJob(JobKind::Load, input.c_str());
+  const std::string loaded = RunConsoleJob(record, JobKind::Load, input.c_str());
   if (*info && json) {
     PrintInfoJson(loaded);
-    if (loaded != "Done") status = Failed(loaded);
-  } else if (loaded != "Done") {
+    if (loaded != kDone) status = Failed(loaded);
+  } else if (loaded != kDone) {
     status = Failed(loaded);
   } else if (*info) {
     PrintInfo();
@@ -181,8 +164,8 @@ int main(int argc, char** argv) {
     SetControlText(GetDialogItem(record.dialogWindow, IDC_END), end.c_str());
     SetConsoleCheckState(record.dialogWindow, IDC_BY_FRAME, byTime ? BST_UNCHECKED : BST_CHECKED);
     SetConsoleCheckState(record.dialogWindow, IDC_BY_TIME, byTime ? BST_CHECKED : BST_UNCHECKED);
-    const std::string result = RunJob(JobKind::Cut, nullptr);
-    if (result != "Done") status = Failed(result);
+    const std::string result = RunConsoleJob(record, JobKind::Cut, nullptr);
+    if (result != kDone) status = Failed(result);
   }
   ShutdownJobs(record);
   RemovePrivateNamedMutexDirectory();

@@ -7,21 +7,12 @@
 #include "analysis/frame_header.h"
 #include "cutting/cut_range.h"
 #include "jobs/job_control.h"
+#include "jobs/result_texts.h"
 #include "platform/file.h"
 #include "res/resource_ids.h"
 #include "ui/app_record.h"
 
 namespace {
-
-constexpr const char* kDone = "Done";
-constexpr const char* kCanceled = "Canceled";
-constexpr const char* kInvalidOutput = "Invalid output file";
-constexpr const char* kInvalidInput = "Invalid input file";
-constexpr const char* kInvalidRange = "Invalid parameter for cutting";
-constexpr const char* kCantOpen = "Can't open file";
-constexpr const char* kCantRead = "Can't read file";
-constexpr const char* kCantWrite = "Can't write file";
-constexpr const char* kNoMemory = "Not enough memory";
 
 // The copy reads the input in runs of this size and writes them out whole, so that a frame costs
 // no system call of its own. Far larger than the longest frame (2881 bytes).
@@ -87,10 +78,10 @@ const char* CopyFrame(Cut& cut, const FrameEntry& entry) {
   const uint64_t frameEnd = entry.offset + static_cast<uint64_t>(cut.header.frameLength);
   while (cut.copiedUpTo < frameEnd) {
     if (cut.copiedUpTo == cut.windowEnd) {
-      if (!WriteCopied(cut)) return kCantWrite;
+      if (!WriteCopied(cut)) return kCantWriteFile;
       cut.bufferBase = cut.windowEnd;
       cut.windowEnd += ReadFileBytes(cut.input, cut.buffer, kCopyBufferSize);
-      if (cut.windowEnd == cut.bufferBase) return kCantRead;
+      if (cut.windowEnd == cut.bufferBase) return kCantReadFile;
     }
     cut.copiedUpTo = frameEnd < cut.windowEnd ? frameEnd : cut.windowEnd;
   }
@@ -113,14 +104,14 @@ const char* CopyRange(Cut& cut) {
 const char* RunCut(Cut& cut) {
   if (!BeginJob(cut.block, cut.lock)) return kCanceled;
   const char* invalid = nullptr;
-  if (IsEmpty(cut.app.outputPath)) invalid = kInvalidOutput;
-  if (IsEmpty(cut.app.inputPath)) invalid = kInvalidInput;
+  if (IsEmpty(cut.app.outputPath)) invalid = kInvalidOutputFile;
+  if (IsEmpty(cut.app.inputPath)) invalid = kInvalidInputFile;
   if (invalid != nullptr) return invalid;
   if (!ReadRange(cut)) return kInvalidRange;
-  if (!OpenFiles(cut)) return kCantOpen;
+  if (!OpenFiles(cut)) return kCantOpenFile;
 
   cut.buffer = static_cast<uint8_t*>(std::malloc(kCopyBufferSize));
-  if (cut.buffer == nullptr) return kNoMemory;
+  if (cut.buffer == nullptr) return kNotEnoughMemory;
   const FrameTable* table = *cut.block.frameTableRef;
   const uint64_t start = table[cut.begin].offset;
   cut.bufferBase = cut.windowEnd = cut.copiedUpTo = cut.writtenUpTo = start;
@@ -131,13 +122,13 @@ const char* RunCut(Cut& cut) {
   const char* result = CopyRange(cut);
   // What the last pass copied goes out too, a short read's bytes included; a stop leaves the
   // bytes read ahead for later frames out.
-  if (!WriteCopied(cut) && (result == kDone || result == kCanceled)) result = kCantWrite;
+  if (!WriteCopied(cut) && (result == kDone || result == kCanceled)) result = kCantWriteFile;
   // The frame of a pass that failed or stopped is counted only by this last report.
   ReportProgress(cut.index - cut.begin, cut.end - cut.begin, cut.lastPercent,
                  cut.block.progressBar, cut.block.percentText);
   CloseFile(cut.input);
   // The last buffered bytes are written at the close; a failure there is a failed write too.
-  if (!CloseFile(cut.output) && (result == kDone || result == kCanceled)) result = kCantWrite;
+  if (!CloseFile(cut.output) && (result == kDone || result == kCanceled)) result = kCantWriteFile;
   return result;
 }
 

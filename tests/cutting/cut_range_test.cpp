@@ -52,16 +52,30 @@ class CutRangeTest : public testing::Test {
     recording::SetEditText(IDC_BEGIN, beginText);
     recording::SetEditText(IDC_END, endText);
   }
+
+  template <size_t N>
+  void Check(const RangeCase (&cases)[N], bool (*reader)(const AppRecord&, uint32_t&, uint32_t&)) {
+    for (const RangeCase& c : cases) {
+      SCOPED_TRACE(testing::Message() << '"' << c.begin << "\" \"" << c.end << '"');
+      Type(c.begin, c.end);
+      ASSERT_EQ(reader(app, begin, end), c.accepted);
+      if (c.accepted) {
+        EXPECT_EQ(begin, c.first);
+        EXPECT_EQ(end, c.last);
+      }
+    }
+  }
 };
 
-struct FrameCase {
+// The texts typed into Begin and End, and the range they give when it is accepted.
+struct RangeCase {
   const char* begin;
   const char* end;
   bool accepted;
   uint32_t first, last;
 };
 
-constexpr FrameCase kFrameCases[] = {
+constexpr RangeCase kFrameCases[] = {
     {"", "100", true, 0, 100},       // the whole file
     {"0", "1", true, 0, 1},
     {"99", "100", true, 99, 100},
@@ -80,15 +94,7 @@ constexpr FrameCase kFrameCases[] = {
 
 TEST_F(CutRangeTest, FrameMode) {
   app.streamInfo.frameCount = 100;
-  for (const FrameCase& c : kFrameCases) {
-    SCOPED_TRACE(testing::Message() << '"' << c.begin << "\" \"" << c.end << '"');
-    Type(c.begin, c.end);
-    ASSERT_EQ(ReadFrameRange(app, begin, end), c.accepted);
-    if (c.accepted) {
-      EXPECT_EQ(begin, c.first);
-      EXPECT_EQ(end, c.last);
-    }
-  }
+  Check(kFrameCases, ReadFrameRange);
 }
 
 TEST_F(CutRangeTest, FrameModeWorksForAFileShorterThanASecond) {
@@ -106,14 +112,7 @@ TEST_F(CutRangeTest, TextsAreReadAsTheirFirst255Characters) {
   EXPECT_EQ(begin, 7u);
 }
 
-struct TimeCase {
-  const char* begin;
-  const char* end;
-  bool accepted;
-  uint32_t first, last;
-};
-
-constexpr TimeCase kTimeCases[] = {
+constexpr RangeCase kTimeCases[] = {
     {"0", "26", true, 0, 1000},
     {"13", "26", true, 500, 1000},
     {":13", "0:26", true, 500, 1000},
@@ -127,15 +126,7 @@ constexpr TimeCase kTimeCases[] = {
 TEST_F(CutRangeTest, TimeModeOnAThousandFramesOf26Seconds) {
   app.streamInfo.frameCount = 1000;
   app.streamInfo.durationSeconds = 26;
-  for (const TimeCase& c : kTimeCases) {
-    SCOPED_TRACE(testing::Message() << '"' << c.begin << "\" \"" << c.end << '"');
-    Type(c.begin, c.end);
-    ASSERT_EQ(ReadTimeRange(app, begin, end), c.accepted);
-    if (c.accepted) {
-      EXPECT_EQ(begin, c.first);
-      EXPECT_EQ(end, c.last);
-    }
-  }
+  Check(kTimeCases, ReadTimeRange);
 }
 
 TEST_F(CutRangeTest, TimeModeRejectsEveryRangeWhileTheDurationIsZero) {
