@@ -1,5 +1,7 @@
 #include "analysis/frame_scanner.h"
 
+#include "analysis/frame_header.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -263,6 +265,61 @@ TEST_F(FrameScannerTest, ProgressStartsAtZeroAndEndsAtTheFileSize) {
   EXPECT_EQ(recording::PercentTexts().back(), "99 %");
   EXPECT_EQ(calls.back().kind, WindowCall::Message);
   EXPECT_EQ(calls.back().message, WM_LOADDONE);
+}
+
+}  // namespace
+
+namespace {
+
+// Damaged streams of every kind: frames of mixed versions and layers, cut at random, with junk,
+// sync-like bytes and tags between them. Whatever the scan accepts keeps the table's rules.
+TEST_F(FrameScannerTest, DamagedStreamsKeepTheTableRules) {
+  constexpr uint32_t kHeaders[] = {0xFFFB9064, 0xFFFBA064, 0xFFF380C4, 0xFFE388C4,
+                                   0xFFFF10C4, 0xFFFD9400, 0xFFE5EA00, 0xFFFA9064};
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  int scanned = 0;  // rounds that found frames: the rules below were checked on them
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE(round);
+    Bytes file;
+    const int pieces = static_cast<int>(next() % 40);
+    for (int i = 0; i < pieces; ++i) {
+      switch (next() % 6) {
+        case 0: file = file + Repeat(static_cast<uint8_t>(next()), next() % 300); break;
+        case 1: file = file + Bytes{0xFF, static_cast<uint8_t>(0xE0 | next())}; break;
+        case 2: file = file + fixture::Id3v1Tag(); break;
+        default: {  // a run of frames, its last one cut short now and then
+          const uint32_t header = kHeaders[next() % 8];
+          Bytes frames = Frames(header, next() % 20 + 1, static_cast<uint8_t>(next() % 0xFF));
+          if (next() % 4 == 0) frames.resize(frames.size() - next() % fixture::FrameLength(header));
+          file = file + frames;
+        }
+      }
+    }
+    if (next() % 4 == 0) file = fixture::Id3v2Tag(next() % 100) + file;
+    if (next() % 5 == 0) file = fixture::Wave(file);
+    const std::string result = Load(file, "damaged.mp3");
+    if (result != "Done") {
+      EXPECT_TRUE(result == "Can't read file" || result == "Can't read File") << result;
+      continue;
+    }
+    ++scanned;
+    const std::vector<FrameEntry> table = jobs.Table();
+    ASSERT_EQ(table.size(), info.frameCount);
+    for (size_t i = 0; i < table.size(); ++i) {
+      FrameHeader header{};
+      DecodeFrameHeader(header, table[i].rawHeader);
+      ASSERT_TRUE(ValidateFrameHeader(header)) << i;
+      ASSERT_LT(table[i].offset + 3u, file.size());
+      ASSERT_EQ(Bytes(table[i].rawHeader, table[i].rawHeader + 4),
+                Bytes(file.begin() + table[i].offset, file.begin() + table[i].offset + 4));
+      if (i > 0) {
+        ASSERT_GE(table[i].offset, table[i - 1].offset + 4);
+      }
+    }
+    EXPECT_LE(info.badFrameCount, info.frameCount);
+  }
+  EXPECT_GT(scanned, 30);
 }
 
 }  // namespace
