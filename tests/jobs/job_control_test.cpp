@@ -139,6 +139,17 @@ TEST_F(JobControlTest, ASecondCopyStartsNoJob) {
   EXPECT_FALSE(second.cutRunning);
 }
 
+TEST_F(JobControlTest, PathsOf255BytesAndNonAsciiPathsLoad) {
+  const std::string prefix = dir.File("");
+  for (const std::string& path : {prefix + std::string(255 - prefix.size(), 'p'),
+                                  prefix + "ünïcødé 音.mp3"}) {
+    SCOPED_TRACE(path);
+    fixture::WriteBytes(path, fixture::Frames(0xFFFB9064, 10));
+    ASSERT_EQ(jobs.Load(path), "Done");
+    EXPECT_EQ(std::string(jobs.app.inputPath), path);
+  }
+}
+
 TEST_F(JobControlTest, APathLongerThanTheRecordHoldsIsRefused) {
   const std::string path(300, 'a');
   EXPECT_FALSE(StartLoadJob(jobs.app, path.c_str()));
