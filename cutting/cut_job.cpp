@@ -108,10 +108,10 @@ const char* RunCut(Cut& cut) {
   if (IsEmpty(cut.app.inputPath)) invalid = kInvalidInputFile;
   if (invalid != nullptr) return invalid;
   if (!ReadRange(cut)) return kInvalidRange;
-  if (!OpenFiles(cut)) return kCantOpenFile;
-
   cut.buffer = static_cast<uint8_t*>(std::malloc(kCopyBufferSize));
   if (cut.buffer == nullptr) return kNotEnoughMemory;
+  if (!OpenFiles(cut)) return kCantOpenFile;
+
   const FrameTable* table = *cut.block.frameTableRef;
   const uint64_t start = table[cut.begin].offset;
   cut.bufferBase = cut.windowEnd = cut.copiedUpTo = cut.writtenUpTo = start;
@@ -123,7 +123,8 @@ const char* RunCut(Cut& cut) {
   // What the last pass copied goes out too, a short read's bytes included; a stop leaves the
   // bytes read ahead for later frames out.
   if (!WriteCopied(cut) && (result == kDone || result == kCanceled)) result = kCantWriteFile;
-  // The frame of a pass that failed or stopped is counted only by this last report.
+  // Each pass reported the frames before its own; after a complete copy this report counts the
+  // last one too, and the bar stands at its end.
   ReportProgress(cut.index - cut.begin, cut.end - cut.begin, cut.lastPercent,
                  cut.block.progressBar, cut.block.percentText);
   CloseFile(cut.input);
