@@ -39,6 +39,14 @@ TEST(IsDigitsOnly, Texts) {
   }
 }
 
+// The texts typed into Begin and End, and the range they give when it is accepted.
+struct RangeCase {
+  const char* begin;
+  const char* end;
+  bool accepted;
+  uint32_t first, last;
+};
+
 class CutRangeTest : public testing::Test {
  protected:
   AppRecord app{};
@@ -65,14 +73,6 @@ class CutRangeTest : public testing::Test {
       }
     }
   }
-};
-
-// The texts typed into Begin and End, and the range they give when it is accepted.
-struct RangeCase {
-  const char* begin;
-  const char* end;
-  bool accepted;
-  uint32_t first, last;
 };
 
 constexpr RangeCase kFrameCases[] = {
