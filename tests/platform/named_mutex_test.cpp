@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -261,6 +262,28 @@ TEST_F(NamedMutexTest, CreateFreesAMutexLeftOwnedInAFileNoOneHolds) {
   end.set_value();
   owner.join();
   CloseNamedMutex(again);
+}
+
+// A file under the name that some process holds, but that no Create of ours made: empty, or the
+// size of another layout.
+TEST_F(NamedMutexTest, OpenRefusesAFileNoCreateMade) {
+  for (const size_t size : {size_t{0}, size_t{40}}) {
+    SCOPED_TRACE(size);
+    const std::string name = "foreign-" + std::to_string(size);
+    const std::string path = temp.File("locks") + "/" + name;
+    std::ofstream(path, std::ios::binary) << std::string(size, '\0');
+    const int fd = open(path.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    struct flock lock {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &lock), 0);
+
+    NamedMutexHandle handle = nullptr;
+    EXPECT_FALSE(OpenNamedMutex(name.c_str(), handle));
+    EXPECT_EQ(handle, nullptr);
+    close(fd);
+  }
 }
 
 TEST_F(NamedMutexDefaultDirectoryTest, PrivateDirectoryLivesInTheUsersAndGoesAgain) {
