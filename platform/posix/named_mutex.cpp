@@ -9,40 +9,38 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <new>
 #include <pthread.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
-#if defined(__SANITIZE_THREAD__)
-#define TRIMMOX_TSAN 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define TRIMMOX_TSAN 1
-#endif
-#endif
-#if defined(TRIMMOX_TSAN)
-#include <sanitizer/tsan_interface.h>
-#endif
-
-// A name is a small file in a private directory of the user. The file holds a process-shared,
-// robust mutex, and every handle holds a read lock (an open-file-description lock) on the file,
-// so "some process has a handle" is "someone holds a lock on the file". The kernel drops those
-// locks with the last descriptor, also when a process dies, so a file nobody holds is stale and
-// the next Create initialises it again.
+// A name is a small file in a private directory of the user. The file holds the lock word, and
+// every handle holds a read lock (an open-file-description lock) on the file, so "some process has
+// a handle" is "someone holds a lock on the file". The kernel drops those locks with the last
+// descriptor, also when a process dies, so a file nobody holds is stale and the next Create
+// initialises it again.
+//
+// The lock word is 0 when the mutex is free, else the owner's thread id, with kWaiters set when
+// some thread may sleep on the word. Taking and giving up a free mutex is one atomic instruction
+// each, with no system call; a contended wait sleeps on the word as a futex. The futex calls are
+// the shared ones (not the _PRIVATE ones): the kernel finds the word by file and offset, so
+// waiters in other processes and behind other mappings of the same file meet on it.
 
 struct SharedMutex {
-  pthread_mutex_t mutex;
+  uint32_t magic;  // kMagic once a Create has initialised the file
+  uint32_t word;
 };
 
 struct NamedMutex {
   int fd;
   SharedMutex* shared;
-  // The thread that owns the mutex through this handle, 0 when none. Ownership is kept per
-  // handle because the mutex sits in the owning thread's robust list at this handle's mapping:
-  // that mapping must not go away, and another handle must not release it behind its owner.
-  std::atomic<pthread_t> owner;
+  // The id of the thread that owns the mutex through this handle, 0 when none. Another handle
+  // of the same thread does not own it: it can neither release it nor wait for it again.
+  std::atomic<uint32_t> owner;
 };
 
 namespace {
@@ -137,18 +135,6 @@ SharedMutex* Map(int fd) {
   return memory == MAP_FAILED ? nullptr : static_cast<SharedMutex*>(memory);
 }
 
-bool InitialiseMutex(pthread_mutex_t* mutex) {
-  pthread_mutexattr_t attributes;
-  if (pthread_mutexattr_init(&attributes) != 0) return false;
-  // Error checking makes a second wait by the owner fail instead of waiting for itself.
-  const bool ok = pthread_mutexattr_setpshared(&attributes, PTHREAD_PROCESS_SHARED) == 0 &&
-                  pthread_mutexattr_setrobust(&attributes, PTHREAD_MUTEX_ROBUST) == 0 &&
-                  pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_ERRORCHECK) == 0 &&
-                  pthread_mutex_init(mutex, &attributes) == 0;
-  pthread_mutexattr_destroy(&attributes);
-  return ok;
-}
-
 NamedMutexHandle NewHandle(int fd, SharedMutex* shared) {
   auto* handle = new (std::nothrow) NamedMutex{fd, shared, {}};
   if (handle == nullptr) {
@@ -158,19 +144,163 @@ NamedMutexHandle NewHandle(int fd, SharedMutex* shared) {
   return handle;
 }
 
-int TimedLock(pthread_mutex_t* mutex, const timespec& deadline) {
-#if defined(TRIMMOX_TSAN)
-  // The thread sanitizer does not see pthread_mutex_clocklock, so it is told about the lock the
-  // way it records a timed lock; otherwise the later unlock looks like a misuse to it.
-  __tsan_mutex_pre_lock(mutex, __tsan_mutex_try_lock);
-  const int result = pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &deadline);
-  const bool locked = result == 0 || result == EOWNERDEAD;
-  __tsan_mutex_post_lock(mutex, __tsan_mutex_try_lock | (locked ? 0 : __tsan_mutex_try_lock_failed),
-                         0);
-  return result;
-#else
-  return pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &deadline);
+// Written by Create after the word; an Open of a file without it (one no Create of this layout
+// made, as by an older program under the same name) fails instead of sharing a word it misreads.
+constexpr uint32_t kMagic = 0x544D5831;
+constexpr uint32_t kWaiters = 1u << 31;
+// Thread ids fit in 22 bits (the kernel's largest pid_max); bit 30 stays clear.
+constexpr uint32_t kIdMask = (1u << 30) - 1;
+// The longest single futex sleep. A waiter whose owner dies is woken by no one, so it looks at
+// the owner again after every slice.
+constexpr long kSliceNs = 10 * 1000000L;
+// How often a contended wait looks at the word again before the system calls of the slow path;
+// the mutex is held for a few instructions at a time, so it is often free again by then.
+constexpr int kSpins = 64;
+
+static_assert(std::atomic_ref<uint32_t>::is_always_lock_free);
+static_assert(alignof(SharedMutex) >= std::atomic_ref<uint32_t>::required_alignment);
+
+std::atomic_ref<uint32_t> Word(SharedMutex* shared) { return std::atomic_ref<uint32_t>(shared->word); }
+
+bool Initialise(SharedMutex* shared) {
+  Word(shared).store(0, std::memory_order_relaxed);
+  std::atomic_ref<uint32_t>(shared->magic).store(kMagic, std::memory_order_release);
+  return true;
+}
+
+thread_local uint32_t t_threadId = 0;
+
+// A child of fork is a new thread in the copy of its parent's thread-local data.
+void ForgetThreadIdInChild() { t_threadId = 0; }
+
+[[gnu::noinline]] uint32_t LookUpThreadId() {
+  static const bool registered = pthread_atfork(nullptr, nullptr, ForgetThreadIdInChild) == 0;
+  const pid_t id = ::gettid();
+  if (!registered || id <= 0 || static_cast<uint32_t>(id) > kIdMask) return 0;
+  t_threadId = static_cast<uint32_t>(id);
+  return t_threadId;
+}
+
+// 0 when the thread has no id the word can hold (never on Linux as it is).
+inline uint32_t ThreadId() {
+  const uint32_t id = t_threadId;
+  return id != 0 ? id : LookUpThreadId();
+}
+
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
 #endif
+}
+
+// Sleeps while the word still holds `expected`, at most `ns`; false on a timeout.
+bool FutexWait(uint32_t* word, uint32_t expected, long ns) {
+  timespec relative{0, ns};
+  return ::syscall(SYS_futex, word, FUTEX_WAIT, expected, &relative, nullptr, 0) == 0 ||
+         errno != ETIMEDOUT;
+}
+
+void FutexWakeOne(uint32_t* word) { ::syscall(SYS_futex, word, FUTEX_WAKE, 1, nullptr, nullptr, 0); }
+
+// Whether the thread of that id has ended. kill with signal 0 answers for any thread id: ESRCH
+// once the thread is gone. The main thread of a process stays as a zombie until the parent reaps
+// the process, though it ended long before: its state in /proc tells. The ids are those of this
+// PID namespace; an owner in another namespace sharing the directory would look ended.
+bool ThreadEnded(uint32_t id) {
+  if (::kill(static_cast<pid_t>(id), 0) != 0) return errno == ESRCH;  // EPERM: it exists
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/%u/stat", id);
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;  // no /proc to ask: the next look at it will find it gone
+  char text[256];
+  const ssize_t length = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (length <= 0) return false;
+  text[length] = '\0';
+  // "id (name) S ...": the name may hold any character, so the state follows the last ')'.
+  const char* end = std::strrchr(text, ')');
+  if (end == nullptr || end[1] != ' ') return false;
+  return end[2] == 'Z' || end[2] == 'X';
+}
+
+bool Deadline(uint32_t timeoutMs, timespec& deadline) {
+  if (::clock_gettime(CLOCK_MONOTONIC, &deadline) != 0) return false;
+  deadline.tv_sec += static_cast<time_t>(timeoutMs / 1000);
+  deadline.tv_nsec += static_cast<long>(timeoutMs % 1000) * 1000000L;
+  if (deadline.tv_nsec >= 1000000000L) {
+    deadline.tv_sec += 1;
+    deadline.tv_nsec -= 1000000000L;
+  }
+  return true;
+}
+
+// What is left until the deadline, at most one slice; 0 once it has passed.
+bool NextSlice(const timespec& deadline, long& ns) {
+  timespec now;
+  if (::clock_gettime(CLOCK_MONOTONIC, &now) != 0) return false;
+  const long long left = (static_cast<long long>(deadline.tv_sec) - now.tv_sec) * 1000000000LL +
+                         (deadline.tv_nsec - now.tv_nsec);
+  ns = left <= 0 ? 0 : left < kSliceNs ? static_cast<long>(left) : kSliceNs;
+  return true;
+}
+
+// The contended wait, after the word was found holding `value`.
+NamedMutexWait WaitContended(SharedMutex* shared, uint32_t id, uint32_t value, uint32_t timeoutMs) {
+  if ((value & kIdMask) == id) return NamedMutexWait::Failed;  // waiting for itself
+  timespec deadline{};
+  if (timeoutMs > 0 && !Deadline(timeoutMs, deadline)) return NamedMutexWait::Failed;
+  std::atomic_ref<uint32_t> word = Word(shared);
+  for (int spin = 0; spin < kSpins && value != 0; ++spin) {
+    CpuRelax();
+    value = word.load(std::memory_order_relaxed);
+  }
+  bool lookAtOwner = true;  // at the start, and after every slice that ran out
+  for (;;) {
+    if (value == 0) {
+      // Taken from here with the waiters bit, since other sleepers may lie behind us: our
+      // release wakes the next. At worst that is one wake too many.
+      if (word.compare_exchange_weak(value, id | kWaiters, std::memory_order_acquire,
+                                     std::memory_order_relaxed)) {
+        return NamedMutexWait::Acquired;
+      }
+      continue;
+    }
+    const uint32_t owner = value & kIdMask;
+    if (owner == id) return NamedMutexWait::Failed;  // waiting for itself through another handle
+    if (lookAtOwner) {
+      lookAtOwner = false;
+      // An owner that ended while owning is taken over as it left the mutex. That is enough:
+      // what the mutex guards are single words, consistent at every moment, so nothing needs
+      // repair. The compare-exchange from the dead owner's value makes one waiter the owner and
+      // keeps the waiters bit for those still asleep. Thread ids are reused: a new thread that
+      // got the dead owner's id keeps the mutex looking owned until it ends too (and is itself
+      // told Failed, as if it waited for itself); and should the id come back and take the mutex
+      // between the look above and the exchange, it would lose it, which needs the kernel to go
+      // through every free id in those few microseconds.
+      if (ThreadEnded(owner)) {
+        if (word.compare_exchange_strong(value, id | (value & kWaiters), std::memory_order_acquire,
+                                         std::memory_order_relaxed)) {
+          return NamedMutexWait::Acquired;
+        }
+        lookAtOwner = true;  // the word changed under us, perhaps only its waiters bit
+        continue;
+      }
+    }
+    if (timeoutMs == 0) return NamedMutexWait::TimedOut;
+    // The bit goes on before any giving up: a sleeper that was woken and finds the mutex taken
+    // again leaves the next release the duty to wake the others.
+    if ((value & kWaiters) == 0) {
+      if (!word.compare_exchange_weak(value, value | kWaiters, std::memory_order_relaxed)) continue;
+      value |= kWaiters;
+    }
+    long slice = 0;
+    if (!NextSlice(deadline, slice)) return NamedMutexWait::Failed;
+    if (slice == 0) return NamedMutexWait::TimedOut;
+    if (!FutexWait(&shared->word, value, slice)) lookAtOwner = true;
+    value = word.load(std::memory_order_relaxed);
+  }
 }
 
 }  // namespace
@@ -194,7 +324,7 @@ NamedMutexCreate CreateNamedMutex(const char* name, NamedMutexHandle& handle) {
   SharedMutex* shared = nullptr;
   // Truncating first zeroes whatever a previous owner of the name left behind.
   const bool ready = ::ftruncate(fd, 0) == 0 && ::ftruncate(fd, sizeof(SharedMutex)) == 0 &&
-                     (shared = Map(fd)) != nullptr && InitialiseMutex(&shared->mutex) &&
+                     (shared = Map(fd)) != nullptr && Initialise(shared) &&
                      FileLock(fd, F_OFD_SETLK, F_RDLCK);  // converts without a gap
   if (!ready) {
     if (shared != nullptr) ::munmap(shared, sizeof(SharedMutex));
@@ -221,6 +351,11 @@ bool OpenNamedMutex(const char* name, NamedMutexHandle& handle) {
   ok = ok && ::fstat(fd, &status) == 0 &&
        status.st_size >= static_cast<off_t>(sizeof(SharedMutex));
   SharedMutex* shared = ok ? Map(fd) : nullptr;
+  if (shared != nullptr &&
+      std::atomic_ref<uint32_t>(shared->magic).load(std::memory_order_acquire) != kMagic) {
+    ::munmap(shared, sizeof(SharedMutex));
+    shared = nullptr;
+  }
   if (shared == nullptr) {
     ::close(fd);
     return false;
@@ -230,50 +365,41 @@ bool OpenNamedMutex(const char* name, NamedMutexHandle& handle) {
 }
 
 NamedMutexWait WaitNamedMutex(NamedMutexHandle handle, uint32_t timeoutMs) {
-  pthread_mutex_t* mutex = &handle->shared->mutex;
+  const uint32_t id = ThreadId();
+  if (id == 0) return NamedMutexWait::Failed;
   // The uncontended case must stay a few instructions: no clock, no system call.
-  int result = pthread_mutex_trylock(mutex);
-  if (result == EBUSY && timeoutMs > 0) {
-    timespec deadline;
-    if (::clock_gettime(CLOCK_MONOTONIC, &deadline) != 0) return NamedMutexWait::Failed;
-    deadline.tv_sec += static_cast<time_t>(timeoutMs / 1000);
-    deadline.tv_nsec += static_cast<long>(timeoutMs % 1000) * 1000000L;
-    if (deadline.tv_nsec >= 1000000000L) {
-      deadline.tv_sec += 1;
-      deadline.tv_nsec -= 1000000000L;
-    }
-    result = TimedLock(mutex, deadline);
+  uint32_t value = 0;
+  if (!Word(handle->shared).compare_exchange_strong(value, id, std::memory_order_acquire,
+                                                    std::memory_order_relaxed)) [[unlikely]] {
+    const NamedMutexWait result = WaitContended(handle->shared, id, value, timeoutMs);
+    if (result != NamedMutexWait::Acquired) return result;
   }
-  if (result == EOWNERDEAD) {
-    // The owner died holding it. What the mutex guards are single words that are consistent at
-    // every moment, so the waiter takes the mutex over as it is.
-    if (pthread_mutex_consistent(mutex) != 0) {
-      pthread_mutex_unlock(mutex);
-      return NamedMutexWait::Failed;
-    }
-    result = 0;
-  }
-  if (result == 0) {
-    handle->owner.store(pthread_self(), std::memory_order_relaxed);
-    return NamedMutexWait::Acquired;
-  }
-  if (result == EBUSY || result == ETIMEDOUT) return NamedMutexWait::TimedOut;
-  return NamedMutexWait::Failed;  // ENOTRECOVERABLE, or the owner waiting again (EDEADLK)
+  handle->owner.store(id, std::memory_order_relaxed);
+  return NamedMutexWait::Acquired;
 }
 
 bool ReleaseNamedMutex(NamedMutexHandle handle) {
-  if (!pthread_equal(handle->owner.load(std::memory_order_relaxed), pthread_self())) return false;
-  handle->owner.store(pthread_t{}, std::memory_order_relaxed);
-  if (pthread_mutex_unlock(&handle->shared->mutex) == 0) return true;
-  handle->owner.store(pthread_self(), std::memory_order_relaxed);
-  return false;
+  const uint32_t owner = handle->owner.load(std::memory_order_relaxed);
+  if (owner == 0 || owner != ThreadId()) return false;
+  // Cleared before the word is free: the next owner may be a thread using this same handle.
+  handle->owner.store(0, std::memory_order_relaxed);
+  std::atomic_ref<uint32_t> word = Word(handle->shared);
+  uint32_t value = owner;
+  if (word.compare_exchange_strong(value, 0, std::memory_order_release, std::memory_order_relaxed)) {
+    return true;
+  }
+  // Only a waiter setting the bit changes the word behind its owner.
+  value = owner | kWaiters;
+  if (word.compare_exchange_strong(value, 0, std::memory_order_release, std::memory_order_relaxed)) {
+    FutexWakeOne(&handle->shared->word);
+    return true;
+  }
+  return false;  // taken over by someone who thought this thread ended: not ours any more
 }
 
 void CloseNamedMutex(NamedMutexHandle handle) {
   if (handle == nullptr) return;
-  // Unmapping a mutex that is still in the caller's robust list would leave the list pointing at
-  // nothing, and the next robust mutex the thread takes would write there; so closing the handle
-  // the caller owns the mutex through gives the ownership up.
+  // The word would stay owned by a thread that no longer has a way to release it.
   ReleaseNamedMutex(handle);
   ::munmap(handle->shared, sizeof(SharedMutex));
   ::close(handle->fd);  // drops the read lock: the name goes when the last handle does

@@ -93,6 +93,15 @@ class HelperProcess {
     Reap();
   }
 
+  // Kills the helper and waits until it has ended, but leaves it a zombie until the destructor
+  // reaps it.
+  void KillAndLeaveUnreaped() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    siginfo_t info;
+    waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT);
+  }
+
  private:
   void Reap() {
     if (pid_ > 0) waitpid(pid_, nullptr, 0);
@@ -245,29 +254,39 @@ INSTANTIATE_TEST_SUITE_P(Endings, NamedLockCreatorProcess,
                          });
 
 TEST_F(NamedLockTest, OwnerKilledWhileOwningIsTakenOver) {
-  NamedLock lock{};
-  ASSERT_TRUE(lock.Create("job"));
-  {
-    HelperProcess owner(directory.temp.path());
-    ASSERT_EQ(owner.Ask("open job"), "ok");
-    ASSERT_EQ(owner.Ask("acquire -1"), "ok");
-    EXPECT_FALSE(lock.Acquire(0));
-    owner.Kill();
-  }
-  ASSERT_TRUE(lock.Acquire(-1));
-  EXPECT_TRUE(lock.owned);
+  // Until its parent reaps it, a killed process stays behind as a zombie: ended all the same.
+  for (const bool reaped : {true, false}) {
+    SCOPED_TRACE(reaped ? "reaped" : "not yet reaped");
+    const char* name = reaped ? "job-reaped" : "job-unreaped";
+    NamedLock lock{};
+    ASSERT_TRUE(lock.Create(name));
+    {
+      HelperProcess owner(directory.temp.path());
+      ASSERT_EQ(owner.Ask(std::string("open ") + name), "ok");
+      ASSERT_EQ(owner.Ask("acquire -1"), "ok");
+      EXPECT_FALSE(lock.Acquire(0));
+      if (reaped) {
+        owner.Kill();
+        ASSERT_TRUE(lock.Acquire(-1));
+      } else {
+        owner.KillAndLeaveUnreaped();
+        ASSERT_TRUE(lock.Acquire(5000));
+      }
+    }
+    EXPECT_TRUE(lock.owned);
 
-  // Taken over, the mutex keeps working between processes.
-  HelperProcess next(directory.temp.path());
-  ASSERT_EQ(next.Ask("open job"), "ok");
-  EXPECT_EQ(next.Ask("acquire 0"), "no");
-  EXPECT_TRUE(lock.Release());
-  EXPECT_EQ(next.Ask("acquire 0"), "ok");
-  EXPECT_FALSE(lock.Acquire(0));
-  EXPECT_EQ(next.Ask("release"), "ok");
-  EXPECT_TRUE(lock.Acquire(0));
-  EXPECT_TRUE(lock.Release());
-  lock.Close();
+    // Taken over, the mutex keeps working between processes.
+    HelperProcess next(directory.temp.path());
+    ASSERT_EQ(next.Ask(std::string("open ") + name), "ok");
+    EXPECT_EQ(next.Ask("acquire 0"), "no");
+    EXPECT_TRUE(lock.Release());
+    EXPECT_EQ(next.Ask("acquire 0"), "ok");
+    EXPECT_FALSE(lock.Acquire(0));
+    EXPECT_EQ(next.Ask("release"), "ok");
+    EXPECT_TRUE(lock.Acquire(0));
+    EXPECT_TRUE(lock.Release());
+    lock.Close();
+  }
 }
 
 TEST_F(NamedLockTest, OpenNeedsAHandleHeldSomewhere) {

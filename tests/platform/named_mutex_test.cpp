@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "tests/support/temp_dir.h"
 
@@ -155,6 +160,130 @@ TEST_F(NamedMutexTest, ClosingTheOwningHandleLeavesTheThreadFreeToTakeOtherMutex
   EXPECT_TRUE(ReleaseNamedMutex(second));
   CloseNamedMutex(second);
   CloseNamedMutex(watcher);
+}
+
+TEST_F(NamedMutexTest, OwnerThatEndsWhileAnotherWaitsIsTakenOverWithinTheWait) {
+  NamedMutexHandle created = nullptr;
+  ASSERT_EQ(CreateNamedMutex("ends", created), NamedMutexCreate::Created);
+  std::promise<void> end;
+  std::promise<NamedMutexHandle> acquired;  // null when the owner could not take it
+  std::thread owner([&] {
+    NamedMutexHandle handle = nullptr;
+    if (OpenNamedMutex("ends", handle) && WaitNamedMutex(handle, 0) != NamedMutexWait::Acquired) {
+      CloseNamedMutex(handle);
+      handle = nullptr;
+    }
+    acquired.set_value(handle);
+    end.get_future().wait();
+    // Ends owning it; the handle stays open, so nothing gives the mutex up.
+  });
+  const NamedMutexHandle ownersHandle = acquired.get_future().get();
+  if (ownersHandle == nullptr) {
+    end.set_value();
+    owner.join();
+    CloseNamedMutex(created);
+    FAIL() << "the owner did not take the mutex";
+  }
+  NamedMutexWait waited = NamedMutexWait::Failed;
+  bool released = false;
+  std::thread waiter([&] {
+    waited = WaitNamedMutex(created, 5000);
+    released = ReleaseNamedMutex(created);
+  });
+  // Not for ordering: long enough that the wait has usually begun before the owner ends, so that
+  // it must notice the end while it sleeps, and no one wakes it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const auto ended = std::chrono::steady_clock::now();
+  end.set_value();
+  owner.join();
+  waiter.join();
+  EXPECT_EQ(waited, NamedMutexWait::Acquired);
+  EXPECT_TRUE(released);
+  // Well before the wait's own limit.
+  EXPECT_LT(std::chrono::steady_clock::now() - ended, std::chrono::seconds(2));
+  CloseNamedMutex(ownersHandle);
+  CloseNamedMutex(created);
+}
+
+// Threads that each hold a handle of their own take turns: an update made under the mutex as a
+// separate read and write is never lost, and every wait that sleeps is woken in time.
+TEST_F(NamedMutexTest, ThreadsWithHandlesOfTheirOwnNeverOwnItTogether) {
+  NamedMutexHandle created = nullptr;
+  ASSERT_EQ(CreateNamedMutex("turns", created), NamedMutexCreate::Created);
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 20000;
+  // Relaxed loads and stores: no ordering of their own, so only the mutex keeps them apart.
+  std::atomic<int> counter{0};
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      NamedMutexHandle handle = nullptr;
+      if (!OpenNamedMutex("turns", handle)) {
+        failures.fetch_add(kRounds);
+        return;
+      }
+      for (int i = 0; i < kRounds; ++i) {
+        if (WaitNamedMutex(handle, 5000) != NamedMutexWait::Acquired) {
+          failures.fetch_add(1);
+          continue;
+        }
+        const int seen = counter.load(std::memory_order_relaxed);
+        if (i % 64 == 0) std::this_thread::yield();  // others pile up and sleep
+        counter.store(seen + 1, std::memory_order_relaxed);
+        if (!ReleaseNamedMutex(handle)) failures.fetch_add(1);
+      }
+      CloseNamedMutex(handle);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(counter.load(), kThreads * kRounds);
+  CloseNamedMutex(created);
+}
+
+TEST_F(NamedMutexTest, CreateFreesAMutexLeftOwnedInAFileNoOneHolds) {
+  NamedMutexHandle created = nullptr;
+  ASSERT_EQ(CreateNamedMutex("left", created), NamedMutexCreate::Created);
+  std::promise<void> end;
+  std::promise<bool> acquired;
+  std::thread owner([&] {
+    acquired.set_value(WaitNamedMutex(created, 0) == NamedMutexWait::Acquired);
+    end.get_future().wait();
+  });
+  ASSERT_TRUE(acquired.get_future().get());
+  // This thread does not own it, so the close leaves the file with a mutex owned by a live thread.
+  CloseNamedMutex(created);
+
+  NamedMutexHandle again = nullptr;
+  ASSERT_EQ(CreateNamedMutex("left", again), NamedMutexCreate::Created);
+  EXPECT_EQ(WaitNamedMutex(again, 0), NamedMutexWait::Acquired);
+  EXPECT_TRUE(ReleaseNamedMutex(again));
+  end.set_value();
+  owner.join();
+  CloseNamedMutex(again);
+}
+
+// A file under the name that some process holds, but that no Create of ours made: empty, or the
+// size of another layout.
+TEST_F(NamedMutexTest, OpenRefusesAFileNoCreateMade) {
+  for (const size_t size : {size_t{0}, size_t{40}}) {
+    SCOPED_TRACE(size);
+    const std::string name = "foreign-" + std::to_string(size);
+    const std::string path = temp.File("locks") + "/" + name;
+    std::ofstream(path, std::ios::binary) << std::string(size, '\0');
+    const int fd = open(path.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    struct flock lock {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &lock), 0);
+
+    NamedMutexHandle handle = nullptr;
+    EXPECT_FALSE(OpenNamedMutex(name.c_str(), handle));
+    EXPECT_EQ(handle, nullptr);
+    close(fd);
+  }
 }
 
 TEST_F(NamedMutexDefaultDirectoryTest, PrivateDirectoryLivesInTheUsersAndGoesAgain) {
