@@ -53,8 +53,6 @@ struct Scan {
   uint32_t badFrameCount = 0;
   bool isVbr = false;
   bool hasId3v1 = false;
-  uint8_t pattern[4] = {};
-  bool wentBack = false;
   int32_t lastPercent = 0;
 };
 
@@ -108,12 +106,14 @@ bool Confirmed(Scan& scan) {
 // Looks for the next frame: behind the last accepted header for one like it, or, before any
 // frame was accepted, for the frame sync from the next byte on.
 Resync Resynchronise(Scan& scan) {
+  uint8_t pattern[4];
+  bool wentBack = false;  // a frame found after going back follows lost bytes: a bad frame
   if (scan.frames.count == 0) {
-    std::memcpy(scan.pattern, kSyncPattern, 4);
+    std::memcpy(pattern, kSyncPattern, 4);
   } else {
     const FrameEntry& last = scan.frames.entries[scan.frames.count - 1];
-    std::memcpy(scan.pattern, last.rawHeader, 4);
-    scan.pattern[2] &= kThirdBytePatternMask;
+    std::memcpy(pattern, last.rawHeader, 4);
+    pattern[2] &= kThirdBytePatternMask;
     const uint64_t target = last.offset + 4ull;
     uint64_t arrived;
     if (!SeekFile(scan.file, static_cast<int64_t>(target), SeekOrigin::Begin, arrived) ||
@@ -124,7 +124,7 @@ Resync Resynchronise(Scan& scan) {
       return ReadFailed(scan) ? Resync::ReadError : Resync::EndOfWalk;
     }
     scan.position = last.offset + 7;
-    scan.wentBack = true;
+    wentBack = true;
   }
   for (;;) {
     ShiftCandidate(scan);
@@ -133,10 +133,10 @@ Resync Resynchronise(Scan& scan) {
     }
     ++scan.position;
     if (!Progress(scan)) return Resync::Canceled;
-    if (!MatchesPattern(scan.candidate, scan.pattern)) continue;
+    if (!MatchesPattern(scan.candidate, pattern)) continue;
     DecodeFrameHeader(scan.header, scan.candidate);
     if (!ValidateFrameHeader(scan.header) || !Confirmed(scan)) continue;
-    if (scan.wentBack) ++scan.badFrameCount;
+    if (wentBack) ++scan.badFrameCount;
     return Resync::Found;
   }
 }
@@ -211,7 +211,6 @@ const char* EndWalk(Scan& scan) {
 // From the first candidate to the end of the walk.
 const char* Walk(Scan& scan) {
   for (;;) {
-    scan.wentBack = false;
     // Most frames repeat the last accepted header's bytes; the header still holds everything that
     // they decode and validate to. Only the walk's first candidate is a searched one here; the
     // others follow a frame.
