@@ -110,6 +110,7 @@ int main(int argc, char** argv) {
   CLI::App app{"Trimmox: MPEG audio files, scanned frame by frame and cut byte for byte."};
   app.name("trimmox-cli");
   app.require_subcommand(1);
+  app.failure_message(CLI::FailureMessage::help);  // bad usage shows the error and the usage
 
   std::string input, output, begin, end;
   bool json = false, byTime = false;
