@@ -83,21 +83,26 @@ void StopAndWait(AppRecord& app, JobKind kind) {
   }
 }
 
+// Under the job's lock: a requested stop is seen and acknowledged.
+bool TakeStopRequest(JobBlock& block) {
+  const bool stopRequested = (*block.control & JOB_STOP_REQUEST) != 0;
+  if (stopRequested) *block.control |= JOB_STOPPED;
+  return stopRequested;
+}
+
 }  // namespace
 
 bool BeginJob(JobBlock& block, NamedLock& lock) {
   lock.Reset();
   if (!lock.Open(block.lockName) || !lock.Acquire(kWaitWithoutLimit)) return false;
-  const bool stopRequested = (*block.control & JOB_STOP_REQUEST) != 0;
-  if (stopRequested) *block.control |= JOB_STOPPED;
+  const bool stopRequested = TakeStopRequest(block);
   lock.Release();
   return !stopRequested;
 }
 
 bool PollStop(JobBlock& block, NamedLock& lock) {
   if (!lock.Acquire(kStopPollMs)) return false;
-  const bool stopRequested = (*block.control & JOB_STOP_REQUEST) != 0;
-  if (stopRequested) *block.control |= JOB_STOPPED;
+  const bool stopRequested = TakeStopRequest(block);
   lock.Release();
   return stopRequested;
 }
