@@ -40,7 +40,9 @@ class CliTest : public testing::Test {
     return path;
   }
 
-  pid_t Spawn(std::vector<std::string> args) {
+  // interruptsHeld: the program starts with SIGINT blocked, so that an interrupt sent before it is
+  // ready waits for it instead of ending it.
+  pid_t Spawn(std::vector<std::string> args, bool interruptsHeld = false) {
     args.insert(args.begin(), TRIMMOX_CLI);
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -49,8 +51,18 @@ class CliTest : public testing::Test {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, dir.File("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, dir.File("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (interruptsHeld) {
+      sigset_t held;
+      sigemptyset(&held);
+      sigaddset(&held, SIGINT);
+      posix_spawnattr_setsigmask(&attributes, &held);
+      posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    }
     pid_t pid = -1;
-    EXPECT_EQ(posix_spawn(&pid, TRIMMOX_CLI, &actions, nullptr, argv.data(), environ), 0);
+    EXPECT_EQ(posix_spawn(&pid, TRIMMOX_CLI, &actions, &attributes, argv.data(), environ), 0);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return pid;
   }
@@ -191,8 +203,8 @@ TEST_F(CliTest, CtrlCStopsTheJob) {
   const std::string path = dir.File("zeros.bin");
   { std::ofstream create(path); }
   ASSERT_EQ(truncate(path.c_str(), 8ll << 30 >> 2), 0);
-  const pid_t pid = Spawn({"info", path});
-  usleep(500 * 1000);
+  const pid_t pid = Spawn({"info", path}, true);
+  usleep(200 * 1000);
   kill(pid, SIGINT);
   const Outcome o = Wait(pid);
   EXPECT_EQ(o.status, 1);
