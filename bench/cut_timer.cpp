@@ -7,11 +7,7 @@
 #include <string>
 
 #include "cli/console_job.h"
-#include "jobs/job_control.h"
 #include "jobs/result_texts.h"
-#include "platform/console/console_window.h"
-#include "platform/named_mutex.h"
-#include "res/resource_ids.h"
 #include "ui/app_record.h"
 
 namespace {
@@ -25,24 +21,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: bench_cut_timer FILE OUT BEGIN END\n");
     return 2;
   }
-  if (!UsePrivateNamedMutexDirectory()) return 1;
-  record.dialogWindow = CreateConsoleDialog();
-  record.cutLock.Reset();
-  record.loadLock.Reset();
-  if (!record.cutLock.Create(kCutLockName) || !record.loadLock.Create(kLoadLockName)) return 1;
+  if (!OpenConsoleRecord(record)) return 1;
   std::string result = RunConsoleJob(record, JobKind::Load, argv[1]);
   if (result == kDone) {
-    std::snprintf(record.outputPath, kPathSize, "%s", argv[2]);
-    SetControlText(GetDialogItem(record.dialogWindow, IDC_BEGIN), argv[3]);
-    SetControlText(GetDialogItem(record.dialogWindow, IDC_END), argv[4]);
-    SetConsoleCheckState(record.dialogWindow, IDC_BY_FRAME, BST_CHECKED);
+    ChooseCut(record, argv[2], argv[3], argv[4], false);
     const auto start = std::chrono::steady_clock::now();
     result = RunConsoleJob(record, JobKind::Cut, nullptr);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     if (result == kDone) std::printf("%.3f\n", took.count());
   }
-  ShutdownJobs(record);
-  RemovePrivateNamedMutexDirectory();
+  CloseConsoleRecord(record);
   if (result != kDone) std::fprintf(stderr, "%s\n", result.c_str());
   return result == kDone ? 0 : 1;
 }

@@ -1,7 +1,34 @@
 #include "cli/console_job.h"
 
+#include <cstdio>
+
 #include "platform/console/console_window.h"
+#include "platform/named_mutex.h"
+#include "res/resource_ids.h"
 #include "ui/app_record.h"
+
+bool OpenConsoleRecord(AppRecord& app) {
+  if (!UsePrivateNamedMutexDirectory()) return false;
+  app.dialogWindow = CreateConsoleDialog();
+  app.cutLock.Reset();
+  app.loadLock.Reset();
+  if (app.cutLock.Create(kCutLockName)) app.loadLock.Create(kLoadLockName);
+  return true;
+}
+
+void CloseConsoleRecord(AppRecord& app) {
+  ShutdownJobs(app);
+  RemovePrivateNamedMutexDirectory();
+}
+
+void ChooseCut(AppRecord& app, const char* outputPath, const char* begin, const char* end,
+               bool byTime) {
+  std::snprintf(app.outputPath, kPathSize, "%s", outputPath);
+  SetControlText(GetDialogItem(app.dialogWindow, IDC_BEGIN), begin);
+  SetControlText(GetDialogItem(app.dialogWindow, IDC_END), end);
+  SetConsoleCheckState(app.dialogWindow, IDC_BY_FRAME, byTime ? BST_UNCHECKED : BST_CHECKED);
+  SetConsoleCheckState(app.dialogWindow, IDC_BY_TIME, byTime ? BST_CHECKED : BST_UNCHECKED);
+}
 
 std::string RunConsoleJob(AppRecord& app, JobKind kind, const char* inputPath) {
   const bool load = kind == JobKind::Load;

@@ -18,7 +18,6 @@
 #include "jobs/job_control.h"
 #include "jobs/result_texts.h"
 #include "platform/console/console_window.h"
-#include "platform/named_mutex.h"
 #include "res/resource_ids.h"
 #include "ui/app_record.h"
 #include "ui/stream_info_text.h"
@@ -136,17 +135,12 @@ int main(int argc, char** argv) {
   }
   if (!FitsRecord(input) || !FitsRecord(output)) return kExitUsage;
 
-  // Copies of this front end run side by side in scripts; each names its locks privately.
-  if (!UsePrivateNamedMutexDirectory()) {
+  if (!OpenConsoleRecord(record)) {
     std::fprintf(stderr, "trimmox-cli: cannot make a private directory for its locks\n");
     return kExitFailed;
   }
-  record.dialogWindow = CreateConsoleDialog();
   if (isatty(STDERR_FILENO)) ShowConsoleProgress(record.dialogWindow, IDC_PROGRESS, IDC_PERCENT);
   WatchInterrupts(record.dialogWindow);
-  record.cutLock.Reset();
-  record.loadLock.Reset();
-  if (record.cutLock.Create(kCutLockName)) record.loadLock.Create(kLoadLockName);
 
   int status = kExitDone;
   const std::string loaded = RunConsoleJob(record, JobKind::Load, input.c_str());
@@ -160,15 +154,10 @@ int main(int argc, char** argv) {
   } else if (*frames) {
     PrintFrames();
   } else {
-    std::snprintf(record.outputPath, kPathSize, "%s", output.c_str());
-    SetControlText(GetDialogItem(record.dialogWindow, IDC_BEGIN), begin.c_str());
-    SetControlText(GetDialogItem(record.dialogWindow, IDC_END), end.c_str());
-    SetConsoleCheckState(record.dialogWindow, IDC_BY_FRAME, byTime ? BST_UNCHECKED : BST_CHECKED);
-    SetConsoleCheckState(record.dialogWindow, IDC_BY_TIME, byTime ? BST_CHECKED : BST_UNCHECKED);
+    ChooseCut(record, output.c_str(), begin.c_str(), end.c_str(), byTime);
     const std::string result = RunConsoleJob(record, JobKind::Cut, nullptr);
     if (result != kDone) status = Failed(result);
   }
-  ShutdownJobs(record);
-  RemovePrivateNamedMutexDirectory();
+  CloseConsoleRecord(record);
   return status;
 }

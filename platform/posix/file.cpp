@@ -56,12 +56,24 @@ bool Flush(File& file) {
   return !file.writeError;
 }
 
-// One pread that retries on interruption; returns the count, 0 at the end, -1 on an error.
-ssize_t ReadAt(const File& file, void* destination, size_t count, uint64_t position) {
+// One read at a position, retried when interrupted: the count that came, 0 at the end of the
+// file or on an error, which sets readError.
+uint32_t ReadAt(File& file, void* destination, uint32_t count, uint64_t position) {
   for (;;) {
     const ssize_t n = ::pread(Descriptor(file), destination, count, static_cast<off_t>(position));
-    if (n >= 0 || errno != EINTR) return n;
+    if (n >= 0) return static_cast<uint32_t>(n);
+    if (errno != EINTR) {
+      file.readError = true;
+      return 0;
+    }
   }
+}
+
+// Empties the buffer; it then starts at the logical position.
+void EmptyBuffer(File& file) {
+  file.bufferStart += file.bufferPos;
+  file.bufferPos = 0;
+  file.bufferFill = 0;
 }
 
 }  // namespace
@@ -104,14 +116,9 @@ bool CloseFile(File& file) {
 bool IsFileOpen(const File& file) { return file.handle >= 0; }
 
 bool RefillFileBuffer(File& file) {
-  file.bufferStart += file.bufferPos;
-  file.bufferPos = 0;
-  file.bufferFill = 0;
-  const ssize_t n = ReadAt(file, file.buffer, file.bufferSize, file.bufferStart);
-  if (n < 0) file.readError = true;
-  if (n <= 0) return false;
-  file.bufferFill = static_cast<uint32_t>(n);
-  return true;
+  EmptyBuffer(file);
+  file.bufferFill = ReadAt(file, file.buffer, file.bufferSize, file.bufferStart);
+  return file.bufferFill > 0;
 }
 
 uint32_t ReadFileBytesSlowly(File& file, void* destination, uint32_t count) {
@@ -120,14 +127,11 @@ uint32_t ReadFileBytesSlowly(File& file, void* destination, uint32_t count) {
   while (done < count) {
     if (file.bufferPos >= file.bufferFill && count - done >= file.bufferSize) {
       // A run as large as the buffer goes straight to the caller, without a copy in between.
-      file.bufferStart += file.bufferPos;
-      file.bufferPos = 0;
-      file.bufferFill = 0;
-      const ssize_t n = ReadAt(file, out + done, count - done, file.bufferStart);
-      if (n < 0) file.readError = true;
-      if (n <= 0) break;
-      file.bufferStart += static_cast<uint64_t>(n);
-      done += static_cast<uint32_t>(n);
+      EmptyBuffer(file);
+      const uint32_t got = ReadAt(file, out + done, count - done, file.bufferStart);
+      if (got == 0) break;
+      file.bufferStart += got;
+      done += got;
       continue;
     }
     if (file.bufferPos >= file.bufferFill && !RefillFileBuffer(file)) break;
@@ -163,11 +167,10 @@ uint32_t PeekFileBytes(File& file, uint64_t position, void* destination, uint32_
   }
   uint32_t done = 0;
   while (done < count) {
-    const ssize_t n = ReadAt(file, static_cast<uint8_t*>(destination) + done, count - done,
-                             position + done);
-    if (n < 0) file.readError = true;
-    if (n <= 0) break;
-    done += static_cast<uint32_t>(n);
+    const uint32_t got =
+        ReadAt(file, static_cast<uint8_t*>(destination) + done, count - done, position + done);
+    if (got == 0) break;
+    done += got;
   }
   return done;
 }
