@@ -114,6 +114,9 @@ Resync Resynchronise(Scan& scan) {
     const FrameEntry& last = scan.frames.entries[scan.frames.count - 1];
     std::memcpy(pattern, last.rawHeader, 4);
     pattern[2] &= kThirdBytePatternMask;
+    // The fourth byte holds the channel mode and its extension, which joint stereo changes from
+    // frame to frame: demanding its bits would pass over every later frame that lacks one.
+    pattern[3] = 0;
     const uint64_t target = last.offset + 4ull;
     uint64_t arrived;
     if (!SeekFile(scan.file, static_cast<int64_t>(target), SeekOrigin::Begin, arrived) ||

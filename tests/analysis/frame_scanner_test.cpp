@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "tests/support/frame_writer.h"
@@ -124,20 +125,62 @@ TEST_F(FrameScannerTest, AFrameAfterAGapIsFoundAtItsTruePosition) {
             static_cast<int32_t>(static_cast<float>((49.0 * 417 + 8) * 50000 / file.size())));
 }
 
-TEST_F(FrameScannerTest, ResynchronisationKeepsEveryBitOfTheLastHeaderButBitRateAndPadding) {
-  // After FF FB 90 64 the pattern is FF FB 00 64: a frame ending 0x54 lacks a bit of it, one
-  // with a check word (0xFA) lacks another, one ending 0x74 has them all.
-  for (uint32_t skipped : {0xFFFB9054u, 0xFFFA9064u}) {
-    SCOPED_TRACE(testing::Message() << std::hex << skipped);
-    const Bytes file = Frames(kCbr128, 10) + Repeat(0, 40) + fixture::Frame(skipped) +
+TEST_F(FrameScannerTest, ResynchronisationLooksAtTheFirstThreeHeaderBytesOnly) {
+  // After FF FB 90 64 the pattern is FF FB 00 00: a frame ending 0x54 (another mode extension)
+  // matches it, one with a check word (0xFA) lacks a bit of the second byte and is passed over.
+  struct Row { uint32_t behindGap; uint8_t foundLastByte; uint32_t foundOffset; };
+  const Row rows[] = {
+      {0xFFFB9054u, 0x54, 10u * 417 + 40},
+      {0xFFFA9064u, 0x74, 10u * 417 + 40 + 417},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << std::hex << row.behindGap);
+    const Bytes file = Frames(kCbr128, 10) + Repeat(0, 40) + fixture::Frame(row.behindGap) +
                        Frames(0xFFFB9074, 10);
     ASSERT_EQ(Load(file), "Done");
     const std::vector<FrameEntry> table = jobs.Table();
-    ASSERT_EQ(table.size(), 20u);
-    EXPECT_EQ(table[10].offset, 10u * 417 + 40 + 417);
-    EXPECT_EQ(table[10].rawHeader[3], 0x74);
+    ASSERT_EQ(table.size(), row.foundLastByte == 0x54 ? 21u : 20u);
+    EXPECT_EQ(table[10].offset, row.foundOffset);
+    EXPECT_EQ(table[10].rawHeader[3], row.foundLastByte);
     EXPECT_EQ(info.badFrameCount, 1u);
   }
+}
+
+TEST_F(FrameScannerTest, JointStereoFramesOfEveryModeExtensionAreFoundAfterADamagedHeader) {
+  // The mode extension changes from frame to frame in joint stereo; one zeroed header after a
+  // frame ending 0x64 must not lose the frames ending 0x44 behind it.
+  const uint32_t lastBytes[] = {0x44, 0x64, 0x74, 0x44, 0x64, 0x44, 0x44, 0x74};
+  Bytes file;
+  std::vector<uint32_t> offsets;
+  for (int i = 0; i < 80; ++i) {
+    offsets.push_back(static_cast<uint32_t>(file.size()));
+    file = file + fixture::Frame(0xFFFB9000 | lastBytes[i % 8]);
+  }
+  const uint32_t damaged = 41;  // follows a frame ending 0x64
+  std::fill(file.begin() + offsets[damaged], file.begin() + offsets[damaged] + 4, 0);
+  ASSERT_EQ(Load(file), "Done");
+  const std::vector<FrameEntry> table = jobs.Table();
+  ASSERT_EQ(table.size(), 79u);
+  EXPECT_EQ(info.badFrameCount, 1u);
+  for (size_t i = 0, frame = 0; i < table.size(); ++i, ++frame) {
+    if (frame == damaged) ++frame;
+    ASSERT_EQ(table[i].offset, offsets[frame]) << i;
+  }
+}
+
+TEST_F(FrameScannerTest, AnEncoderMadeJointStereoFileWithDamagedHeadersKeepsItsFrames) {
+  // 190 of its headers end 0x44 and 42 end 0x64. Three headers in the middle are overwritten.
+  Bytes file = fixture::ReadBytes(std::string(TRIMMOX_SAMPLES_DIR) + "/cbr128_44k_js.mp3");
+  ASSERT_EQ(Load(file, "intact.mp3"), "Done");
+  const std::vector<FrameEntry> intact = jobs.Table();
+  ASSERT_EQ(intact.size(), 232u);
+  const size_t damaged[] = {60, 120, 121};
+  for (size_t frame : damaged) file[intact[frame].offset + 1] = 0x00;
+  ASSERT_EQ(Load(file, "damaged.mp3"), "Done");
+  const std::vector<FrameEntry> table = jobs.Table();
+  EXPECT_EQ(table.size(), 229u);
+  EXPECT_EQ(info.badFrameCount, 2u);
+  EXPECT_EQ(table.back().offset, intact.back().offset);
 }
 
 TEST_F(FrameScannerTest, AHeaderInJunkIsTakenOnlyWhenTheFrameBehindItConfirmsIt) {
