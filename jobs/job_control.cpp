@@ -59,6 +59,8 @@ bool StartJob(AppRecord& app, JobKind kind, const char* inputPath) {
   block.app = &app;
   block.control = &slot.control;
 
+  // The worker started before has posted its end; it is gone or just returning.
+  JoinThread(app.threadHandle);
   if (!StartThread(slot.routine, &block, app.threadHandle, slot.threadId)) return false;
   slot.running = true;
   return true;
@@ -151,6 +153,7 @@ void RequestStop(AppRecord& app, JobKind kind) {
 void ShutdownJobs(AppRecord& app) {
   StopAndWait(app, JobKind::Load);
   StopAndWait(app, JobKind::Cut);
+  JoinThread(app.threadHandle);
   std::free(app.frameTable);
   app.frameTable = nullptr;
   app.cutLock.Close();

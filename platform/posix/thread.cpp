@@ -26,23 +26,20 @@ std::atomic<uint32_t> lastThreadId{0};
 bool StartThread(ThreadRoutine routine, void* parameter, ThreadHandle& handle, uint32_t& threadId) {
   auto* start = new (std::nothrow) Start{routine, parameter};
   if (start == nullptr) return false;
-  pthread_attr_t attributes;
-  if (pthread_attr_init(&attributes) != 0) {
-    delete start;
-    return false;
-  }
-  // Detached: nobody joins a worker; the jobs tell their end through the control word.
-  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
   pthread_t thread;
-  const bool started = pthread_create(&thread, &attributes, Run, start) == 0;
-  pthread_attr_destroy(&attributes);
-  if (!started) {
+  if (pthread_create(&thread, nullptr, Run, start) != 0) {
     delete start;
     return false;
   }
   handle.value = static_cast<uintptr_t>(thread);
   threadId = ++lastThreadId;
   return true;
+}
+
+void JoinThread(ThreadHandle& handle) {
+  if (handle.value == 0) return;
+  pthread_join(static_cast<pthread_t>(handle.value), nullptr);
+  handle.value = 0;
 }
 
 void SleepMilliseconds(uint32_t milliseconds) {
