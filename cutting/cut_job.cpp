@@ -41,10 +41,22 @@ struct Cut {
 
 bool IsEmpty(const char* path) { return path[0] == '\0'; }
 
+// A box's text, at most 255 characters of it.
+void FetchLine(const Cut& cut, int controlId, char (&line)[kPathSize]) {
+  ReadEditLine(GetDialogItem(cut.block.dialog, controlId), line, kPathSize);
+}
+
 bool ReadRange(Cut& cut) {
+  char beginText[kPathSize], endText[kPathSize];
+  FetchLine(cut, IDC_BEGIN, beginText);
+  FetchLine(cut, IDC_END, endText);
+  const StreamInfo& info = cut.app.streamInfo;
   const WindowHandle byFrame = GetDialogItem(cut.block.dialog, IDC_BY_FRAME);
-  if (ReadCheckState(byFrame) == BST_CHECKED) return ReadFrameRange(cut.app, cut.begin, cut.end);
-  return ReadTimeRange(cut.app, cut.begin, cut.end);
+  if (ReadCheckState(byFrame) == BST_CHECKED) {
+    return ReadFrameRange(beginText, endText, info.frameCount, cut.begin, cut.end);
+  }
+  return ReadTimeRange(beginText, endText, info.frameCount, info.durationSeconds, cut.begin,
+                       cut.end);
 }
 
 // Opens the input, then the output without truncating it; the output is emptied only once it is

@@ -113,9 +113,12 @@ void SetUpProgress(const JobBlock& block) { PostProgressRange(block.progressBar,
 
 void ReportProgress(uint32_t done, uint32_t total, int32_t& lastPercent, WindowHandle progressBar,
                     WindowHandle percentText) {
-  // A file that reports no size (as under /proc) would divide by zero; it counts as one byte.
-  const double divisor = total == 0 ? 1.0 : static_cast<double>(total);
-  const float position = static_cast<float>(static_cast<double>(done) * kProgressRange / divisor);
+  // A file that reports no size but gives bytes all the same (as under /proc) would divide by
+  // zero, or pass the end of the bar by far and leave the int range; such a job stands at its end.
+  const uint32_t whole = total == 0 ? 1 : total;
+  const uint32_t part = done < whole ? done : whole;
+  const float position =
+      static_cast<float>(static_cast<double>(part) * kProgressRange / static_cast<double>(whole));
   const int32_t percent = static_cast<int32_t>(position * 0.002f);
   if (percent != lastPercent) {
     char text[16];

@@ -261,6 +261,15 @@ TEST_F(FrameScannerTest, FailuresKeepTheOldTableAndPath) {
   EXPECT_EQ(jobs.app.frameTable, table);
 }
 
+TEST_F(FrameScannerTest, AFileThatReportsNoSizeButGivesBytesKeepsTheBarInItsRange) {
+  // Files under /proc report a size of 0 and still give their bytes.
+  EXPECT_EQ(jobs.Load("/proc/self/maps"), "Can't read File");
+  const std::vector<int32_t> positions = recording::Positions();
+  ASSERT_GT(positions.size(), 100u);
+  for (int32_t position : positions) ASSERT_LE(position, 50000);
+  for (const std::string& text : recording::PercentTexts()) ASSERT_EQ(text, "100 %");
+}
+
 TEST_F(FrameScannerTest, FilesOf4GiBOrMoreAreRefused) {
   const std::string path = dir.File("huge.mp3");
   fixture::WriteBytes(path, Frames(kCbr128, 10));

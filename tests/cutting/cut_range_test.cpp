@@ -2,32 +2,44 @@
 
 #include <gtest/gtest.h>
 
-#include "res/resource_ids.h"
-#include "tests/support/recording_window.h"
-#include "ui/app_record.h"
+#include <string>
 
 namespace {
 
 struct TimeText {
   const char* text;
+  bool readable;
   uint32_t seconds;
 };
 
 constexpr TimeText kTimeTexts[] = {
-    {"", 0},           {"90", 90},       {"1:30", 90},       {"1:2:3", 3723},  {":30", 30},
-    {":5:30", 330},    {"0059", 59},     {"90:00", 5400},    {"100:00:00", 360000},
-    {"0:59", 59},      {"1:60", 0},      {"1:", 0},          {"1::2", 0},      {"1:2:3:4", 0},
-    {"1m30", 0},       {"5 ", 0},        {" 5", 0},          {"+5", 0},        {":", 0},
-    {"1:99999999999", 0},  // a field right of a colon is tested by its value, however long
-    {"4294967296", 0},     // digits are read modulo 2^32
-    {"4294967297", 1},
+    {"", true, 0},           {"90", true, 90},       {"1:30", true, 90},
+    {"1:2:3", true, 3723},   {":30", true, 30},      {":5:30", true, 330},
+    {"0059", true, 59},      {"90:00", true, 5400},  {"100:00:00", true, 360000},
+    {"0:59", true, 59},      {"0", true, 0},         {"0:00", true, 0},
+    {"4294967295", true, 4294967295u},
+    {"1:60", false, 0},      {"1:", false, 0},       {"1::2", false, 0},
+    {"1:2:3:4", false, 0},   {"1m30", false, 0},     {"5 ", false, 0},
+    {" 5", false, 0},        {"+5", false, 0},       {":", false, 0},
+    {"1:3O", false, 0},      // a letter O typed for a zero
+    {"1:99999999999", false, 0},
+    {"4294967296", false, 0},    // 2^32 seconds: never read modulo 2^32
+    {"4294967306", false, 0},
+    {"4294967296:00", false, 0}, // a field of 2^32
+    {"1193047:00:00", false, 0}, // 4294969200 seconds in all
+    {"1193046:28:15", true, 4294967295u},
 };
 
 TEST(ParseTimeText, Texts) {
   for (const TimeText& t : kTimeTexts) {
+    SCOPED_TRACE(testing::Message() << '"' << t.text << '"');
     char line[256];
     std::snprintf(line, sizeof line, "%s", t.text);
-    EXPECT_EQ(ParseTimeText(line), t.seconds) << '"' << t.text << '"';
+    uint32_t seconds = 12345;
+    ASSERT_EQ(ParseTimeText(line, seconds), t.readable);
+    if (t.readable) {
+      EXPECT_EQ(seconds, t.seconds);
+    }
   }
 }
 
@@ -47,33 +59,18 @@ struct RangeCase {
   uint32_t first, last;
 };
 
-class CutRangeTest : public testing::Test {
- protected:
-  AppRecord app{};
-  uint32_t begin = 0xDEAD, end = 0xBEEF;
-
-  void SetUp() override {
-    recording::Clear();
-    app.dialogWindow = recording::Dialog();
-  }
-  void Type(const std::string& beginText, const std::string& endText) {
-    recording::SetEditText(IDC_BEGIN, beginText);
-    recording::SetEditText(IDC_END, endText);
-  }
-
-  template <size_t N>
-  void Check(const RangeCase (&cases)[N], bool (*reader)(const AppRecord&, uint32_t&, uint32_t&)) {
-    for (const RangeCase& c : cases) {
-      SCOPED_TRACE(testing::Message() << '"' << c.begin << "\" \"" << c.end << '"');
-      Type(c.begin, c.end);
-      ASSERT_EQ(reader(app, begin, end), c.accepted);
-      if (c.accepted) {
-        EXPECT_EQ(begin, c.first);
-        EXPECT_EQ(end, c.last);
-      }
+template <size_t N, typename Reader>
+void Check(const RangeCase (&cases)[N], Reader reader) {
+  for (const RangeCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << '"' << c.begin << "\" \"" << c.end << '"');
+    uint32_t begin = 0xDEAD, end = 0xBEEF;
+    ASSERT_EQ(reader(c.begin, c.end, begin, end), c.accepted);
+    if (c.accepted) {
+      EXPECT_EQ(begin, c.first);
+      EXPECT_EQ(end, c.last);
     }
   }
-};
+}
 
 constexpr RangeCase kFrameCases[] = {
     {"", "100", true, 0, 100},       // the whole file
@@ -89,71 +86,63 @@ constexpr RangeCase kFrameCases[] = {
     {"+1", "10", false, 0, 0},
     {"1", "10a", false, 0, 0},
     {"1:00", "10", false, 0, 0},
-    {"0", "4294967297", true, 0, 1},  // read modulo 2^32
+    {"0", "4294967306", false, 0, 0},  // 2^32 + 10 is not frame 10
+    {"4294967296", "10", false, 0, 0},
+    {"0", "00000000000000000000100", true, 0, 100},  // leading zeros are no overflow
 };
 
-TEST_F(CutRangeTest, FrameMode) {
-  app.streamInfo.frameCount = 100;
-  Check(kFrameCases, ReadFrameRange);
+TEST(ReadFrameRange, OnAHundredFrames) {
+  Check(kFrameCases, [](const char* b, const char* e, uint32_t& begin, uint32_t& end) {
+    return ReadFrameRange(b, e, 100, begin, end);
+  });
 }
 
-TEST_F(CutRangeTest, FrameModeWorksForAFileShorterThanASecond) {
-  app.streamInfo.frameCount = 10;
-  app.streamInfo.durationSeconds = 0;
-  Type("2", "10");
-  EXPECT_TRUE(ReadFrameRange(app, begin, end));
-}
-
-TEST_F(CutRangeTest, TextsAreReadAsTheirFirst255Characters) {
-  app.streamInfo.frameCount = 100;
-  // 254 zeros and a 7, then more digits that are not read.
-  Type(std::string(254, '0') + "7" + std::string(45, '9'), "100");
-  ASSERT_TRUE(ReadFrameRange(app, begin, end));
-  EXPECT_EQ(begin, 7u);
+TEST(ReadFrameRange, FrameNumbersNearTheTopOf32Bits) {
+  uint32_t begin = 0, end = 0;
+  EXPECT_TRUE(ReadFrameRange("4294967294", "4294967295", 4294967295u, begin, end));
+  EXPECT_EQ(end, 4294967295u);
 }
 
 constexpr RangeCase kTimeCases[] = {
     {"0", "26", true, 0, 1000},
     {"13", "26", true, 500, 1000},
     {":13", "0:26", true, 500, 1000},
-    {"", "26", true, 0, 1000},
-    {"nonsense", "26", true, 0, 1000},  // unreadable text counts 0 seconds
+    {"", "26", true, 0, 1000},          // an empty Begin starts at the first frame
+    {"nonsense", "26", false, 0, 0},    // an unreadable text refuses the range
+    {"1:3O", "26", false, 0, 0},
+    {"1m30", "26", false, 0, 0},
     {"0", "27", false, 0, 0},           // end 1038 lies beyond the file
     {"0", "nonsense", false, 0, 0},
+    {"0", "4294967306", false, 0, 0},   // not 10 seconds
     {"13", "13", false, 0, 0},
 };
 
-TEST_F(CutRangeTest, TimeModeOnAThousandFramesOf26Seconds) {
-  app.streamInfo.frameCount = 1000;
-  app.streamInfo.durationSeconds = 26;
-  Check(kTimeCases, ReadTimeRange);
+TEST(ReadTimeRange, OnAThousandFramesOf26Seconds) {
+  Check(kTimeCases, [](const char* b, const char* e, uint32_t& begin, uint32_t& end) {
+    return ReadTimeRange(b, e, 1000, 26, begin, end);
+  });
 }
 
-TEST_F(CutRangeTest, TimeModeRejectsEveryRangeWhileTheDurationIsZero) {
-  app.streamInfo.frameCount = 1000;
-  app.streamInfo.durationSeconds = 0;
-  Type("0", "1");
-  EXPECT_FALSE(ReadTimeRange(app, begin, end));
+TEST(ReadTimeRange, RejectsEveryRangeWhileTheDurationIsZero) {
+  uint32_t begin = 0, end = 0;
+  EXPECT_FALSE(ReadTimeRange("0", "1", 1000, 0, begin, end));
+  // Frame mode still works for a file shorter than a second.
+  EXPECT_TRUE(ReadFrameRange("2", "10", 10, begin, end));
 }
 
-TEST_F(CutRangeTest, LongFilesConvertWithoutWrapping) {
+TEST(ReadTimeRange, LongFilesConvertWithoutWrapping) {
   // About 29 hours of MPEG-1 Layer III: frameCount x seconds passes 2^32.
-  app.streamInfo.frameCount = 4000000;
-  app.streamInfo.durationSeconds = 104489;
-  Type("27:46:40", "104489");
-  ASSERT_TRUE(ReadTimeRange(app, begin, end));
+  uint32_t begin = 0, end = 0;
+  ASSERT_TRUE(ReadTimeRange("27:46:40", "104489", 4000000, 104489, begin, end));
   EXPECT_EQ(begin, 3828154u);  // 4000000 x 100000 / 104489
   EXPECT_EQ(end, 4000000u);
 }
 
-TEST_F(CutRangeTest, AFrameNumberBeyond32BitsIsOutOfRangeNotWrapped) {
+TEST(ReadTimeRange, AFrameNumberBeyond32BitsIsOutOfRangeNotWrapped) {
   // 4e9 frames in one second: two seconds would be frame 8e9, which wrapped is a small number.
-  app.streamInfo.frameCount = 4000000000u;
-  app.streamInfo.durationSeconds = 1;
-  Type("0", "2");
-  EXPECT_FALSE(ReadTimeRange(app, begin, end));
-  Type("0", "1");
-  EXPECT_TRUE(ReadTimeRange(app, begin, end));
+  uint32_t begin = 0, end = 0;
+  EXPECT_FALSE(ReadTimeRange("0", "2", 4000000000u, 1, begin, end));
+  EXPECT_TRUE(ReadTimeRange("0", "1", 4000000000u, 1, begin, end));
 }
 
 }  // namespace

@@ -27,7 +27,11 @@ constexpr Report kReports[] = {
     {1, 3, 33, 16666, nullptr, 33},                     // the same percentage again
     {1500000000u, 3000000000u, 0, 25000, "50 %", 50},   // totals above 2^31 stay positive
     {3000000000u, 3000000000u, 50, 50000, "100 %", 100},
-    {2, 1, 100, 100000, "200 %", 200},                  // no clamping
+    // More done than the total, as a file that reports a size of 0 and still gives bytes: the
+    // bar and the percentage stop at their ends, and nothing leaves the int range.
+    {2, 1, 99, 50000, "100 %", 100},
+    {4000000000u, 0, 0, 50000, "100 %", 100},
+    {4000000000u, 1, 100, 50000, nullptr, 100},
 };
 
 TEST(ReportProgress, PositionsAndPercentages) {
