@@ -5,10 +5,7 @@
 
 #include "analysis/frame_header.h"
 #include "analysis/stream_start.h"
-#include "jobs/job_control.h"
 #include "jobs/result_texts.h"
-#include "platform/file.h"
-#include "ui/app_record.h"
 
 namespace {
 
@@ -36,14 +33,12 @@ bool Append(FrameSequence& frames, const FrameEntry& entry) {
   return true;
 }
 
-// One run of the load job.
+// One run of the scan.
 struct Scan {
-  JobBlock& block;
-  AppRecord& app;
-  NamedLock lock{};
-  File file{};
-  uint64_t fileSize = 0;
-  uint32_t progressTotal = 0;  // the low 32 bits of the size
+  File& file;
+  uint64_t fileSize;
+  const JobProgress& progress;
+  StreamInfo& info;
   uint32_t position = 0;       // the read position: bytes consumed from the start of the file
   uint8_t candidate[4] = {};   // the four bytes that end at the read position
   FrameHeader header{};  // the candidate's; after an acceptance, the last accepted frame's
@@ -53,7 +48,7 @@ struct Scan {
   uint32_t badFrameCount = 0;
   bool isVbr = false;
   bool hasId3v1 = false;
-  int32_t lastPercent = 0;
+  FrameTable* table = nullptr;  // the new table, once the walk has ended well
 };
 
 // How a resynchronisation ended.
@@ -62,12 +57,8 @@ enum class Resync { Found, EndOfWalk, Canceled, ReadError };
 // A read that fell short: an error, or the end of the file.
 bool ReadFailed(const Scan& scan) { return scan.file.readError; }
 
-// The unit of work is done: report it and look for a stop request. False when stopped.
-bool Progress(Scan& scan) {
-  ReportProgress(scan.position, scan.progressTotal, scan.lastPercent, scan.block.progressBar,
-                 scan.block.percentText);
-  return !PollStop(scan.block, scan.lock);
-}
+// A byte searched or a frame walked: false when the scan is to stop.
+bool Progress(Scan& scan) { return scan.progress.unitDone(scan.progress.context, scan.position); }
 
 void ShiftCandidate(Scan& scan) {
   scan.candidate[0] = scan.candidate[1];
@@ -159,19 +150,7 @@ bool AcceptFrame(Scan& scan) {
   return true;
 }
 
-void ResetStreamInfo(StreamInfo& info) {
-  info.sampleRate = 0;
-  info.averageBitrate = 0;
-  info.frameCount = 0;
-  info.durationSeconds = 0;
-  info.badFrameCount = 0;
-  info.hasId3v1 = 0;
-  info.hasId3v2 = 0;
-  info.isWaveEmbedded = 0;
-  info.isVbr = 0;
-}
-
-// The walk has ended: store the table and the summary.
+// The walk has ended: the table and the summary.
 const char* EndWalk(Scan& scan) {
   if (scan.frames.count == 0) return kNoFrameFound;
   // The sequence becomes the table, cut to exactly frameCount entries: a large block shrinks in
@@ -181,14 +160,13 @@ const char* EndWalk(Scan& scan) {
       static_cast<FrameTable*>(std::realloc(scan.frames.entries, sizeof(FrameEntry) * frameCount));
   if (table == nullptr) return kNotEnoughMemory;
   scan.frames = FrameSequence{};
-  std::free(scan.app.frameTable);
-  scan.app.frameTable = table;
+  scan.table = table;
 
   // The last accepted header, decoded again from its entry.
   FrameHeader last{};
   DecodeFrameHeader(last, table[frameCount - 1].rawHeader);
   ValidateFrameHeader(last);
-  StreamInfo& info = scan.app.streamInfo;
+  StreamInfo& info = scan.info;
   constexpr float kVersions[3] = {1.0f, 2.0f, 2.5f};
   info.mpegVersion = kVersions[last.versionIndex];
   info.channelMode = last.channelMode;
@@ -203,11 +181,6 @@ const char* EndWalk(Scan& scan) {
   info.durationSeconds = static_cast<uint32_t>(static_cast<uint64_t>(frameCount) *
                                                SamplesPerFrame(last) /
                                                static_cast<uint32_t>(last.sampleRate));
-  CloseFile(scan.file);
-  // The job start refused paths longer than the record holds.
-  const size_t length = strnlen(scan.block.text, kPathSize - 1);
-  std::memcpy(scan.app.inputPath, scan.block.text, length);
-  scan.app.inputPath[length] = '\0';
   return kDone;
 }
 
@@ -246,20 +219,9 @@ const char* Walk(Scan& scan) {
   }
 }
 
-// Open, stream start and sync search; then the walk.
+// Stream start and sync search; then the walk.
 const char* RunScan(Scan& scan) {
-  if (!BeginJob(scan.block, scan.lock)) return kCanceled;
-  const bool opened = OpenFileForReading(scan.file, scan.block.text);
-  ResetStreamInfo(scan.app.streamInfo);
-  if (!opened) return kCantOpenFile;
-  if (!GetFileSize(scan.file, scan.fileSize)) return kCantReadFile;
-  if (scan.fileSize > UINT32_MAX) return kFileTooLarge;
-  scan.progressTotal = static_cast<uint32_t>(scan.fileSize);
-
-  SetUpProgress(scan.block);
-  PostProgressPosition(scan.block.progressBar, 0);
-
-  StreamInfo& info = scan.app.streamInfo;
+  StreamInfo& info = scan.info;
   if (!FindStreamStart(scan.file, scan.candidate, scan.position, info.hasId3v2,
                        info.isWaveEmbedded)) {
     return kCantReadFile;
@@ -279,12 +241,11 @@ const char* RunScan(Scan& scan) {
 
 }  // namespace
 
-unsigned LoadJob(void* jobBlock) {
-  JobBlock& block = *static_cast<JobBlock*>(jobBlock);
-  Scan scan{block, *block.app};
+const char* ScanStream(File& file, uint64_t fileSize, StreamInfo& info, FrameTable*& table,
+                       const JobProgress& progress) {
+  Scan scan{file, fileSize, progress, info};
   const char* result = RunScan(scan);
-  CloseFile(scan.file);
   std::free(scan.frames.entries);
-  EndJob(block, scan.lock, result, WM_LOADDONE);
-  return 1;
+  if (scan.table != nullptr) table = scan.table;
+  return result;
 }

@@ -1,5 +1,16 @@
 #pragma once
-// The load job: scans an input file frame by frame and stores the frame table and the summary.
+// The scan: walks an MPEG audio file frame by frame and builds its frame table and summary.
 
-// The worker routine; its parameter is the load job's JobBlock. It always returns 1.
-unsigned LoadJob(void* jobBlock);
+#include <cstdint>
+
+#include "analysis/stream_info.h"
+#include "jobs/job_progress.h"
+#include "platform/file.h"
+
+// Scans the file from its start (it stands at offset 0). The stream start sets info.hasId3v2 and
+// info.isWaveEmbedded as it finds them; on "Done" the rest of the summary is written too and
+// table receives the new table, frameCount entries allocated with malloc, which the caller owns.
+// Any other result text leaves table and every other field of info as they were. progress is
+// told the read position after every byte searched and every frame walked.
+const char* ScanStream(File& file, uint64_t fileSize, StreamInfo& info, FrameTable*& table,
+                       const JobProgress& progress);

@@ -14,8 +14,7 @@
 #include <thread>
 
 #include "analysis/frame_header.h"
-#include "cli/console_job.h"
-#include "jobs/job_control.h"
+#include "cli/console_session.h"
 #include "jobs/result_texts.h"
 #include "platform/console/console_window.h"
 #include "res/resource_ids.h"
@@ -28,7 +27,7 @@ constexpr int kExitDone = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
-AppRecord record;
+const AppRecord& record = appRecord;
 
 // Ctrl-C and a termination request become a message to the dialog, which asks the running job to
 // stop. They are taken by a thread of their own so that nothing runs inside a signal handler.
@@ -46,15 +45,19 @@ void WatchInterrupts(WindowHandle dialog) {
   }).detach();
 }
 
-void PrintInfo() {
-  const StreamInfoTexts texts = FormatStreamInfo(record.streamInfo);
-  for (size_t i = 0; i < texts.size(); ++i) {
-    const bool continues = i > 0 && std::strcmp(texts[i].label, texts[i - 1].label) == 0;
+// The value statics as the window shows them, each with its label; the two durations share a line.
+void PrintInfo(WindowHandle dialog) {
+  const char* previousLabel = nullptr;
+  for (const StreamInfoRow& row : kStreamInfoRows) {
+    char text[kPathSize];
+    ReadEditLine(GetDialogItem(dialog, row.controlId), text, sizeof text);
+    const bool continues = previousLabel != nullptr && std::strcmp(row.label, previousLabel) == 0;
     if (continues) {
-      std::printf("  %s", texts[i].text);
+      std::printf("  %s", text);
     } else {
-      std::printf("%s%s: %s", i > 0 ? "\n" : "", texts[i].label, texts[i].text);
+      std::printf("%s%s: %s", previousLabel != nullptr ? "\n" : "", row.label, text);
     }
+    previousLabel = row.label;
   }
   std::printf("\n");
 }
@@ -135,29 +138,31 @@ int main(int argc, char** argv) {
   }
   if (!FitsRecord(input) || !FitsRecord(output)) return kExitUsage;
 
-  if (!OpenConsoleRecord(record)) {
+  WindowHandle dialog = OpenConsoleSession();
+  if (dialog == nullptr) {
     std::fprintf(stderr, "trimmox-cli: cannot make a private directory for its locks\n");
     return kExitFailed;
   }
-  if (isatty(STDERR_FILENO)) ShowConsoleProgress(record.dialogWindow, IDC_PROGRESS, IDC_PERCENT);
-  WatchInterrupts(record.dialogWindow);
+  if (isatty(STDERR_FILENO)) ShowConsoleProgress(dialog, IDC_PROGRESS, IDC_PERCENT);
+  WatchInterrupts(dialog);
 
   int status = kExitDone;
-  const std::string loaded = RunConsoleJob(record, JobKind::Load, input.c_str());
+  const std::string loaded = LoadThroughDialog(dialog, input);
+  ClearConsoleProgress(dialog);
   if (*info && json) {
     PrintInfoJson(loaded);
     if (loaded != kDone) status = Failed(loaded);
   } else if (loaded != kDone) {
     status = Failed(loaded);
   } else if (*info) {
-    PrintInfo();
+    PrintInfo(dialog);
   } else if (*frames) {
     PrintFrames();
   } else {
-    ChooseCut(record, output.c_str(), begin.c_str(), end.c_str(), byTime);
-    const std::string result = RunConsoleJob(record, JobKind::Cut, nullptr);
+    const std::string result = CutThroughDialog(dialog, output, begin, end, byTime);
+    ClearConsoleProgress(dialog);
     if (result != kDone) status = Failed(result);
   }
-  CloseConsoleRecord(record);
+  CloseConsoleSession(dialog);
   return status;
 }

@@ -1,5 +1,23 @@
 #pragma once
 // The cut job: copies a range of frames of the loaded file, byte for byte, into a new file.
 
-// The worker routine; its parameter is the cut job's JobBlock. It always returns 1.
-unsigned CutJob(void* jobBlock);
+#include "analysis/stream_info.h"
+#include "jobs/job_control.h"
+
+// Exactly what the cut job reads: the paths, the texts of the Begin and End boxes and the mode as
+// the window read them when the cut started, the loaded file's counts and its frame table.
+// job.text is the result text on exit.
+struct CutJobBlock {
+  JobBlock job;
+  char inputPath[kPathSize];
+  char outputPath[kPathSize];
+  char beginText[kPathSize];
+  char endText[kPathSize];
+  bool byFrame;  // the Frame button was checked, else Time
+  uint32_t frameCount;
+  uint32_t durationSeconds;
+  FrameTable* const* frameTableRef;  // the record's member, so it leads to the current table
+};
+
+// The worker routine; its parameter is a CutJobBlock. It always returns 1.
+unsigned CutJob(void* cutJobBlock);

@@ -1,16 +1,6 @@
 #include "jobs/job_control.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-
-#include "analysis/frame_scanner.h"
-#include "cutting/cut_job.h"
-#include "res/resource_ids.h"
-#include "ui/app_record.h"
-
-std::atomic<uint32_t> loadControl{0};
-std::atomic<uint32_t> cutControl{0};
 
 namespace {
 
@@ -18,71 +8,10 @@ constexpr int32_t kWaitWithoutLimit = -1;
 constexpr int32_t kStopPollMs = 10;
 constexpr uint32_t kShutdownPollMs = 50;
 
-// What differs between the two kinds of job.
-struct JobSlot {
-  NamedLock& lock;
-  std::atomic<uint32_t>& control;
-  JobBlock& block;
-  const char* lockName;
-  ThreadRoutine routine;
-  uint32_t& threadId;
-  bool& running;
-};
-
-JobSlot SlotOf(AppRecord& app, JobKind kind) {
-  if (kind == JobKind::Load) {
-    return {app.loadLock, loadControl, app.loadBlock, kLoadLockName, LoadJob, app.loadThreadId,
-            app.loadRunning};
-  }
-  return {app.cutLock, cutControl, app.cutBlock, kCutLockName, CutJob, app.cutThreadId,
-          app.cutRunning};
-}
-
-void CopyText(char* destination, uint32_t size, const char* text) {
-  std::snprintf(destination, size, "%s", text);
-}
-
-// The steps both starts share; the load job's input path goes into the block's text first.
-bool StartJob(AppRecord& app, JobKind kind, const char* inputPath) {
-  JobSlot slot = SlotOf(app, kind);
-  if (!slot.lock.Acquire(kWaitWithoutLimit)) return false;
-  slot.control = 0;
-  slot.lock.Release();
-
-  JobBlock& block = slot.block;
-  block.dialog = app.dialogWindow;
-  block.progressBar = GetDialogItem(app.dialogWindow, IDC_PROGRESS);
-  block.percentText = GetDialogItem(app.dialogWindow, IDC_PERCENT);
-  CopyText(block.lockName, kLockNameSize, slot.lockName);
-  if (inputPath != nullptr) CopyText(block.text, kJobTextSize, inputPath);
-  block.frameTableRef = &app.frameTable;
-  block.app = &app;
-  block.control = &slot.control;
-
-  // The worker started before has posted its end; it is gone or just returning.
-  JoinThread(app.threadHandle);
-  if (!StartThread(slot.routine, &block, app.threadHandle, slot.threadId)) return false;
-  slot.running = true;
-  return true;
-}
-
 void SetBits(NamedLock& lock, std::atomic<uint32_t>& control, uint32_t bits) {
   if (!lock.Acquire(kWaitWithoutLimit)) return;
   control |= bits;
   lock.Release();
-}
-
-void StopAndWait(AppRecord& app, JobKind kind) {
-  JobSlot slot = SlotOf(app, kind);
-  if (!slot.running) return;
-  SetBits(slot.lock, slot.control, JOB_STOP_REQUEST);
-  for (;;) {
-    if (!slot.lock.Acquire(kWaitWithoutLimit)) return;
-    const bool stopped = (slot.control & JOB_STOPPED) != 0;
-    slot.lock.Release();
-    if (stopped) return;
-    SleepMilliseconds(kShutdownPollMs);
-  }
 }
 
 // Under the job's lock: a requested stop is seen and acknowledged.
@@ -93,6 +22,30 @@ bool TakeStopRequest(JobBlock& block) {
 }
 
 }  // namespace
+
+bool StartJob(NamedLock& lock, std::atomic<uint32_t>& control, ThreadRoutine routine, void* block,
+              ThreadHandle& thread, uint32_t& threadId) {
+  if (thread.value != 0) return false;
+  if (!lock.Acquire(kWaitWithoutLimit)) return false;
+  control = 0;
+  lock.Release();
+  return StartThread(routine, block, thread, threadId);
+}
+
+void RequestStop(NamedLock& lock, std::atomic<uint32_t>& control) {
+  SetBits(lock, control, JOB_STOP_REQUEST);
+}
+
+void StopAndWait(NamedLock& lock, std::atomic<uint32_t>& control) {
+  SetBits(lock, control, JOB_STOP_REQUEST);
+  for (;;) {
+    if (!lock.Acquire(kWaitWithoutLimit)) return;
+    const bool stopped = (control & JOB_STOPPED) != 0;
+    lock.Release();
+    if (stopped) return;
+    SleepMilliseconds(kShutdownPollMs);
+  }
+}
 
 bool BeginJob(JobBlock& block, NamedLock& lock) {
   lock.Reset();
@@ -129,36 +82,13 @@ void ReportProgress(uint32_t done, uint32_t total, int32_t& lastPercent, WindowH
   PostProgressPosition(progressBar, static_cast<int32_t>(position));
 }
 
-void EndJob(JobBlock& block, NamedLock& lock, const char* text, uint32_t message) {
-  CopyText(block.text, kJobTextSize, text);
+void EndJob(JobBlock& block, NamedLock& lock, const char* text) {
+  std::snprintf(block.text, kJobTextSize, "%s", text);
   // A worker whose lock could not be opened marks its end all the same, or the window's shutdown
   // would wait for it for ever.
   const bool locked = lock.Acquire(kWaitWithoutLimit);
   *block.control |= JOB_STOPPED;
   if (locked) lock.Release();
   lock.Close();
-  PostWindowMessage(block.dialog, message);
-}
-
-bool StartLoadJob(AppRecord& app, const char* path) {
-  // A path the record cannot hold whole is refused, never cut short.
-  if (std::strlen(path) >= kPathSize) return false;
-  return StartJob(app, JobKind::Load, path);
-}
-
-bool StartCutJob(AppRecord& app) { return StartJob(app, JobKind::Cut, nullptr); }
-
-void RequestStop(AppRecord& app, JobKind kind) {
-  JobSlot slot = SlotOf(app, kind);
-  SetBits(slot.lock, slot.control, JOB_STOP_REQUEST);
-}
-
-void ShutdownJobs(AppRecord& app) {
-  StopAndWait(app, JobKind::Load);
-  StopAndWait(app, JobKind::Cut);
-  JoinThread(app.threadHandle);
-  std::free(app.frameTable);
-  app.frameTable = nullptr;
-  app.cutLock.Close();
-  app.loadLock.Close();
+  PostWindowMessage(block.dialog, block.doneMessage);
 }

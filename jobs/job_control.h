@@ -1,52 +1,48 @@
 #pragma once
-// The machinery the two background jobs share with the window: starting a worker, the stop
-// handshake over a control word guarded by the job's named lock, progress, completion and
-// shutdown.
+// The machinery that every background job shares with the window: starting a worker, the stop
+// handshake over a control word guarded by the job's named lock, progress, completion and the
+// wait at shutdown. It names no job: the window passes the worker routine and its parameter
+// block, and each block begins with the JobBlock below.
 
 #include <atomic>
 #include <cstdint>
 
-#include "analysis/stream_info.h"
+#include "jobs/job_progress.h"
 #include "jobs/named_lock.h"
+#include "platform/thread.h"
 #include "platform/window.h"
-
-struct AppRecord;
-
-// Messages posted to the dialog when a job ends.
-constexpr uint32_t WM_USER = 0x0400;
-constexpr uint32_t WM_CUTDONE = WM_USER + 1;
-constexpr uint32_t WM_LOADDONE = WM_USER + 2;
 
 // Bits of a control word.
 constexpr uint32_t JOB_STOP_REQUEST = 1;  // set by the window: the job is asked to stop
 constexpr uint32_t JOB_STOPPED = 2;       // set by the worker: it no longer touches shared data
 
-constexpr const char* kLoadLockName = "TrimmoxLoad";
-constexpr const char* kCutLockName = "TrimmoxProcess";
-
 constexpr int32_t kProgressRange = 50000;  // a progress bar counts from 0 to this
 constexpr uint32_t kLockNameSize = 256;
 constexpr uint32_t kJobTextSize = 512;
 
-// One word per job kind, read and changed only under that kind's lock. They are atomic only so
-// that a worker whose lock could not be opened can still mark itself stopped (see EndJob).
-extern std::atomic<uint32_t> loadControl;
-extern std::atomic<uint32_t> cutControl;
-
-// Filled by the window before the worker starts; afterwards the worker writes only `text`, and
-// the window reads it only when it handles the completion message.
+// What a worker needs of the window and of its job's control, whatever the job: the window
+// handles it posts to, resolved on the window thread, the name of the lock it opens, its control
+// word, and its result text. Filled by the window before the worker starts; afterwards the worker
+// writes only `text`, and the window reads it only when it handles the completion message.
 struct JobBlock {
   WindowHandle dialog;
   WindowHandle progressBar;
   WindowHandle percentText;
   char lockName[kLockNameSize];
-  char text[kJobTextSize];        // load: the input path on entry; both: the result on exit
-  FrameEntry** frameTableRef;     // the record's frame table member, so it leads to the current table
-  AppRecord* app;
-  std::atomic<uint32_t>* control;  // the job's control word
+  char text[kJobTextSize];
+  std::atomic<uint32_t>* control;  // read and changed only under the job's lock
+  uint32_t doneMessage;            // posted to the dialog when the worker ends
 };
 
-enum class JobKind { Load, Cut };
+// Window side, on the window thread.
+// Clears the control word under the lock and starts routine(block) on a new thread. False when
+// the lock is empty (Create failed), when the worker started before has not been joined yet (one
+// job at a time), or when no thread could be made.
+bool StartJob(NamedLock& lock, std::atomic<uint32_t>& control, ThreadRoutine routine, void* block,
+              ThreadHandle& thread, uint32_t& threadId);
+void RequestStop(NamedLock& lock, std::atomic<uint32_t>& control);
+// Requests a stop and waits, testing every 50 ms, until the worker has marked itself stopped.
+void StopAndWait(NamedLock& lock, std::atomic<uint32_t>& control);
 
 // Worker side. Each worker passes a NamedLock of its own.
 // Opens the job's lock and makes the first stop check; false when a stop was requested (or the
@@ -59,13 +55,5 @@ void SetUpProgress(const JobBlock& block);
 // Posts the bar position for done of total and, when the whole percentage changed, its text.
 void ReportProgress(uint32_t done, uint32_t total, int32_t& lastPercent, WindowHandle progressBar,
                     WindowHandle percentText);
-// Stores the result text, marks the worker stopped, closes its lock and posts the message.
-void EndJob(JobBlock& block, NamedLock& lock, const char* text, uint32_t message);
-
-// Window side, on the window thread.
-bool StartLoadJob(AppRecord& app, const char* path);
-bool StartCutJob(AppRecord& app);
-void RequestStop(AppRecord& app, JobKind kind);
-// Stops a running job and waits until it has marked itself stopped, then frees the frame table
-// and closes both locks.
-void ShutdownJobs(AppRecord& app);
+// Stores the result text, marks the worker stopped, closes its lock and posts block.doneMessage.
+void EndJob(JobBlock& block, NamedLock& lock, const char* text);

@@ -1,30 +1,96 @@
 #pragma once
-// What the jobs and the dialog logic ask of a window system. A front end links exactly one
-// implementation: the desktop window, the console, or the tests' recording double.
+// What the dialog logic and the jobs ask of a window system. A front end links exactly one
+// implementation: the desktop window (qt/), the native Windows dialog manager (win32/), the
+// console (console/), or the tests' recording double.
 //
-// Workers never wait for the window thread: messages, progress and texts are posted and applied
-// by the window thread in the order they were posted; progress positions are coalesced (the
-// latest one wins and the window wakes once). Edit texts and check states are mirrored by the
-// window layer, so a worker reads them without a call into the window thread.
+// A dialog is run modally from a template of res/ with a dialog procedure, the one routine that
+// handles its messages; the window layer only turns its native events into those messages.
+// Everything here runs on the window thread, except the three posting calls and SetControlText,
+// which a worker may make: they never wait for the window thread. What one thread posts is
+// handled in the order it was posted; progress positions are coalesced (the latest one wins and
+// the window wakes once), so a job that reports after every byte costs the window nothing.
+//
+// The names keep clear of the Windows headers' macros (WM_*, BST_*, IDOK), which the Windows
+// build includes beside this file; the values are the Windows dialog manager's.
 
 #include <cstdint>
 
 struct WindowObject;
 using WindowHandle = WindowObject*;
 
-constexpr int BST_UNCHECKED = 0;
-constexpr int BST_CHECKED = 1;
+// Handles one message of a dialog; returns 0 for every message, as dialog procedures do.
+using DialogProc = intptr_t (*)(WindowHandle dialog, uint32_t message, uintptr_t wParam,
+                                intptr_t lParam);
+
+// The messages a dialog procedure receives from the window layer.
+constexpr uint32_t kMessageClose = 0x0010;       // the close box, Alt+F4
+constexpr uint32_t kMessageInitDialog = 0x0110;  // the dialog and its controls exist
+constexpr uint32_t kMessageCommand = 0x0111;     // wParam: the control id in its low 16 bits
+constexpr uint32_t kMessageUser = 0x0400;        // the first message a program may define
+
+// Command ids of the window system itself.
+constexpr int kCommandOk = 1;      // Enter, where the dialog has a default button
+constexpr int kCommandCancel = 2;  // Esc
+
+constexpr int kUnchecked = 0;
+constexpr int kChecked = 1;
+
+constexpr int CommandId(uintptr_t wParam) { return static_cast<int>(wParam & 0xFFFF); }
+
+// Creates the dialog of a template (res/dialog_templates.h), modal to owner (null: none), sends
+// it kMessageInitDialog and runs until EndDialogWindow; returns the result given there, or -1
+// when the dialog could not be created.
+intptr_t RunDialog(int templateId, WindowHandle owner, DialogProc procedure);
+void EndDialogWindow(WindowHandle dialog, intptr_t result);
+
+// The window system's controls need setting up once before a dialog holds one (a no-op where
+// nothing needs it).
+void InitWindowControls();
+void SetDialogIcon(WindowHandle dialog, int iconId);
 
 WindowHandle GetDialogItem(WindowHandle dialog, int controlId);
-
-// Queues a message for the window; the window handles it on its own thread.
-void PostWindowMessage(WindowHandle window, uint32_t message);
-void PostProgressRange(WindowHandle progressBar, int32_t low, int32_t high);
-void PostProgressPosition(WindowHandle progressBar, int32_t position);
-// Sets a control's text: at once on the window thread, queued from any other thread.
+void EnableControl(WindowHandle control, bool enabled);
+// Sets a control's text: at once on the window thread, queued in posting order from any other.
 void SetControlText(WindowHandle control, const char* text);
-
 // Copies line 0 of an edit control, at most bufferSize - 1 characters and a terminating zero;
 // returns the number of characters copied.
 uint32_t ReadEditLine(WindowHandle edit, char* buffer, uint32_t bufferSize);
+void SetCheckState(WindowHandle button, int state);
 int ReadCheckState(WindowHandle button);
+int32_t ProgressRangeLow(WindowHandle progressBar);
+void SetProgressPosition(WindowHandle progressBar, int32_t position);
+
+// A modal box with the text, the caption and an OK button, owned by owner; returns once the user
+// has closed it. Posted messages are still handled meanwhile.
+void ShowMessageBox(WindowHandle owner, const char* text, const char* caption);
+
+struct FileFilter {
+  const char* description;  // "Mp3 File"
+  const char* pattern;      // "*.mp3"; "*.*" matches every name
+};
+
+struct FileChooser {
+  const char* title;
+  const FileFilter* filters;  // the first one is selected
+  uint32_t filterCount;
+  const char* defaultExtension;  // appended to a name typed without one
+  bool mustExist;                // open: only an existing file can be chosen
+  bool confirmOverwrite;         // save: the user confirms before an existing file is chosen
+};
+
+enum class ChooserResult {
+  Chosen,     // buffer holds the path, in the system's 8-bit encoding
+  Cancelled,  // by the user, or the chooser failed
+  TooLong,    // the chosen path does not fit the buffer; nothing was cut to fit
+};
+
+// The system's open and save choosers, modal to owner. The buffer is empty unless Chosen.
+ChooserResult RunOpenChooser(WindowHandle owner, const FileChooser& chooser, char* buffer,
+                             uint32_t bufferSize);
+ChooserResult RunSaveChooser(WindowHandle owner, const FileChooser& chooser, char* buffer,
+                             uint32_t bufferSize);
+
+// Any thread. Queues a message for the dialog's procedure, with wParam and lParam 0.
+void PostWindowMessage(WindowHandle dialog, uint32_t message);
+void PostProgressRange(WindowHandle progressBar, int32_t low, int32_t high);
+void PostProgressPosition(WindowHandle progressBar, int32_t position);

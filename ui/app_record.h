@@ -1,11 +1,12 @@
 #pragma once
 // The one record of all program state. It has static storage duration and is zero when the
-// process starts; the window thread and the workers share it under the rules of the jobs.
+// process starts; the window thread and the workers share it under the rules of the job starts.
 
 #include <cstdint>
 
+#include "analysis/load_job.h"
 #include "analysis/stream_info.h"
-#include "jobs/job_control.h"
+#include "cutting/cut_job.h"
 #include "jobs/named_lock.h"
 #include "platform/thread.h"
 #include "platform/window.h"
@@ -18,11 +19,13 @@ struct AppRecord {
   FrameTable* frameTable;        // frameCount entries after a successful load, or null
   bool loadRunning;              // from the worker's start until its completion is handled
   bool cutRunning;
-  JobBlock cutBlock;
-  JobBlock loadBlock;
+  CutJobBlock cutBlock;
+  LoadJobBlock loadBlock;
   uint32_t cutThreadId;
   uint32_t loadThreadId;
-  ThreadHandle threadHandle;     // the worker started last
+  ThreadHandle threadHandle;     // the worker started last, until it is joined
   NamedLock cutLock;             // the window's own locks on the control words
   NamedLock loadLock;
 };
+
+extern AppRecord appRecord;

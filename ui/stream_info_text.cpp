@@ -12,37 +12,44 @@ constexpr std::array<const char*, 4> kChannelModeNames = {"Stereo", "\tJoint Ste
 
 const char* YesNo(uint8_t flag) { return flag == 1 ? "Yes" : "No"; }
 
+template <size_t N>
+void Format(char (&text)[N], const char* format, auto... values) {
+  std::snprintf(text, N, format, values...);
+}
+
 }  // namespace
 
 StreamInfoTexts FormatStreamInfo(const StreamInfo& info) {
-  StreamInfoTexts texts = {{
-      {IDC_MPEG_VERSION, "Mpeg", {}},
-      {IDC_LAYER, "Layer", {}},
-      {IDC_DURATION_HMS, "Duration", {}},
-      {IDC_DURATION_SEC, "Duration", {}},
-      {IDC_FRAMES, "Frames", {}},
-      {IDC_BITRATE, "Kbit", {}},
-      {IDC_SAMPLERATE, "Hertz", {}},
-      {IDC_ID3V1, "ID3 Tag", {}},
-      {IDC_ID3V2, "ID3v2", {}},
-      {IDC_BAD_FRAMES, "Bad frames", {}},
-      {IDC_WAVE, "Wave embedded", {}},
-  }};
+  StreamInfoTexts texts{};
   const uint32_t seconds = info.durationSeconds;
   const char* modeName =
       info.channelMode >= 0 && info.channelMode < 4 ? kChannelModeNames[info.channelMode] : "";
-  std::snprintf(texts[0].text, sizeof texts[0].text, "%01.01f", static_cast<double>(info.mpegVersion));
-  std::snprintf(texts[1].text, sizeof texts[1].text, "%d", info.layerNumber);
-  std::snprintf(texts[2].text, sizeof texts[2].text, "%02d:%02d:%02d", static_cast<int>(seconds / 3600),
-                static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
-  std::snprintf(texts[3].text, sizeof texts[3].text, "%d sec", static_cast<int>(seconds));
-  std::snprintf(texts[4].text, sizeof texts[4].text, "%d", static_cast<int>(info.frameCount));
-  std::snprintf(texts[5].text, sizeof texts[5].text, info.isVbr == 1 ? "%d (VBR)" : "%d",
-                static_cast<int>(info.averageBitrate));
-  std::snprintf(texts[6].text, sizeof texts[6].text, "%d - %s", info.sampleRate, modeName);
-  std::snprintf(texts[7].text, sizeof texts[7].text, "%s", YesNo(info.hasId3v1));
-  std::snprintf(texts[8].text, sizeof texts[8].text, "%s", YesNo(info.hasId3v2));
-  std::snprintf(texts[9].text, sizeof texts[9].text, "%d", static_cast<int>(info.badFrameCount));
-  std::snprintf(texts[10].text, sizeof texts[10].text, "%s", YesNo(info.isWaveEmbedded));
+  Format(texts.mpegVersion, "%01.01f", static_cast<double>(info.mpegVersion));
+  Format(texts.layer, "%d", info.layerNumber);
+  // The counts are unsigned; "%u" shows what "%d" shows for every duration a file can have, and
+  // hours of three digits or more stay whole.
+  Format(texts.durationHms, "%02u:%02u:%02u", seconds / 3600, seconds / 60 % 60, seconds % 60);
+  Format(texts.durationSeconds, "%u sec", seconds);
+  Format(texts.frames, "%u", info.frameCount);
+  Format(texts.bitrate, info.isVbr == 1 ? "%u (VBR)" : "%u", info.averageBitrate);
+  Format(texts.sampleRate, "%d - %s", info.sampleRate, modeName);
+  Format(texts.id3v1, "%s", YesNo(info.hasId3v1));
+  Format(texts.id3v2, "%s", YesNo(info.hasId3v2));
+  Format(texts.badFrames, "%u", info.badFrameCount);
+  Format(texts.wave, "%s", YesNo(info.isWaveEmbedded));
   return texts;
 }
+
+const std::array<StreamInfoRow, 11> kStreamInfoRows = {{
+    {IDC_MPEG_VERSION, "Mpeg", [](const StreamInfoTexts& t) -> const char* { return t.mpegVersion; }},
+    {IDC_LAYER, "Layer", [](const StreamInfoTexts& t) -> const char* { return t.layer; }},
+    {IDC_DURATION_HMS, "Duration", [](const StreamInfoTexts& t) -> const char* { return t.durationHms; }},
+    {IDC_DURATION_SEC, "Duration", [](const StreamInfoTexts& t) -> const char* { return t.durationSeconds; }},
+    {IDC_FRAMES, "Frames", [](const StreamInfoTexts& t) -> const char* { return t.frames; }},
+    {IDC_BITRATE, "Kbit", [](const StreamInfoTexts& t) -> const char* { return t.bitrate; }},
+    {IDC_SAMPLERATE, "Hertz", [](const StreamInfoTexts& t) -> const char* { return t.sampleRate; }},
+    {IDC_ID3V1, "ID3 Tag", [](const StreamInfoTexts& t) -> const char* { return t.id3v1; }},
+    {IDC_ID3V2, "ID3v2", [](const StreamInfoTexts& t) -> const char* { return t.id3v2; }},
+    {IDC_BAD_FRAMES, "Bad frames", [](const StreamInfoTexts& t) -> const char* { return t.badFrames; }},
+    {IDC_WAVE, "Wave embedded", [](const StreamInfoTexts& t) -> const char* { return t.wave; }},
+}};

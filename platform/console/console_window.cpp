@@ -3,20 +3,21 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <string>
 #include <thread>
 
 struct WindowObject {
   WindowObject(WindowObject* dialog_, int controlId_) : dialog(dialog_), controlId(controlId_) {}
   WindowObject* dialog;
   int controlId;
-  std::string text;  // guarded by the dialog's mutex: workers read edit texts from here
-  int checkState = BST_UNCHECKED;
-  int32_t low = 0, high = 100, position = 0;  // window thread only
+  std::string text;  // window thread only
+  bool enabled = true;
+  int checkState = kUnchecked;
+  int32_t low = 0, high = 100, position = 0;
   // A worker posts a position by storing it; only the first post after the window took the last
   // one queues an update, so a job that reports after every byte wakes the window once.
   std::atomic<int32_t> latestPosition{0};
@@ -36,17 +37,22 @@ struct Event {
 
 struct Dialog {
   WindowObject self{nullptr, 0};
+  DialogProc procedure = nullptr;
   std::thread::id windowThread = std::this_thread::get_id();
-  std::mutex mutex;
+  std::mutex mutex;  // guards events and controls, which workers reach
   std::condition_variable posted;
   std::deque<Event> events;
   std::map<int, std::unique_ptr<WindowObject>> controls;
   WindowObject* bar = nullptr;
   WindowObject* percent = nullptr;
   std::string drawnLine;
+  std::string choice;
+  std::string messageBox;
+  bool ended = false;
 };
 
-// One dialog per process is all the front end needs; it lives until the process ends.
+// One dialog per process is all the front end needs; it lives until the process ends, since a
+// worker may still be returning when the program ends.
 Dialog* theDialog = nullptr;
 
 Dialog& DialogOf(WindowObject*) { return *theDialog; }
@@ -67,10 +73,7 @@ void Draw(Dialog& dialog) {
   cells = cells < 0 ? 0 : cells > kBarCells ? kBarCells : cells;
   std::string line = "\r[" + std::string(static_cast<size_t>(cells), '#') +
                      std::string(static_cast<size_t>(kBarCells - cells), ' ') + "] ";
-  {
-    std::lock_guard<std::mutex> guard(dialog.mutex);
-    line += dialog.percent != nullptr ? dialog.percent->text : std::string();
-  }
+  line += dialog.percent != nullptr ? dialog.percent->text : std::string();
   line += "    ";
   if (line == dialog.drawnLine) return;  // draw only what changed
   dialog.drawnLine = line;
@@ -78,14 +81,16 @@ void Draw(Dialog& dialog) {
   std::fflush(stderr);
 }
 
+void Redraw(Dialog& dialog, const WindowObject& target) {
+  if (target.drawn) Draw(dialog);
+}
+
 void Apply(Dialog& dialog, Event& event) {
   WindowObject& target = *event.target;
   switch (event.kind) {
-    case Event::Text: {
-      std::lock_guard<std::mutex> guard(dialog.mutex);
+    case Event::Text:
       target.text = event.text;
       break;
-    }
     case Event::Range:
       target.low = event.low;
       target.high = event.high;
@@ -97,15 +102,58 @@ void Apply(Dialog& dialog, Event& event) {
     case Event::Message:
       return;
   }
-  if (target.drawn) Draw(dialog);
+  Redraw(dialog, target);
+}
+
+ChooserResult Choose(WindowHandle owner, char* buffer, uint32_t bufferSize) {
+  Dialog& d = DialogOf(owner);
+  buffer[0] = '\0';
+  if (d.choice.empty()) return ChooserResult::Cancelled;
+  if (d.choice.size() >= bufferSize) return ChooserResult::TooLong;
+  std::memcpy(buffer, d.choice.c_str(), d.choice.size() + 1);
+  return ChooserResult::Chosen;
 }
 
 }  // namespace
 
-WindowHandle CreateConsoleDialog() {
+WindowHandle OpenConsoleDialog(DialogProc procedure) {
   if (theDialog == nullptr) theDialog = new Dialog;
+  theDialog->procedure = procedure;
+  procedure(&theDialog->self, kMessageInitDialog, 0, 0);
   return &theDialog->self;
 }
+
+void SetConsoleChoice(WindowHandle dialog, const char* path) { DialogOf(dialog).choice = path; }
+
+void SendConsoleCommand(WindowHandle dialog, int controlId) {
+  DialogOf(dialog).procedure(dialog, kMessageCommand, static_cast<uintptr_t>(controlId), 0);
+}
+
+uint32_t PumpConsoleDialog(WindowHandle dialog) {
+  Dialog& d = DialogOf(dialog);
+  for (;;) {
+    Event event;
+    {
+      std::unique_lock<std::mutex> lock(d.mutex);
+      d.posted.wait(lock, [&] { return !d.events.empty(); });
+      event = std::move(d.events.front());
+      d.events.pop_front();
+    }
+    if (event.kind == Event::Message) {
+      d.procedure(dialog, event.message, 0, 0);
+      return event.message;
+    }
+    Apply(d, event);
+  }
+}
+
+std::string TakeConsoleMessageBox(WindowHandle dialog) {
+  std::string text;
+  text.swap(DialogOf(dialog).messageBox);
+  return text;
+}
+
+bool ConsoleDialogEnded(WindowHandle dialog) { return DialogOf(dialog).ended; }
 
 void ShowConsoleProgress(WindowHandle dialog, int progressBarId, int percentId) {
   Dialog& d = DialogOf(dialog);
@@ -123,26 +171,13 @@ void ClearConsoleProgress(WindowHandle dialog) {
   d.drawnLine.clear();
 }
 
-void SetConsoleCheckState(WindowHandle dialog, int controlId, int state) {
-  WindowHandle button = GetDialogItem(dialog, controlId);
-  std::lock_guard<std::mutex> guard(DialogOf(dialog).mutex);
-  button->checkState = state;
-}
+intptr_t RunDialog(int, WindowHandle, DialogProc) { return -1; }
 
-uint32_t WaitConsoleMessage(WindowHandle dialog) {
-  Dialog& d = DialogOf(dialog);
-  for (;;) {
-    Event event;
-    {
-      std::unique_lock<std::mutex> lock(d.mutex);
-      d.posted.wait(lock, [&] { return !d.events.empty(); });
-      event = std::move(d.events.front());
-      d.events.pop_front();
-    }
-    if (event.kind == Event::Message && event.target == &d.self) return event.message;
-    Apply(d, event);
-  }
-}
+void EndDialogWindow(WindowHandle dialog, intptr_t) { DialogOf(dialog).ended = true; }
+
+void InitWindowControls() {}
+
+void SetDialogIcon(WindowHandle, int) {}
 
 WindowHandle GetDialogItem(WindowHandle dialog, int controlId) {
   Dialog& d = DialogOf(dialog);
@@ -152,8 +187,52 @@ WindowHandle GetDialogItem(WindowHandle dialog, int controlId) {
   return control.get();
 }
 
-void PostWindowMessage(WindowHandle window, uint32_t message) {
-  Queue(DialogOf(window), {Event::Message, window, message, 0, 0, {}});
+void EnableControl(WindowHandle control, bool enabled) { control->enabled = enabled; }
+
+void SetControlText(WindowHandle control, const char* text) {
+  Dialog& d = DialogOf(control);
+  if (std::this_thread::get_id() == d.windowThread) {
+    control->text = text;
+    Redraw(d, *control);
+    return;
+  }
+  Queue(d, {Event::Text, control, 0, 0, 0, text});
+}
+
+uint32_t ReadEditLine(WindowHandle edit, char* buffer, uint32_t bufferSize) {
+  const size_t length = edit->text.size() < bufferSize - 1 ? edit->text.size() : bufferSize - 1;
+  edit->text.copy(buffer, length);
+  buffer[length] = '\0';
+  return static_cast<uint32_t>(length);
+}
+
+void SetCheckState(WindowHandle button, int state) { button->checkState = state; }
+
+int ReadCheckState(WindowHandle button) { return button->checkState; }
+
+int32_t ProgressRangeLow(WindowHandle progressBar) { return progressBar->low; }
+
+void SetProgressPosition(WindowHandle progressBar, int32_t position) {
+  progressBar->position = position;
+  Redraw(DialogOf(progressBar), *progressBar);
+}
+
+void ShowMessageBox(WindowHandle owner, const char* text, const char*) {
+  DialogOf(owner).messageBox = text;
+}
+
+ChooserResult RunOpenChooser(WindowHandle owner, const FileChooser&, char* buffer,
+                             uint32_t bufferSize) {
+  return Choose(owner, buffer, bufferSize);
+}
+
+ChooserResult RunSaveChooser(WindowHandle owner, const FileChooser&, char* buffer,
+                             uint32_t bufferSize) {
+  return Choose(owner, buffer, bufferSize);
+}
+
+void PostWindowMessage(WindowHandle dialog, uint32_t message) {
+  Queue(DialogOf(dialog), {Event::Message, dialog, message, 0, 0, {}});
 }
 
 void PostProgressRange(WindowHandle progressBar, int32_t low, int32_t high) {
@@ -165,27 +244,4 @@ void PostProgressPosition(WindowHandle progressBar, int32_t position) {
   progressBar->latestPosition = position;
   if (progressBar->positionQueued || progressBar->positionQueued.exchange(true)) return;
   Queue(DialogOf(progressBar), {Event::Position, progressBar, 0, 0, 0, {}});
-}
-
-void SetControlText(WindowHandle control, const char* text) {
-  Dialog& d = DialogOf(control);
-  if (std::this_thread::get_id() == d.windowThread) {
-    Event event{Event::Text, control, 0, 0, 0, text};
-    Apply(d, event);
-    return;
-  }
-  Queue(d, {Event::Text, control, 0, 0, 0, text});
-}
-
-uint32_t ReadEditLine(WindowHandle edit, char* buffer, uint32_t bufferSize) {
-  std::lock_guard<std::mutex> guard(DialogOf(edit).mutex);
-  const size_t length = edit->text.size() < bufferSize - 1 ? edit->text.size() : bufferSize - 1;
-  edit->text.copy(buffer, length);
-  buffer[length] = '\0';
-  return static_cast<uint32_t>(length);
-}
-
-int ReadCheckState(WindowHandle button) {
-  std::lock_guard<std::mutex> guard(DialogOf(button).mutex);
-  return button->checkState;
 }

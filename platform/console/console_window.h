@@ -1,17 +1,30 @@
 #pragma once
-// The window layer of the command-line front end: a dialog without a screen. Its thread is the
-// one that created it; it handles what the workers posted while it waits for a message, and it
-// draws the progress bar and the percentage on stderr when asked to.
+// The window layer of the command-line front end: a dialog without a screen, driven by the
+// program as a user drives the window. The program opens the dialog with its procedure, says what
+// the next chooser returns, sends commands as clicks, and handles what the workers posted until
+// the message it waits for has been handled. Message boxes are kept for the program to read;
+// other dialogs (the About box) cannot be shown and end at once. The thread that opens the dialog
+// is its window thread. The progress bar and the percentage are drawn on stderr when asked to.
 
 #include <cstdint>
+#include <string>
 
 #include "platform/window.h"
 
-WindowHandle CreateConsoleDialog();
+// Creates the dialog and sends its procedure kMessageInitDialog.
+WindowHandle OpenConsoleDialog(DialogProc procedure);
+// What the next open or save chooser returns, as if the user had chosen that path.
+void SetConsoleChoice(WindowHandle dialog, const char* path);
+// A click on the control: the procedure gets kMessageCommand with its id.
+void SendConsoleCommand(WindowHandle dialog, int controlId);
+// Handles what was posted, in order, until the procedure has handled one posted message; returns
+// that message.
+uint32_t PumpConsoleDialog(WindowHandle dialog);
+// The text of the last message box shown since the last call, and empties it; "" when none.
+std::string TakeConsoleMessageBox(WindowHandle dialog);
+bool ConsoleDialogEnded(WindowHandle dialog);
+
 // Draws the bar control and the percentage control next to it on stderr from now on.
 void ShowConsoleProgress(WindowHandle dialog, int progressBarId, int percentId);
 // Erases the drawn progress line, so that what is printed next starts on a clean line.
 void ClearConsoleProgress(WindowHandle dialog);
-void SetConsoleCheckState(WindowHandle dialog, int controlId, int state);
-// Applies what was posted, in order, until a message for the dialog comes; returns it.
-uint32_t WaitConsoleMessage(WindowHandle dialog);

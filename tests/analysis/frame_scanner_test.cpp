@@ -1,4 +1,4 @@
-#include "analysis/frame_scanner.h"
+#include "analysis/load_job.h"
 
 #include "analysis/frame_header.h"
 
@@ -12,6 +12,7 @@
 #include "tests/support/frame_writer.h"
 #include "tests/support/job_harness.h"
 #include "tests/support/temp_dir.h"
+#include "ui/job_starts.h"
 
 namespace {
 
@@ -267,7 +268,8 @@ TEST_F(FrameScannerTest, AFileThatReportsNoSizeButGivesBytesKeepsTheBarInItsRang
   const std::vector<int32_t> positions = recording::Positions();
   ASSERT_GT(positions.size(), 100u);
   for (int32_t position : positions) ASSERT_LE(position, 50000);
-  for (const std::string& text : recording::PercentTexts()) ASSERT_EQ(text, "100 %");
+  // The job's one percentage, then the window's empty text.
+  EXPECT_EQ(recording::PercentTexts(), (std::vector<std::string>{"100 %", ""}));
 }
 
 TEST_F(FrameScannerTest, FilesOf4GiBOrMoreAreRefused) {
@@ -281,11 +283,18 @@ TEST_F(FrameScannerTest, FilesOf4GiBOrMoreAreRefused) {
 TEST_F(FrameScannerTest, AStopBeforeTheStartChangesNothing) {
   ASSERT_EQ(Load(Frames(kCbr128, 100), "a.mp3"), "Done");
   // The routine itself, with the stop already requested when it begins.
-  JobBlock& block = jobs.app.loadBlock;
-  std::snprintf(block.text, kJobTextSize, "%s", dir.File("other.mp3").c_str());
+  LoadJobBlock block{};
+  block.job.dialog = recording::Dialog();
+  block.job.control = &loadControl;
+  block.job.doneMessage = WM_LOADDONE;
+  std::snprintf(block.job.lockName, kLockNameSize, "%s", kLoadLockName);
+  std::snprintf(block.job.text, kJobTextSize, "%s", dir.File("other.mp3").c_str());
+  block.streamInfo = &jobs.app.streamInfo;
+  block.frameTable = &jobs.app.frameTable;
+  block.inputPath = jobs.app.inputPath;
   loadControl = JOB_STOP_REQUEST;
   LoadJob(&block);
-  EXPECT_STREQ(block.text, "Canceled");
+  EXPECT_STREQ(block.job.text, "Canceled");
   EXPECT_EQ(loadControl & JOB_STOPPED, JOB_STOPPED);
   EXPECT_EQ(info.frameCount, 100u);
   EXPECT_EQ(info.durationSeconds, 2u);
@@ -306,17 +315,24 @@ TEST_F(FrameScannerTest, AStopDuringTheWalkEndsCanceledWithNoCounts) {
 
 TEST_F(FrameScannerTest, ProgressStartsAtZeroAndEndsAtTheFileSize) {
   ASSERT_EQ(Load(Frames(kCbr128, 100)), "Done");
-  const std::vector<WindowCall> calls = recording::Calls();
-  ASSERT_FALSE(calls.empty());
-  EXPECT_EQ(calls[0].kind, WindowCall::Range);
-  EXPECT_EQ(calls[0].high, 50000);
+  // What the worker posted: the range first, its completion last.
+  std::vector<WindowCall> posted;
+  for (const WindowCall& call : recording::Calls()) {
+    if (call.kind == WindowCall::Range || call.kind == WindowCall::Message) posted.push_back(call);
+  }
+  ASSERT_EQ(posted.size(), 2u);
+  EXPECT_EQ(posted[0].kind, WindowCall::Range);
+  EXPECT_EQ(posted[0].high, 50000);
+  EXPECT_EQ(posted[1].message, WM_LOADDONE);
   const std::vector<int32_t> positions = recording::Positions();
   EXPECT_EQ(positions.front(), 0);
   // One report per byte searched (4 for the first header) and per frame walked.
   EXPECT_EQ(positions.size(), 1u + 1 + 99);
-  EXPECT_EQ(recording::PercentTexts().back(), "99 %");
-  EXPECT_EQ(calls.back().kind, WindowCall::Message);
-  EXPECT_EQ(calls.back().message, WM_LOADDONE);
+  // The job's last percentage, then the window empties the text when it handles the end.
+  const std::vector<std::string> texts = recording::PercentTexts();
+  ASSERT_GE(texts.size(), 2u);
+  EXPECT_EQ(texts[texts.size() - 2], "99 %");
+  EXPECT_EQ(texts.back(), "");
 }
 
 }  // namespace

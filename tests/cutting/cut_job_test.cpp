@@ -8,6 +8,7 @@
 #include "tests/support/frame_writer.h"
 #include "tests/support/job_harness.h"
 #include "tests/support/temp_dir.h"
+#include "ui/job_starts.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ TEST_F(CutJobTest, OneFrameAndItsProgressReports) {
   ASSERT_EQ(jobs.Cut(output, "3", "4"), "Done");
   EXPECT_EQ(fixture::ReadBytes(output), Slice(content, 3 * 417, 4 * 417));
   EXPECT_EQ(recording::Positions(), (std::vector<int32_t>{0, 50000}));
-  EXPECT_EQ(recording::PercentTexts(), std::vector<std::string>{"100 %"});
+  EXPECT_EQ(recording::PercentTexts(), (std::vector<std::string>{"100 %", ""}));
 }
 
 TEST_F(CutJobTest, TheWholeFileLeavesTagsAndWrappersOut) {
@@ -146,17 +147,23 @@ TEST_F(CutJobTest, AnExistingOutputIsReplaced) {
 
 TEST_F(CutJobTest, AStopBeforeTheStartCreatesNothing) {
   LoadFile(NumberedFrames(kCbr128, 10));
-  std::snprintf(jobs.app.outputPath, kPathSize, "%s", output.c_str());
-  JobBlock& block = jobs.app.cutBlock;
-  block.app = &jobs.app;
-  block.dialog = recording::Dialog();
-  block.control = &cutControl;
+  // The routine itself, with the stop already requested when it begins.
+  CutJobBlock block{};
+  block.job.dialog = recording::Dialog();
+  block.job.control = &cutControl;
+  block.job.doneMessage = WM_CUTDONE;
+  std::snprintf(block.job.lockName, kLockNameSize, "%s", kCutLockName);
+  std::snprintf(block.inputPath, kPathSize, "%s", input.c_str());
+  std::snprintf(block.outputPath, kPathSize, "%s", output.c_str());
+  std::snprintf(block.endText, kPathSize, "5");
+  block.byFrame = true;
+  block.frameCount = 10;
   block.frameTableRef = &jobs.app.frameTable;
-  std::snprintf(block.lockName, kLockNameSize, "%s", kCutLockName);
   cutControl = JOB_STOP_REQUEST;
   CutJob(&block);
-  EXPECT_STREQ(block.text, "Canceled");
+  EXPECT_STREQ(block.job.text, "Canceled");
   EXPECT_FALSE(Exists(output));
+  EXPECT_TRUE(recording::WaitForMessage(WM_CUTDONE));  // the window never handles it
 }
 
 TEST_F(CutJobTest, AStopDuringTheCopyKeepsTheWholeFramesCopied) {

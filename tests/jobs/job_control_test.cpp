@@ -9,6 +9,7 @@
 #include "tests/support/frame_writer.h"
 #include "tests/support/job_harness.h"
 #include "tests/support/temp_dir.h"
+#include "ui/job_starts.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ TEST_F(JobControlTest, StopPressedTwiceEndsTheJobOnce) {
   RequestStop(jobs.app, JobKind::Load);
   RequestStop(jobs.app, JobKind::Load);
   ASSERT_TRUE(recording::WaitForMessage(WM_LOADDONE));
-  EXPECT_STREQ(jobs.app.loadBlock.text, "Canceled");
+  EXPECT_STREQ(jobs.app.loadBlock.job.text, "Canceled");
   EXPECT_FALSE(recording::WaitForMessage(WM_LOADDONE, std::chrono::milliseconds(200)));
   jobs.app.loadRunning = false;
 }
@@ -102,7 +103,7 @@ TEST_F(JobControlTest, ShutdownWhileAJobRunsStopsItAndWaits) {
   ASSERT_TRUE(StartLoadJob(jobs.app, LongLoad().c_str()));
   ShutdownJobs(jobs.app);
   EXPECT_NE(loadControl & JOB_STOPPED, 0u);
-  EXPECT_STREQ(jobs.app.loadBlock.text, "Canceled");
+  EXPECT_STREQ(jobs.app.loadBlock.job.text, "Canceled");
   EXPECT_EQ(jobs.app.frameTable, nullptr);
   EXPECT_EQ(jobs.app.loadLock.handle, nullptr);
   EXPECT_EQ(jobs.app.cutLock.handle, nullptr);
@@ -116,7 +117,7 @@ TEST_F(JobControlTest, ShutdownAfterTheJobEndedOnItsOwnDoesNotWait) {
   ASSERT_TRUE(recording::WaitForMessage(WM_LOADDONE));
   EXPECT_TRUE(jobs.app.loadRunning);  // the completion is not handled yet
   RequestStop(jobs.app, JobKind::Load);  // only the bit changes
-  EXPECT_STREQ(jobs.app.loadBlock.text, "Done");
+  EXPECT_STREQ(jobs.app.loadBlock.job.text, "Done");
   ShutdownJobs(jobs.app);
   EXPECT_EQ(jobs.app.frameTable, nullptr);
 }

@@ -2,38 +2,51 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 #include "res/resource_ids.h"
+#include "ui/main_dialog.h"
 
 JobHarness::JobHarness() {
-  recording::Clear();
-  app.dialogWindow = recording::Dialog();
-  app.cutLock.Reset();
-  app.loadLock.Reset();
-  EXPECT_TRUE(app.cutLock.Create(kCutLockName));
-  EXPECT_TRUE(app.loadLock.Create(kLoadLockName));
+  recording::Reset();
+  appRecord = AppRecord{};
+  recording::Open(MainDialogProc);
 }
 
-JobHarness::~JobHarness() { ShutdownJobs(app); }
+JobHarness::~JobHarness() {
+  if (!recording::Ended()) recording::Command(IDC_EXIT);
+}
+
+void JobHarness::WaitForJob() {
+  while (app.loadRunning || app.cutRunning) {
+    if (recording::Pump() == 0) {
+      ADD_FAILURE() << "the job did not end";
+      return;
+    }
+  }
+}
 
 std::string JobHarness::Load(const std::string& path) {
-  if (!StartLoadJob(app, path.c_str())) return "<not started>";
-  EXPECT_TRUE(recording::WaitForMessage(WM_LOADDONE));
-  app.loadRunning = false;
-  return app.loadBlock.text;
+  const size_t boxes = recording::MessageBoxes().size();
+  recording::SetChoice(path);
+  recording::Command(IDC_INPUT_FILE);
+  if (app.loadRunning) WaitForJob();
+  const std::vector<std::string> shown = recording::MessageBoxes();
+  if (shown.size() > boxes) return shown.back();
+  return app.inputPath == path ? "Done" : "<not started>";
 }
 
 std::string JobHarness::Cut(const std::string& output, const std::string& begin,
                             const std::string& end, bool byFrame) {
-  std::snprintf(app.outputPath, kPathSize, "%s", output.c_str());
+  const size_t boxes = recording::MessageBoxes().size();
   recording::SetEditText(IDC_BEGIN, begin);
   recording::SetEditText(IDC_END, end);
-  recording::SetCheckState(IDC_BY_FRAME, byFrame ? BST_CHECKED : BST_UNCHECKED);
-  if (!StartCutJob(app)) return "<not started>";
-  EXPECT_TRUE(recording::WaitForMessage(WM_CUTDONE));
-  app.cutRunning = false;
-  return app.cutBlock.text;
+  recording::SetCheckState(IDC_BY_FRAME, byFrame ? kChecked : kUnchecked);
+  recording::SetCheckState(IDC_BY_TIME, byFrame ? kUnchecked : kChecked);
+  recording::SetChoice(output);
+  recording::Command(IDC_OUTPUT_FILE);
+  recording::Command(IDC_GO);
+  if (app.cutRunning) WaitForJob();
+  const std::vector<std::string> shown = recording::MessageBoxes();
+  return shown.size() > boxes ? shown.back() : "<not started>";
 }
 
 std::vector<FrameEntry> JobHarness::Table() const {

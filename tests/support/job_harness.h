@@ -1,22 +1,28 @@
 #pragma once
-// A program state record wired to the recording window, with its two locks created, and the
-// steps to run a job to its end as the window would.
+// The main dialog opened on the recording window, and the steps to run a job to its end as the
+// user would: choose the file, type the range, click, and let the window handle what comes.
 
 #include <string>
+#include <vector>
 
 #include "tests/support/recording_window.h"
 #include "ui/app_record.h"
 
 struct JobHarness {
-  AppRecord app{};
+  AppRecord& app = appRecord;
 
+  // A fresh record, the main dialog opened with its two locks created.
   JobHarness();
+  // Closes the dialog as the Exit button does, unless a test closed it already.
   ~JobHarness();
 
-  // Starts the load job and waits for its completion; returns its result text.
+  // "Input File" with path chosen; returns the load's result text once its end was handled.
   std::string Load(const std::string& path);
-  // Sets the range boxes and the mode, starts the cut job and waits; returns its result text.
+  // Types the range, clicks the mode, chooses output with "Output File" and presses "Go !";
+  // returns the text of the cut's "Infos" box.
   std::string Cut(const std::string& output, const std::string& begin, const std::string& end,
                   bool byFrame = true);
+  // Handles posted messages until the running job's end has been handled.
+  void WaitForJob();
   std::vector<FrameEntry> Table() const;
 };

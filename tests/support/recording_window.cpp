@@ -16,18 +16,29 @@ struct WindowObject {
 
 namespace {
 
+struct Control {
+  std::string text;
+  bool enabled = true;
+  int checkState = kUnchecked;
+  int32_t low = 0, high = 100, position = 0;
+};
+
 struct State {
   std::mutex mutex;
   std::condition_variable posted;
   WindowObject dialog{0};
-  std::map<int, std::unique_ptr<WindowObject>> controls;
-  std::map<int, std::string> editTexts;
-  std::map<int, int> checkStates;
+  DialogProc procedure = nullptr;
+  std::map<int, std::unique_ptr<WindowObject>> handles;
+  std::map<int, Control> controls;
   std::vector<WindowCall> calls;
   std::vector<int32_t> positions;
   std::vector<std::string> percentTexts;
+  std::vector<std::string> messageBoxes;
   std::deque<uint32_t> messages;
+  std::string choice;
+  bool ended = false;
   std::function<void(size_t)> positionHook;
+  std::function<void(DialogProc)> dialogHook;
 };
 
 // Never destroyed: a worker may still be returning when the process ends.
@@ -36,21 +47,113 @@ State& state() {
   return *instance;
 }
 
+void Record(State& s, WindowCall call) { s.calls.push_back(std::move(call)); }
+
+ChooserResult Choose(char* buffer, uint32_t bufferSize) {
+  State& s = state();
+  std::lock_guard<std::mutex> guard(s.mutex);
+  buffer[0] = '\0';
+  if (s.choice.empty()) return ChooserResult::Cancelled;
+  if (s.choice.size() >= bufferSize) return ChooserResult::TooLong;
+  std::memcpy(buffer, s.choice.c_str(), s.choice.size() + 1);
+  return ChooserResult::Chosen;
+}
+
 }  // namespace
+
+intptr_t RunDialog(int templateId, WindowHandle, DialogProc procedure) {
+  State& s = state();
+  std::function<void(DialogProc)> hook;
+  {
+    std::lock_guard<std::mutex> guard(s.mutex);
+    Record(s, {WindowCall::Dialog, templateId, 0, 0, 0, {}, {}});
+    hook = s.dialogHook;
+  }
+  if (hook) hook(procedure);
+  return 1;
+}
+
+void EndDialogWindow(WindowHandle dialog, intptr_t result) {
+  State& s = state();
+  std::lock_guard<std::mutex> guard(s.mutex);
+  Record(s, {WindowCall::End, dialog->controlId, 0, static_cast<int32_t>(result), 0, {}, {}});
+  if (dialog == &s.dialog) s.ended = true;
+}
+
+void InitWindowControls() {}
+void SetDialogIcon(WindowHandle, int) {}
 
 WindowHandle GetDialogItem(WindowHandle, int controlId) {
   State& s = state();
   std::lock_guard<std::mutex> guard(s.mutex);
-  auto& control = s.controls[controlId];
-  if (!control) control = std::make_unique<WindowObject>(WindowObject{controlId});
-  return control.get();
+  auto& handle = s.handles[controlId];
+  if (!handle) handle = std::make_unique<WindowObject>(WindowObject{controlId});
+  return handle.get();
+}
+
+void EnableControl(WindowHandle control, bool enabled) {
+  State& s = state();
+  std::lock_guard<std::mutex> guard(s.mutex);
+  s.controls[control->controlId].enabled = enabled;
+  Record(s, {WindowCall::Enable, control->controlId, 0, enabled ? 1 : 0, 0, {}, {}});
+}
+
+void SetControlText(WindowHandle control, const char* text) {
+  State& s = state();
+  std::lock_guard<std::mutex> guard(s.mutex);
+  s.controls[control->controlId].text = text;
+  Record(s, {WindowCall::Text, control->controlId, 0, 0, 0, text, {}});
+  if (control->controlId == IDC_PERCENT) s.percentTexts.push_back(text);
+}
+
+uint32_t ReadEditLine(WindowHandle edit, char* buffer, uint32_t bufferSize) {
+  State& s = state();
+  std::lock_guard<std::mutex> guard(s.mutex);
+  const std::string& text = s.controls[edit->controlId].text;
+  const uint32_t length = static_cast<uint32_t>(std::min<size_t>(text.size(), bufferSize - 1));
+  std::memcpy(buffer, text.data(), length);
+  buffer[length] = '\0';
+  return length;
+}
+
+void SetCheckState(WindowHandle button, int checkState) {
+  recording::SetCheckState(button->controlId, checkState);
+}
+
+int ReadCheckState(WindowHandle button) { return recording::CheckState(button->controlId); }
+
+int32_t ProgressRangeLow(WindowHandle progressBar) {
+  State& s = state();
+  std::lock_guard<std::mutex> guard(s.mutex);
+  return s.controls[progressBar->controlId].low;
+}
+
+void SetProgressPosition(WindowHandle progressBar, int32_t position) {
+  State& s = state();
+  std::lock_guard<std::mutex> guard(s.mutex);
+  s.controls[progressBar->controlId].position = position;
+}
+
+void ShowMessageBox(WindowHandle, const char* text, const char* caption) {
+  State& s = state();
+  std::lock_guard<std::mutex> guard(s.mutex);
+  s.messageBoxes.push_back(text);
+  Record(s, {WindowCall::MessageBox, 0, 0, 0, 0, text, caption});
+}
+
+ChooserResult RunOpenChooser(WindowHandle, const FileChooser&, char* buffer, uint32_t bufferSize) {
+  return Choose(buffer, bufferSize);
+}
+
+ChooserResult RunSaveChooser(WindowHandle, const FileChooser&, char* buffer, uint32_t bufferSize) {
+  return Choose(buffer, bufferSize);
 }
 
 void PostWindowMessage(WindowHandle window, uint32_t message) {
   State& s = state();
   // Notified under the lock: once the waiter goes on, the poster is done with the condition.
   std::lock_guard<std::mutex> guard(s.mutex);
-  s.calls.push_back({WindowCall::Message, window->controlId, message, 0, 0, {}});
+  Record(s, {WindowCall::Message, window->controlId, message, 0, 0, {}, {}});
   if (window == &s.dialog) s.messages.push_back(message);
   s.posted.notify_all();
 }
@@ -58,48 +161,39 @@ void PostWindowMessage(WindowHandle window, uint32_t message) {
 void PostProgressRange(WindowHandle progressBar, int32_t low, int32_t high) {
   State& s = state();
   std::lock_guard<std::mutex> guard(s.mutex);
-  s.calls.push_back({WindowCall::Range, progressBar->controlId, 0, low, high, {}});
+  Control& bar = s.controls[progressBar->controlId];
+  bar.low = low;
+  bar.high = high;
+  Record(s, {WindowCall::Range, progressBar->controlId, 0, low, high, {}, {}});
 }
 
-void PostProgressPosition(WindowHandle, int32_t position) {
+void PostProgressPosition(WindowHandle progressBar, int32_t position) {
   State& s = state();
   std::function<void(size_t)> hook;
   size_t count;
   {
     std::lock_guard<std::mutex> guard(s.mutex);
     s.positions.push_back(position);
+    s.controls[progressBar->controlId].position = position;
     hook = s.positionHook;
     count = s.positions.size();
   }
   if (hook) hook(count);
 }
 
-void SetControlText(WindowHandle control, const char* text) {
-  State& s = state();
-  std::lock_guard<std::mutex> guard(s.mutex);
-  s.calls.push_back({WindowCall::Text, control->controlId, 0, 0, 0, text});
-  if (control->controlId == IDC_PERCENT) s.percentTexts.push_back(text);
-}
-
-uint32_t ReadEditLine(WindowHandle edit, char* buffer, uint32_t bufferSize) {
-  State& s = state();
-  std::lock_guard<std::mutex> guard(s.mutex);
-  const std::string& text = s.editTexts[edit->controlId];
-  const uint32_t length = static_cast<uint32_t>(std::min<size_t>(text.size(), bufferSize - 1));
-  std::memcpy(buffer, text.data(), length);
-  buffer[length] = '\0';
-  return length;
-}
-
-int ReadCheckState(WindowHandle button) {
-  State& s = state();
-  std::lock_guard<std::mutex> guard(s.mutex);
-  return s.checkStates[button->controlId];
-}
-
 namespace recording {
 
 WindowHandle Dialog() { return &state().dialog; }
+
+void Reset() {
+  Clear();
+  State& s = state();
+  std::lock_guard<std::mutex> guard(s.mutex);
+  s.procedure = nullptr;
+  s.controls.clear();
+  s.choice.clear();
+  s.ended = false;
+}
 
 void Clear() {
   State& s = state();
@@ -107,8 +201,72 @@ void Clear() {
   s.calls.clear();
   s.positions.clear();
   s.percentTexts.clear();
+  s.messageBoxes.clear();
   s.messages.clear();
   s.positionHook = nullptr;
+  s.dialogHook = nullptr;
+}
+
+template <typename T>
+T Read(T (*read)(State&)) {
+  State& s = state();
+  std::lock_guard<std::mutex> guard(s.mutex);
+  return read(s);
+}
+
+std::vector<WindowCall> Calls() { return Read<std::vector<WindowCall>>([](State& s) { return s.calls; }); }
+std::vector<int32_t> Positions() { return Read<std::vector<int32_t>>([](State& s) { return s.positions; }); }
+std::vector<std::string> PercentTexts() {
+  return Read<std::vector<std::string>>([](State& s) { return s.percentTexts; });
+}
+std::vector<std::string> MessageBoxes() {
+  return Read<std::vector<std::string>>([](State& s) { return s.messageBoxes; });
+}
+bool Ended() { return Read<bool>([](State& s) { return s.ended; }); }
+int32_t ProgressPosition() {
+  return Read<int32_t>([](State& s) { return s.controls[IDC_PROGRESS].position; });
+}
+
+std::string ControlText(int controlId) {
+  State& s = state();
+  std::lock_guard<std::mutex> guard(s.mutex);
+  return s.controls[controlId].text;
+}
+
+bool IsEnabled(int controlId) {
+  State& s = state();
+  std::lock_guard<std::mutex> guard(s.mutex);
+  return s.controls[controlId].enabled;
+}
+
+int CheckState(int controlId) {
+  State& s = state();
+  std::lock_guard<std::mutex> guard(s.mutex);
+  return s.controls[controlId].checkState;
+}
+
+void SetEditText(int controlId, const std::string& text) {
+  State& s = state();
+  std::lock_guard<std::mutex> guard(s.mutex);
+  s.controls[controlId].text = text;
+}
+
+void SetCheckState(int controlId, int checkState) {
+  State& s = state();
+  std::lock_guard<std::mutex> guard(s.mutex);
+  s.controls[controlId].checkState = checkState;
+}
+
+void SetChoice(const std::string& path) {
+  State& s = state();
+  std::lock_guard<std::mutex> guard(s.mutex);
+  s.choice = path;
+}
+
+void OnDialog(std::function<void(DialogProc)> hook) {
+  State& s = state();
+  std::lock_guard<std::mutex> guard(s.mutex);
+  s.dialogHook = std::move(hook);
 }
 
 void OnPosition(std::function<void(size_t count)> hook) {
@@ -117,52 +275,44 @@ void OnPosition(std::function<void(size_t count)> hook) {
   s.positionHook = std::move(hook);
 }
 
-std::vector<WindowCall> Calls() {
-  State& s = state();
-  std::lock_guard<std::mutex> guard(s.mutex);
-  return s.calls;
+void Open(DialogProc procedure) {
+  {
+    State& s = state();
+    std::lock_guard<std::mutex> guard(s.mutex);
+    s.procedure = procedure;
+  }
+  procedure(Dialog(), kMessageInitDialog, 0, 0);
 }
 
-std::vector<int32_t> Positions() {
-  State& s = state();
-  std::lock_guard<std::mutex> guard(s.mutex);
-  return s.positions;
+static DialogProc Procedure() { return Read<DialogProc>([](State& s) { return s.procedure; }); }
+
+void Command(int controlId) {
+  Procedure()(Dialog(), kMessageCommand, static_cast<uintptr_t>(controlId), 0);
 }
 
-std::vector<std::string> PercentTexts() {
-  State& s = state();
-  std::lock_guard<std::mutex> guard(s.mutex);
-  return s.percentTexts;
-}
+void CloseBox() { Procedure()(Dialog(), kMessageClose, 0, 0); }
 
-void SetEditText(int controlId, const std::string& text) {
+uint32_t Pump(std::chrono::milliseconds timeout) {
   State& s = state();
-  std::lock_guard<std::mutex> guard(s.mutex);
-  s.editTexts[controlId] = text;
-}
-
-void SetCheckState(int controlId, int checkState) {
-  State& s = state();
-  std::lock_guard<std::mutex> guard(s.mutex);
-  s.checkStates[controlId] = checkState;
+  uint32_t message = 0;
+  {
+    std::unique_lock<std::mutex> lock(s.mutex);
+    if (!s.posted.wait_for(lock, timeout, [&] { return !s.messages.empty(); })) return 0;
+    message = s.messages.front();
+    s.messages.pop_front();
+  }
+  Procedure()(Dialog(), message, 0, 0);
+  return message;
 }
 
 bool WaitForMessage(uint32_t message, std::chrono::milliseconds timeout) {
   State& s = state();
   std::unique_lock<std::mutex> lock(s.mutex);
   const bool arrived = s.posted.wait_for(lock, timeout, [&] {
-    for (uint32_t m : s.messages) {
-      if (m == message) return true;
-    }
-    return false;
+    return std::find(s.messages.begin(), s.messages.end(), message) != s.messages.end();
   });
   if (!arrived) return false;
-  for (auto it = s.messages.begin(); it != s.messages.end(); ++it) {
-    if (*it == message) {
-      s.messages.erase(it);
-      break;
-    }
-  }
+  s.messages.erase(std::find(s.messages.begin(), s.messages.end(), message));
   return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The tests' window: records what the jobs asked of it and lets a test play the user's part
-// (texts in the boxes, the check state of a button) and wait for a job's completion message.
+// The tests' window: records what the dialog logic and the jobs asked of it, and lets a test play
+// the user's part: open the main dialog, say what the next chooser returns, type into the boxes,
+// click, and handle the messages the workers posted. The test's thread is the window thread.
 
 #include <chrono>
 #include <cstdint>
@@ -11,32 +12,56 @@
 #include "platform/window.h"
 
 struct WindowCall {
-  enum Kind { Message, Range, Text } kind;
-  int controlId;  // 0 for the dialog
+  enum Kind { Message, Range, Text, Enable, MessageBox, Dialog, End } kind;
+  int controlId;  // 0 for the dialog; the template id for Dialog
   uint32_t message;
-  int32_t low, high;
-  std::string text;
+  int32_t low, high;  // Range; Enable: low is 1 for enabled
+  std::string text;   // Text; MessageBox: the text (its caption in `caption`)
+  std::string caption;
 };
 
 namespace recording {
 
 WindowHandle Dialog();
-// Forgets every recorded call and every posted message; the boxes keep their texts.
+// Forgets every recorded call, every posted message and the hooks; the controls keep their state.
 void Clear();
+// Clear, and forgets the dialog and every control's state too.
+void Reset();
 std::vector<WindowCall> Calls();
 // Every position posted to the progress bar, in order.
 std::vector<int32_t> Positions();
 // Every text set on the percentage control, in order.
 std::vector<std::string> PercentTexts();
+// Every message box shown, in order: its text.
+std::vector<std::string> MessageBoxes();
+
+std::string ControlText(int controlId);
+bool IsEnabled(int controlId);
+int CheckState(int controlId);
+int32_t ProgressPosition();
+bool Ended();
 
 void SetEditText(int controlId, const std::string& text);
 void SetCheckState(int controlId, int state);
+// What the next choosers return: a path, or "" for a cancel.
+void SetChoice(const std::string& path);
+// Called while the About box is shown (RunDialog of IDD_ABOUT), with its procedure.
+void OnDialog(std::function<void(DialogProc procedure)> hook);
+
+// Creates the main dialog for the procedure and sends it kMessageInitDialog.
+void Open(DialogProc procedure);
+// A click on a control, Esc (kCommandCancel) or Enter (kCommandOk).
+void Command(int controlId);
+void CloseBox();
 
 // Called on the posting thread after each progress position, with the count posted so far; lets
 // a test act at an exact point of a job.
 void OnPosition(std::function<void(size_t count)> hook);
 
-// Waits for the message to be posted to the dialog and takes it; false after the timeout.
+// Waits for the next posted message and hands it to the dialog's procedure; returns it, or 0
+// after the timeout.
+uint32_t Pump(std::chrono::milliseconds timeout = std::chrono::seconds(30));
+// Waits for the message to be posted and takes it without handing it on; false after the timeout.
 bool WaitForMessage(uint32_t message, std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
 }  // namespace recording

@@ -1,0 +1,75 @@
+#include "analysis/load_job.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "analysis/frame_scanner.h"
+#include "jobs/result_texts.h"
+#include "platform/file.h"
+
+namespace {
+
+// One run of the job.
+struct Load {
+  LoadJobBlock& block;
+  NamedLock lock{};
+  File file{};
+  uint32_t progressTotal = 0;  // the low 32 bits of the size
+  int32_t lastPercent = 0;
+};
+
+bool UnitDone(void* context, uint32_t position) {
+  Load& load = *static_cast<Load*>(context);
+  ReportProgress(position, load.progressTotal, load.lastPercent, load.block.job.progressBar,
+                 load.block.job.percentText);
+  return !PollStop(load.block.job, load.lock);
+}
+
+void ResetStreamInfo(StreamInfo& info) {
+  info.sampleRate = 0;
+  info.averageBitrate = 0;
+  info.frameCount = 0;
+  info.durationSeconds = 0;
+  info.badFrameCount = 0;
+  info.hasId3v1 = 0;
+  info.hasId3v2 = 0;
+  info.isWaveEmbedded = 0;
+  info.isVbr = 0;
+}
+
+const char* RunLoad(Load& load) {
+  LoadJobBlock& block = load.block;
+  if (!BeginJob(block.job, load.lock)) return kCanceled;
+  const bool opened = OpenFileForReading(load.file, block.job.text);
+  ResetStreamInfo(*block.streamInfo);
+  if (!opened) return kCantOpenFile;
+  uint64_t fileSize = 0;
+  if (!GetFileSize(load.file, fileSize)) return kCantReadFile;
+  if (fileSize > UINT32_MAX) return kFileTooLarge;
+  load.progressTotal = static_cast<uint32_t>(fileSize);
+
+  SetUpProgress(block.job);
+  PostProgressPosition(block.job.progressBar, 0);
+
+  FrameTable* table = nullptr;
+  const char* result = ScanStream(load.file, fileSize, *block.streamInfo, table,
+                                  JobProgress{UnitDone, &load});
+  if (table == nullptr) return result;
+  std::free(*block.frameTable);
+  *block.frameTable = table;
+  CloseFile(load.file);
+  // The job start refused paths longer than the record holds.
+  std::snprintf(block.inputPath, kPathSize, "%s", block.job.text);
+  return result;
+}
+
+}  // namespace
+
+unsigned LoadJob(void* loadJobBlock) {
+  auto& block = *static_cast<LoadJobBlock*>(loadJobBlock);
+  Load load{block};
+  const char* result = RunLoad(load);
+  CloseFile(load.file);
+  EndJob(block.job, load.lock, result);
+  return 1;
+}

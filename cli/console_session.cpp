@@ -1,0 +1,61 @@
+#include "cli/console_session.h"
+
+#include "jobs/result_texts.h"
+#include "platform/console/console_window.h"
+#include "platform/named_mutex.h"
+#include "res/resource_ids.h"
+#include "ui/main_dialog.h"
+
+namespace {
+
+constexpr const char* kNotStarted = "Can't start the job";
+
+// Handles what the job posts until its end has been handled; an interrupt presses "Stop".
+void WaitForJob(WindowHandle dialog, const bool& running, int stopButton) {
+  while (running) {
+    if (PumpConsoleDialog(dialog) == kInterruptMessage) SendConsoleCommand(dialog, stopButton);
+  }
+}
+
+// The result of a job the command started: the "Infos" box, when one was shown.
+std::string RunJob(WindowHandle dialog, int button, const bool& running, const char* silentResult) {
+  SendConsoleCommand(dialog, button);
+  std::string shown = TakeConsoleMessageBox(dialog);  // a path refused by the chooser
+  if (!shown.empty()) return shown;
+  if (!running) return kNotStarted;
+  WaitForJob(dialog, running, button);
+  shown = TakeConsoleMessageBox(dialog);
+  return shown.empty() ? silentResult : shown;
+}
+
+}  // namespace
+
+WindowHandle OpenConsoleSession() {
+  if (!UsePrivateNamedMutexDirectory()) return nullptr;
+  return OpenConsoleDialog(MainDialogProc);
+}
+
+void CloseConsoleSession(WindowHandle dialog) {
+  SendConsoleCommand(dialog, IDC_EXIT);
+  RemovePrivateNamedMutexDirectory();
+}
+
+std::string LoadThroughDialog(WindowHandle dialog, const std::string& path) {
+  SetConsoleChoice(dialog, path.c_str());
+  // A successful load shows no box: its statics show what it found.
+  return RunJob(dialog, IDC_INPUT_FILE, appRecord.loadRunning, kDone);
+}
+
+std::string CutThroughDialog(WindowHandle dialog, const std::string& output,
+                             const std::string& begin, const std::string& end, bool byTime) {
+  SetControlText(GetDialogItem(dialog, IDC_BEGIN), begin.c_str());
+  SetControlText(GetDialogItem(dialog, IDC_END), end.c_str());
+  SetCheckState(GetDialogItem(dialog, IDC_BY_FRAME), byTime ? kUnchecked : kChecked);
+  SetCheckState(GetDialogItem(dialog, IDC_BY_TIME), byTime ? kChecked : kUnchecked);
+  SetConsoleChoice(dialog, output.c_str());
+  SendConsoleCommand(dialog, IDC_OUTPUT_FILE);
+  const std::string refused = TakeConsoleMessageBox(dialog);
+  if (!refused.empty()) return refused;
+  // Every cut shows its result in the box, "Done" included.
+  return RunJob(dialog, IDC_GO, appRecord.cutRunning, kNotStarted);
+}

@@ -1,0 +1,280 @@
+// The main dialog procedure driven on the recording window, as a user drives the window.
+
+#include "ui/main_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <fstream>
+
+#include "jobs/named_lock.h"
+#include "res/resource_ids.h"
+#include "tests/support/frame_writer.h"
+#include "tests/support/helper_process.h"
+#include "tests/support/job_harness.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_main.h"
+#include "ui/about_box.h"
+
+namespace {
+
+using fixture::Frames;
+
+constexpr uint32_t kCbr128 = 0xFFFB9064;  // 417 bytes
+
+// The controls a busy state changes, with their state while loading and while cutting.
+struct BusyRow {
+  int controlId;
+  bool enabledWhileLoading;
+  bool enabledWhileCutting;
+};
+
+constexpr BusyRow kBusyRows[] = {
+    {IDC_INPUT_PATH, false, false}, {IDC_OUTPUT_PATH, false, false},
+    {IDC_BEGIN, false, false},      {IDC_END, false, false},
+    {IDC_EXIT, false, false},       {IDC_OUTPUT_FILE, false, false},
+    {IDC_GO, false, true},          {IDC_INPUT_FILE, true, false},
+    {IDC_BY_FRAME, false, false},   {IDC_BY_TIME, false, false},
+    {IDC_ABOUT, true, true},
+};
+
+class MainDialogTest : public testing::Test {
+ public:
+  TempDir dir;
+  JobHarness jobs;
+  AppRecord& app = jobs.app;
+  std::string song = dir.File("song.mp3");
+
+  void SetUp() override { fixture::WriteBytes(song, Frames(kCbr128, 100)); }
+
+  // A sparse file of zeros: every byte is searched, so the load runs until it is stopped.
+  std::string LongLoad() {
+    const std::string path = dir.File("zeros.bin");
+    { std::ofstream create(path); }
+    EXPECT_EQ(truncate(path.c_str(), 1ll << 30), 0);
+    return path;
+  }
+
+  // Many frames: the cut runs long enough to be stopped.
+  std::string LongCutSource() {
+    const std::string path = dir.File("long.mp3");
+    fixture::WriteBytes(path, Frames(kCbr128, 200000));
+    return path;
+  }
+
+  void ExpectIdle() {
+    for (const BusyRow& row : kBusyRows) EXPECT_TRUE(recording::IsEnabled(row.controlId)) << row.controlId;
+    EXPECT_EQ(recording::ControlText(IDC_INPUT_FILE), "Input File");
+    EXPECT_EQ(recording::ControlText(IDC_GO), "Go !");
+    EXPECT_EQ(recording::ControlText(IDC_PERCENT), "");
+    EXPECT_EQ(recording::ProgressPosition(), 0);
+  }
+};
+
+TEST_F(MainDialogTest, AtFirstSight) {
+  EXPECT_EQ(recording::ControlText(IDC_GO), "Go !");
+  EXPECT_EQ(recording::CheckState(IDC_BY_FRAME), kChecked);
+  EXPECT_EQ(recording::CheckState(IDC_BY_TIME), kUnchecked);
+  EXPECT_EQ(app.streamInfo.frameCount, 0u);
+  EXPECT_EQ(app.frameTable, nullptr);
+  EXPECT_FALSE(app.loadRunning || app.cutRunning);
+  EXPECT_NE(app.cutLock.handle, nullptr);
+  EXPECT_NE(app.loadLock.handle, nullptr);
+}
+
+TEST_F(MainDialogTest, TheBusyStatesControlByControl) {
+  recording::SetChoice(LongLoad());
+  recording::Command(IDC_INPUT_FILE);
+  ASSERT_TRUE(app.loadRunning);
+  for (const BusyRow& row : kBusyRows) {
+    EXPECT_EQ(recording::IsEnabled(row.controlId), row.enabledWhileLoading) << row.controlId;
+  }
+  EXPECT_EQ(recording::ControlText(IDC_INPUT_FILE), "Stop");
+  recording::Command(IDC_INPUT_FILE);  // "Stop"
+  jobs.WaitForJob();
+  ExpectIdle();
+
+  ASSERT_EQ(jobs.Load(LongCutSource()), "Done");
+  recording::SetEditText(IDC_END, "200000");
+  recording::SetChoice(dir.File("out.mp3"));
+  recording::Command(IDC_OUTPUT_FILE);
+  recording::Command(IDC_GO);
+  ASSERT_TRUE(app.cutRunning);
+  for (const BusyRow& row : kBusyRows) {
+    EXPECT_EQ(recording::IsEnabled(row.controlId), row.enabledWhileCutting) << row.controlId;
+  }
+  EXPECT_EQ(recording::ControlText(IDC_GO), "Stop");
+  recording::Command(IDC_GO);
+  jobs.WaitForJob();
+  EXPECT_EQ(recording::MessageBoxes().back(), "Canceled");
+  ExpectIdle();
+}
+
+TEST_F(MainDialogTest, StopDuringALoad) {
+  ASSERT_EQ(jobs.Load(song), "Done");
+  const std::string shown = recording::ControlText(IDC_FRAMES);
+  recording::Clear();
+  recording::SetChoice(LongLoad());
+  recording::Command(IDC_INPUT_FILE);
+  EXPECT_EQ(recording::ControlText(IDC_INPUT_PATH), dir.File("zeros.bin"));
+  recording::Command(IDC_INPUT_FILE);
+  jobs.WaitForJob();
+  EXPECT_EQ(recording::MessageBoxes(), std::vector<std::string>{"Canceled"});
+  EXPECT_EQ(recording::ControlText(IDC_INPUT_PATH), "");
+  EXPECT_EQ(recording::ControlText(IDC_INPUT_FILE), "Input File");
+  EXPECT_EQ(recording::ControlText(IDC_FRAMES), shown);  // the earlier file's statics stay
+  EXPECT_EQ(app.inputPath, song);
+}
+
+TEST_F(MainDialogTest, ASuccessfulLoadShowsNoBoxButItsStatics) {
+  ASSERT_EQ(jobs.Load(song), "Done");
+  EXPECT_TRUE(recording::MessageBoxes().empty());
+  EXPECT_EQ(recording::ControlText(IDC_INPUT_PATH), song);
+  EXPECT_EQ(recording::ControlText(IDC_MPEG_VERSION), "1.0");
+  EXPECT_EQ(recording::ControlText(IDC_LAYER), "3");
+  EXPECT_EQ(recording::ControlText(IDC_DURATION_HMS), "00:00:02");
+  EXPECT_EQ(recording::ControlText(IDC_DURATION_SEC), "2 sec");
+  EXPECT_EQ(recording::ControlText(IDC_FRAMES), "100");
+  EXPECT_EQ(recording::ControlText(IDC_BITRATE), "128");
+  EXPECT_EQ(recording::ControlText(IDC_SAMPLERATE), "44100 - \tJoint Stereo");
+  EXPECT_EQ(recording::ControlText(IDC_ID3V1), "No");
+  EXPECT_EQ(recording::ControlText(IDC_BAD_FRAMES), "0");
+  ExpectIdle();
+}
+
+TEST_F(MainDialogTest, ACancelledInputChooserAfterALoad) {
+  ASSERT_EQ(jobs.Load(song), "Done");
+  recording::SetChoice("");
+  recording::Command(IDC_INPUT_FILE);
+  EXPECT_FALSE(app.loadRunning);
+  EXPECT_STREQ(app.inputPath, "");
+  EXPECT_EQ(recording::ControlText(IDC_INPUT_PATH), "");
+  EXPECT_EQ(recording::ControlText(IDC_FRAMES), "100");
+  EXPECT_EQ(jobs.Cut(dir.File("out.mp3"), "0", "10"), "Invalid input file");
+}
+
+TEST_F(MainDialogTest, ACancelledOutputChooserEmptiesTheOutputPathOnly) {
+  ASSERT_EQ(jobs.Load(song), "Done");
+  recording::SetChoice(dir.File("out.mp3"));
+  recording::Command(IDC_OUTPUT_FILE);
+  EXPECT_EQ(app.outputPath, dir.File("out.mp3"));
+  recording::SetChoice("");
+  recording::Command(IDC_OUTPUT_FILE);
+  EXPECT_STREQ(app.outputPath, "");
+  EXPECT_EQ(recording::ControlText(IDC_OUTPUT_PATH), dir.File("out.mp3"));
+  recording::SetEditText(IDC_END, "10");
+  recording::Command(IDC_GO);
+  jobs.WaitForJob();
+  EXPECT_EQ(recording::MessageBoxes().back(), "Invalid output file");
+}
+
+TEST_F(MainDialogTest, ASuccessfulCutShowsDone) {
+  ASSERT_EQ(jobs.Load(song), "Done");
+  EXPECT_EQ(jobs.Cut(dir.File("out.mp3"), "10", "20"), "Done");
+  ExpectIdle();
+  EXPECT_EQ(fixture::ReadBytes(dir.File("out.mp3")).size(), 10u * 417);
+}
+
+TEST_F(MainDialogTest, PathsLongerThanTheRecordHoldsAreRefusedNotCut) {
+  const std::string tooLong = dir.File(std::string(300, 'x'));
+  recording::SetChoice(tooLong);
+  recording::Command(IDC_INPUT_FILE);
+  EXPECT_FALSE(app.loadRunning);
+  recording::Command(IDC_OUTPUT_FILE);
+  EXPECT_STREQ(app.outputPath, "");
+  EXPECT_EQ(recording::ControlText(IDC_OUTPUT_PATH), "");
+  const std::vector<std::string> boxes = recording::MessageBoxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_NE(boxes[0].find("too long"), std::string::npos);
+  EXPECT_EQ(boxes[1], boxes[0]);
+}
+
+// Starts a long load and closes the window while it runs, the way close() does.
+void CloseDuringALoad(MainDialogTest& test, void (*close)()) {
+  AppRecord& app = test.jobs.app;
+  ASSERT_EQ(test.jobs.Load(test.song), "Done");
+  recording::SetChoice(test.LongLoad());
+  recording::Command(IDC_INPUT_FILE);
+  ASSERT_TRUE(app.loadRunning);
+  close();
+  EXPECT_TRUE(recording::Ended());
+  EXPECT_EQ(app.threadHandle.value, 0u);  // the worker was joined
+  EXPECT_NE(loadControl & JOB_STOPPED, 0u);
+  EXPECT_EQ(app.frameTable, nullptr);
+  EXPECT_EQ(app.loadLock.handle, nullptr);
+  EXPECT_EQ(app.cutLock.handle, nullptr);
+  EXPECT_TRUE(recording::MessageBoxes().empty());  // its completion is never handled
+}
+
+TEST_F(MainDialogTest, TheCloseBoxDuringAJob) { CloseDuringALoad(*this, recording::CloseBox); }
+
+TEST_F(MainDialogTest, EscDuringAJob) {
+  CloseDuringALoad(*this, [] { recording::Command(kCommandCancel); });
+}
+
+TEST_F(MainDialogTest, EnterDoesNothing) {
+  ASSERT_EQ(jobs.Load(song), "Done");
+  recording::Clear();
+  recording::Command(kCommandOk);
+  EXPECT_TRUE(recording::Calls().empty());
+  EXPECT_FALSE(recording::Ended());
+}
+
+TEST_F(MainDialogTest, TheAboutBoxWhileAJobRuns) {
+  recording::SetChoice(LongLoad());
+  recording::Command(IDC_INPUT_FILE);
+  ASSERT_TRUE(app.loadRunning);
+  bool shown = false;
+  recording::OnDialog([&](DialogProc procedure) {
+    shown = true;
+    // Esc does nothing in the About box; OK ends it. The job goes on meanwhile.
+    procedure(recording::Dialog(), kMessageCommand, kCommandCancel, 0);
+    EXPECT_FALSE(recording::Ended());
+  });
+  recording::Command(IDC_ABOUT);
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(app.loadRunning);
+  recording::Command(IDC_INPUT_FILE);
+  jobs.WaitForJob();
+  EXPECT_EQ(recording::MessageBoxes().back(), "Canceled");
+}
+
+TEST(AboutDialogProc, OkAndItsCloseBoxEndItEscDoesNot) {
+  struct Row { uint32_t message; uintptr_t command; bool ends; };
+  const Row rows[] = {
+      {kMessageCommand, kCommandOk, true},
+      {kMessageClose, 0, true},
+      {kMessageCommand, kCommandCancel, false},
+      {kMessageInitDialog, 0, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.message);
+    recording::Reset();
+    AboutDialogProc(recording::Dialog(), row.message, row.command, 0);
+    EXPECT_EQ(recording::Ended(), row.ends);
+  }
+}
+
+TEST_F(MainDialogTest, ASecondCopyOfTheProgramStartsNoJob) {
+  recording::Command(IDC_EXIT);  // this copy gives its names back
+  // Another process holds both names, as a first copy of the program does.
+  HelperProcess first(TestLockDirectory());
+  HelperProcess firstLoad(TestLockDirectory());
+  ASSERT_EQ(first.Ask("create TrimmoxProcess"), "ok");
+  ASSERT_EQ(firstLoad.Ask("create TrimmoxLoad"), "ok");
+  {
+    JobHarness second;
+    EXPECT_EQ(second.app.cutLock.handle, nullptr);
+    EXPECT_EQ(second.app.loadLock.handle, nullptr);
+    recording::SetChoice(song);
+    recording::Command(IDC_INPUT_FILE);
+    EXPECT_FALSE(second.app.loadRunning);
+    EXPECT_EQ(recording::ControlText(IDC_INPUT_PATH), song);  // chosen, though no load runs
+    recording::Command(IDC_GO);
+    EXPECT_FALSE(second.app.cutRunning);
+    EXPECT_TRUE(recording::MessageBoxes().empty());
+  }
+}
+
+}  // namespace

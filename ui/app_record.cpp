@@ -1,0 +1,3 @@
+#include "ui/app_record.h"
+
+AppRecord appRecord;

@@ -1,0 +1,107 @@
+#include "ui/job_starts.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "res/resource_ids.h"
+
+std::atomic<uint32_t> loadControl{0};
+std::atomic<uint32_t> cutControl{0};
+
+namespace {
+
+// What differs between the two kinds of job.
+struct JobSlot {
+  NamedLock& lock;
+  std::atomic<uint32_t>& control;
+  JobBlock& block;
+  bool& running;
+};
+
+JobSlot SlotOf(AppRecord& app, JobKind kind) {
+  if (kind == JobKind::Load) return {app.loadLock, loadControl, app.loadBlock.job, app.loadRunning};
+  return {app.cutLock, cutControl, app.cutBlock.job, app.cutRunning};
+}
+
+void CopyText(char* destination, uint32_t size, const char* text) {
+  std::snprintf(destination, size, "%s", text);
+}
+
+// The part of a block that every job has; the handles are resolved here, on the window thread.
+void FillJobBlock(AppRecord& app, JobBlock& block, std::atomic<uint32_t>& control,
+                  const char* lockName, uint32_t doneMessage) {
+  block.dialog = app.dialogWindow;
+  block.progressBar = GetDialogItem(app.dialogWindow, IDC_PROGRESS);
+  block.percentText = GetDialogItem(app.dialogWindow, IDC_PERCENT);
+  CopyText(block.lockName, kLockNameSize, lockName);
+  block.control = &control;
+  block.doneMessage = doneMessage;
+}
+
+// At most 255 characters of a box, as the range input reads them.
+void ReadBox(AppRecord& app, int controlId, char (&text)[kPathSize]) {
+  ReadEditLine(GetDialogItem(app.dialogWindow, controlId), text, kPathSize);
+}
+
+bool Start(AppRecord& app, JobKind kind, ThreadRoutine routine, void* block) {
+  // One job at a time, whatever the caller.
+  if (app.loadRunning || app.cutRunning) return false;
+  JobSlot slot = SlotOf(app, kind);
+  uint32_t& threadId = kind == JobKind::Load ? app.loadThreadId : app.cutThreadId;
+  if (!StartJob(slot.lock, slot.control, routine, block, app.threadHandle, threadId)) return false;
+  slot.running = true;
+  return true;
+}
+
+}  // namespace
+
+bool StartLoadJob(AppRecord& app, const char* path) {
+  // A path the record cannot hold whole is refused, never cut short.
+  if (std::strlen(path) >= kPathSize) return false;
+  LoadJobBlock& block = app.loadBlock;
+  FillJobBlock(app, block.job, loadControl, kLoadLockName, WM_LOADDONE);
+  CopyText(block.job.text, kJobTextSize, path);
+  block.streamInfo = &app.streamInfo;
+  block.frameTable = &app.frameTable;
+  block.inputPath = app.inputPath;
+  return Start(app, JobKind::Load, LoadJob, &block);
+}
+
+bool StartCutJob(AppRecord& app) {
+  CutJobBlock& block = app.cutBlock;
+  // The result text stays as the previous cut left it until this one ends.
+  FillJobBlock(app, block.job, cutControl, kCutLockName, WM_CUTDONE);
+  CopyText(block.inputPath, kPathSize, app.inputPath);
+  CopyText(block.outputPath, kPathSize, app.outputPath);
+  ReadBox(app, IDC_BEGIN, block.beginText);
+  ReadBox(app, IDC_END, block.endText);
+  block.byFrame = ReadCheckState(GetDialogItem(app.dialogWindow, IDC_BY_FRAME)) == kChecked;
+  block.frameCount = app.streamInfo.frameCount;
+  block.durationSeconds = app.streamInfo.durationSeconds;
+  block.frameTableRef = &app.frameTable;
+  return Start(app, JobKind::Cut, CutJob, &block);
+}
+
+void RequestStop(AppRecord& app, JobKind kind) {
+  JobSlot slot = SlotOf(app, kind);
+  RequestStop(slot.lock, slot.control);
+}
+
+void EndJobRun(AppRecord& app, JobKind kind) {
+  SlotOf(app, kind).running = false;
+  JoinThread(app.threadHandle);
+}
+
+void ShutdownJobs(AppRecord& app) {
+  for (JobKind kind : {JobKind::Load, JobKind::Cut}) {
+    JobSlot slot = SlotOf(app, kind);
+    if (slot.running) StopAndWait(slot.lock, slot.control);
+  }
+  // Nothing is posted to a window that is gone: the worker has ended once it is joined.
+  JoinThread(app.threadHandle);
+  std::free(app.frameTable);
+  app.frameTable = nullptr;
+  app.cutLock.Close();
+  app.loadLock.Close();
+}

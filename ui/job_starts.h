@@ -1,0 +1,35 @@
+#pragma once
+// The window's side of the two background jobs: it fills each worker's parameter block on the
+// window thread, starts the worker, asks it to stop, and stops and joins it at shutdown.
+
+#include <atomic>
+#include <cstdint>
+
+#include "platform/window.h"
+#include "ui/app_record.h"
+
+enum class JobKind { Load, Cut };
+
+// Posted to the dialog when a job ends.
+constexpr uint32_t WM_CUTDONE = kMessageUser + 1;
+constexpr uint32_t WM_LOADDONE = kMessageUser + 2;
+
+constexpr const char* kLoadLockName = "TrimmoxLoad";
+constexpr const char* kCutLockName = "TrimmoxProcess";
+
+// One word per job kind, read and changed only under that kind's lock. They are atomic only so
+// that a worker whose lock could not be opened can still mark itself stopped.
+extern std::atomic<uint32_t> loadControl;
+extern std::atomic<uint32_t> cutControl;
+
+// True when a worker was started. The load job scans path (refused when longer than a path
+// buffer holds); the cut job takes the paths, the Begin and End texts and the mode as they are now.
+bool StartLoadJob(AppRecord& app, const char* path);
+bool StartCutJob(AppRecord& app);
+void RequestStop(AppRecord& app, JobKind kind);
+// The job's completion message is being handled: it no longer runs, and its worker, which posted
+// that message last, is joined.
+void EndJobRun(AppRecord& app, JobKind kind);
+// Stops a running job and waits until it has marked itself stopped, joins its worker, then frees
+// the frame table and closes both locks.
+void ShutdownJobs(AppRecord& app);

@@ -1,0 +1,180 @@
+#include "ui/main_dialog.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "jobs/result_texts.h"
+#include "res/resource_ids.h"
+#include "ui/about_box.h"
+#include "ui/file_choosers.h"
+#include "ui/stream_info_text.h"
+
+namespace {
+
+constexpr const char* kStop = "Stop";
+constexpr const char* kInputFileCaption = "Input File";
+constexpr const char* kGoCaption = "Go !";
+constexpr uint32_t kTextSize = 512;  // the formatting buffer, also the save chooser's
+
+// IDC_INPUT_PATH to IDC_EXIT are consecutive and change state together.
+constexpr int kFirstRangeControl = IDC_INPUT_PATH;
+constexpr int kLastRangeControl = IDC_EXIT;
+
+WindowHandle Item(const AppRecord& app, int controlId) {
+  return GetDialogItem(app.dialogWindow, controlId);
+}
+
+int StartButton(JobKind job) { return job == JobKind::Load ? IDC_INPUT_FILE : IDC_GO; }
+int OtherStartButton(JobKind job) { return job == JobKind::Load ? IDC_GO : IDC_INPUT_FILE; }
+
+// The controls a job disables, in the order it disables them; its own button and About stay.
+void EnableBusyControls(AppRecord& app, JobKind job, bool enabled) {
+  for (int id = kFirstRangeControl; id <= kLastRangeControl; ++id) EnableControl(Item(app, id), enabled);
+  EnableControl(Item(app, IDC_OUTPUT_FILE), enabled);
+  EnableControl(Item(app, OtherStartButton(job)), enabled);
+  EnableControl(Item(app, IDC_BY_FRAME), enabled);
+  EnableControl(Item(app, IDC_BY_TIME), enabled);
+}
+
+void InputCommand(AppRecord& app) {
+  if (app.loadRunning) {
+    RequestStop(app, JobKind::Load);
+    return;
+  }
+  char path[kPathSize];
+  ChooseOpenFile(app.dialogWindow, kInputChooser, path, kPathSize, Item(app, IDC_INPUT_PATH));
+  if (path[0] == '\0') {
+    app.inputPath[0] = '\0';
+    SetControlText(Item(app, IDC_INPUT_PATH), "");
+    return;
+  }
+  if (!StartLoadJob(app, path)) return;
+  EnterBusyState(app, JobKind::Load);
+}
+
+void CutCommand(AppRecord& app) {
+  if (app.cutRunning) {
+    RequestStop(app, JobKind::Cut);
+    return;
+  }
+  if (!StartCutJob(app)) return;
+  EnterBusyState(app, JobKind::Cut);
+}
+
+void OutputFileCommand(AppRecord& app) {
+  char text[kTextSize];
+  ChooseSaveFile(app.dialogWindow, kOutputChooser, text, kTextSize, Item(app, IDC_OUTPUT_PATH));
+  if (std::strlen(text) >= kPathSize) {
+    // outputPath holds 255 bytes; a longer path is refused, never cut to fit.
+    app.outputPath[0] = '\0';
+    SetControlText(Item(app, IDC_OUTPUT_PATH), "");
+    ShowMessageBox(app.dialogWindow, kPathTooLong, kInfosCaption);
+    return;
+  }
+  std::memcpy(app.outputPath, text, std::strlen(text) + 1);
+}
+
+void LoadDone(AppRecord& app) {
+  const bool done = std::strcmp(app.loadBlock.job.text, kDone) == 0;
+  if (!done) {
+    ShowMessageBox(app.dialogWindow, app.loadBlock.job.text, kInfosCaption);
+    SetControlText(Item(app, IDC_INPUT_PATH), "");
+  }
+  EndJobRun(app, JobKind::Load);
+  if (done) ShowStreamInfo(app);
+  LeaveBusyState(app, JobKind::Load);
+}
+
+void CutDone(AppRecord& app) {
+  ShowMessageBox(app.dialogWindow, app.cutBlock.job.text, kInfosCaption);
+  EndJobRun(app, JobKind::Cut);
+  LeaveBusyState(app, JobKind::Cut);
+}
+
+void Close(AppRecord& app) {
+  ShutdownJobs(app);
+  EndDialogWindow(app.dialogWindow, 1);
+}
+
+void Command(AppRecord& app, int id) {
+  switch (id) {
+    case kCommandCancel:
+    case IDC_EXIT:
+      Close(app);
+      break;
+    case IDC_ABOUT:
+      RunDialog(IDD_ABOUT, app.dialogWindow, AboutDialogProc);
+      break;
+    case IDC_OUTPUT_FILE:
+      OutputFileCommand(app);
+      break;
+    case IDC_GO:
+      CutCommand(app);
+      break;
+    case IDC_INPUT_FILE:
+      InputCommand(app);
+      break;
+    default:  // kCommandOk included: Enter does nothing
+      break;
+  }
+}
+
+}  // namespace
+
+void InitMainDialog(AppRecord& app, WindowHandle dialog) {
+  SetDialogIcon(dialog, IDI_APP);
+  InitWindowControls();
+  app.dialogWindow = dialog;
+  app.streamInfo.frameCount = 0;
+  app.frameTable = nullptr;
+  app.loadRunning = false;
+  app.cutRunning = false;
+  app.cutLock.Reset();
+  app.loadLock.Reset();
+  SetControlText(Item(app, IDC_GO), kGoCaption);
+  SetCheckState(Item(app, IDC_BY_FRAME), kChecked);
+  // A second running copy holds both names: it gets no lock, and starts no job.
+  if (app.cutLock.Create(kCutLockName)) app.loadLock.Create(kLoadLockName);
+}
+
+void EnterBusyState(AppRecord& app, JobKind job) {
+  EnableBusyControls(app, job, false);
+  SetControlText(Item(app, StartButton(job)), kStop);
+}
+
+void LeaveBusyState(AppRecord& app, JobKind job) {
+  SetControlText(Item(app, StartButton(job)), job == JobKind::Load ? kInputFileCaption : kGoCaption);
+  EnableBusyControls(app, job, true);
+  SetControlText(Item(app, IDC_PERCENT), "");
+  WindowHandle bar = Item(app, IDC_PROGRESS);
+  SetProgressPosition(bar, ProgressRangeLow(bar));
+}
+
+void ShowStreamInfo(AppRecord& app) {
+  const StreamInfoTexts texts = FormatStreamInfo(app.streamInfo);
+  for (const StreamInfoRow& row : kStreamInfoRows) SetControlText(Item(app, row.controlId), row.text(texts));
+}
+
+intptr_t MainDialogProc(WindowHandle dialog, uint32_t message, uintptr_t wParam, intptr_t) {
+  AppRecord& app = appRecord;
+  switch (message) {
+    case kMessageInitDialog:
+      InitMainDialog(app, dialog);
+      break;
+    case kMessageCommand:
+      Command(app, CommandId(wParam));
+      break;
+    case kMessageClose:
+      Close(app);
+      break;
+    case WM_CUTDONE:
+      CutDone(app);
+      break;
+    case WM_LOADDONE:
+      LoadDone(app);
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
