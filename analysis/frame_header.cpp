@@ -93,3 +93,10 @@ uint32_t SamplesPerFrame(const FrameHeader& header) {
   if (header.layerIndex == 2 && header.versionIndex != 0) return 576;
   return 1152;
 }
+
+uint32_t SideInfoLength(const FrameHeader& header) {
+  if (header.layerIndex != 2) return 0;
+  const bool mono = header.channelMode == 3;
+  if (header.versionIndex == 0) return mono ? 17 : 32;
+  return mono ? 9 : 17;
+}

@@ -52,3 +52,7 @@ bool ValidateFrameHeader(FrameHeader& header);
 
 // Audio samples per channel in a frame of an accepted header.
 uint32_t SamplesPerFrame(const FrameHeader& header);
+
+// Bytes of Layer III side information behind the header (and its check word) of an accepted
+// header: 17 or 32 for MPEG-1 mono or not, 9 or 17 for MPEG-2 and 2.5; 0 for Layers I and II.
+uint32_t SideInfoLength(const FrameHeader& header);

@@ -1,7 +1,7 @@
 #include "analysis/load_job.h"
 
-#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "analysis/frame_scanner.h"
 #include "jobs/result_texts.h"
@@ -59,7 +59,7 @@ const char* RunLoad(Load& load) {
   *block.frameTable = table;
   CloseFile(load.file);
   // The job start refused paths longer than the record holds.
-  std::snprintf(block.inputPath, kPathSize, "%s", block.job.text);
+  std::memcpy(block.inputPath, block.job.text, std::strlen(block.job.text) + 1);
   return result;
 }
 

@@ -34,6 +34,46 @@ Bytes Frames(uint32_t header, uint32_t count, uint8_t fill) {
   return frames;
 }
 
+Bytes XingFrame(uint32_t header, uint32_t tagOffset, const char tag[4], uint32_t flags,
+                uint32_t frames, uint32_t bytes) {
+  Bytes fields = Bytes(tag, tag + 4) + BigEndian32(flags);
+  if (flags & 0x1) fields = fields + BigEndian32(frames);
+  if (flags & 0x2) fields = fields + BigEndian32(bytes);
+  if (flags & 0x4) {
+    Bytes toc(100);
+    for (size_t i = 0; i < toc.size(); ++i) toc[i] = static_cast<uint8_t>(i * 256 / 100);
+    fields = fields + toc;
+  }
+  if (flags & 0x8) fields = fields + BigEndian32(75);
+  const char* encoder = "LAME3.100";
+  fields = fields + Bytes(encoder, encoder + 9);
+  Bytes frame = Frame(header);
+  Put(frame, tagOffset, fields);
+  return frame;
+}
+
+Bytes VbriFrame(uint32_t header, uint32_t frames, uint32_t bytes) {
+  const Bytes fields = Bytes{'V', 'B', 'R', 'I', 0, 1, 0x04, 0xB0, 0, 75} + BigEndian32(bytes) +
+                       BigEndian32(frames);
+  Bytes frame = Frame(header);
+  Put(frame, 4 + 32, fields);
+  return frame;
+}
+
+Bytes ReservoirFrame(uint32_t header, uint32_t mainDataBegin) {
+  const bool mpeg1 = (header >> 19 & 0x3) == 0x3;
+  const bool checkWord = (header >> 16 & 0x1) == 0;
+  Bytes frame = Frame(header, 0xFF);
+  const size_t at = checkWord ? 6 : 4;
+  if (mpeg1) {
+    Put(frame, at, {static_cast<uint8_t>(mainDataBegin >> 1),
+                    static_cast<uint8_t>((mainDataBegin & 1) << 7 | 0x7F)});
+  } else {
+    Put(frame, at, {static_cast<uint8_t>(mainDataBegin)});
+  }
+  return frame;
+}
+
 Bytes Id3v2Tag(uint32_t bodySize) {
   const Bytes header = {'I', 'D', '3', 3, 0, 0,
                         static_cast<uint8_t>(bodySize >> 21 & 0x7F),
@@ -71,6 +111,13 @@ Bytes operator+(const Bytes& left, const Bytes& right) {
 }
 
 Bytes Repeat(uint8_t value, size_t count) { return Bytes(count, value); }
+
+Bytes BigEndian32(uint32_t value) { return HeaderBytes(value); }
+
+void Put(Bytes& bytes, size_t offset, const Bytes& part) {
+  if (offset + part.size() > bytes.size()) throw std::invalid_argument("part does not fit");
+  std::copy(part.begin(), part.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset));
+}
 
 void WriteBytes(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

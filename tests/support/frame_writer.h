@@ -17,6 +17,19 @@ uint32_t FrameLength(uint32_t header);
 Bytes Frame(uint32_t header, uint8_t fill = 0x00);
 Bytes Frames(uint32_t header, uint32_t count, uint8_t fill = 0x00);
 
+// A first frame as encoders write it: a Layer III frame of zeros with `tag` ("Xing" or "Info") at
+// tagOffset bytes from the frame's start, then big-endian the flags and the fields they name, in
+// order: frames (bit 0), bytes (bit 1), a 100-byte table of contents (bit 2), quality (bit 3); then
+// the encoder's name, as LAME writes it.
+Bytes XingFrame(uint32_t header, uint32_t tagOffset, const char tag[4], uint32_t flags,
+                uint32_t frames, uint32_t bytes);
+// A frame with "VBRI" 32 bytes behind the header, then version 1, delay, quality, bytes, frames.
+Bytes VbriFrame(uint32_t header, uint32_t frames, uint32_t bytes);
+// A Layer III frame whose side information begins with mainDataBegin (9 bits in MPEG-1, 8 in
+// MPEG-2 and 2.5), behind the check word when the protection bit is 0. Every other bit of the
+// frame's body is set, so that a reader taking a bit too many or a byte too early is seen.
+Bytes ReservoirFrame(uint32_t header, uint32_t mainDataBegin);
+
 // An ID3v2.3 tag with a body of bodySize zero bytes (size written in 7-bit groups).
 Bytes Id3v2Tag(uint32_t bodySize);
 // A 128-byte ID3v1 tag.
@@ -28,6 +41,9 @@ Bytes Wave(const Bytes& stream);
 
 Bytes operator+(const Bytes& left, const Bytes& right);
 Bytes Repeat(uint8_t value, size_t count);
+Bytes BigEndian32(uint32_t value);
+// Writes `part` over bytes[offset...]; bytes must be long enough.
+void Put(Bytes& bytes, size_t offset, const Bytes& part);
 
 void WriteBytes(const std::string& path, const Bytes& bytes);
 Bytes ReadBytes(const std::string& path);

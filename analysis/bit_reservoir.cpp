@@ -1,0 +1,33 @@
+#include "analysis/bit_reservoir.h"
+
+namespace {
+
+// The header, the check word and the two bytes that hold main_data_begin.
+constexpr uint32_t kLongestReach = 4 + 2 + 2;
+
+uint32_t FieldOffset(const FrameHeader& header) { return header.protection == 0 ? 6 : 4; }
+uint32_t FieldEnd(const FrameHeader& header) {
+  return FieldOffset(header) + (header.versionIndex == 0 ? 2 : 1);
+}
+
+}  // namespace
+
+uint32_t MainDataBegin(const FrameHeader& header, const uint8_t* frameStart, uint32_t available) {
+  if (header.layerIndex != 2 || FieldEnd(header) > available) return 0;
+  const uint8_t* field = frameStart + FieldOffset(header);
+  if (header.versionIndex != 0) return field[0];
+  return static_cast<uint32_t>(field[0]) << 1 | field[1] >> 7;
+}
+
+bool ReadMainDataBegin(File& file, const FrameEntry& entry, uint32_t& borrowed) {
+  FrameHeader header{};
+  DecodeFrameHeader(header, entry.rawHeader);
+  if (!ValidateFrameHeader(header)) return false;
+  borrowed = 0;
+  if (header.layerIndex != 2) return true;
+  uint8_t bytes[kLongestReach];
+  const uint32_t needed = FieldEnd(header);
+  if (PeekFileBytes(file, entry.offset, bytes, needed) != needed) return false;
+  borrowed = MainDataBegin(header, bytes, needed);
+  return true;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The VBR header that most encoders write into the first frame of a Layer III stream: a frame
+// without audio whose tag states the whole stream's frame and byte counts. Players believe it, so
+// a cut that copies it from its source tells them the source's length.
+//
+//   "Xing" / "Info"  right behind the side information (Xing for variable, Info for constant bit
+//                    rate), then big-endian: flags (bit 0 frames, bit 1 bytes, bit 2 a 100-byte
+//                    table of contents, bit 3 quality), then the fields that the flags name, in
+//                    that order
+//   "VBRI"           32 bytes behind the header, then big-endian: version (2 bytes), delay (2),
+//                    quality (2), bytes (4), frames (4), ...
+
+#include <cstdint>
+
+#include "analysis/stream_info.h"
+#include "platform/file.h"
+
+struct VbrHeader {
+  enum Kind : uint8_t { None, Xing, Info, Vbri };
+  Kind kind;
+  uint32_t frameIndex;  // the table entry that holds it; only the first frame is looked at: 0
+  uint32_t frames;      // as stated; 0 unless hasFrames
+  uint32_t bytes;       // as stated; 0 unless hasBytes
+  bool hasFrames;       // a field that does not lie whole inside the frame counts as absent
+  bool hasBytes;
+};
+
+// Reads the VBR header of one frame from its bytes: `frame` starts at the frame's first header
+// byte and holds `available` bytes. Nothing past the frame's own length is read, also when more
+// bytes are available. Kind None for a frame that holds none, for an unusable header and for a
+// layer other than III.
+VbrHeader ParseVbrHeader(const uint8_t* frame, uint32_t available);
+
+// Looks for a VBR header in the first frame of the table (none in an empty table), reading the
+// file without moving its position. A file that ends inside that frame is read as far as it goes.
+// False, with kind None, when the read falls short with file.readError set.
+bool FindVbrHeader(File& file, const FrameEntry* table, uint32_t frameCount, VbrHeader& out);
