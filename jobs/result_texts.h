@@ -1,17 +1,19 @@
 #pragma once
 // The texts a job ends with. The window shows them as they stand; "Done" is the one success.
+// Routines hand them on as pointers and compare them by address: as inline arrays each has one
+// address in the whole program.
 
-constexpr const char* kDone = "Done";
-constexpr const char* kCanceled = "Canceled";
-constexpr const char* kCantOpenFile = "Can't open file";
+inline constexpr char kDone[] = "Done";
+inline constexpr char kCanceled[] = "Canceled";
+inline constexpr char kCantOpenFile[] = "Can't open file";
 // A stream start that fails, a frame that cannot be read whole, a read that fails with an error.
-constexpr const char* kCantReadFile = "Can't read file";
+inline constexpr char kCantReadFile[] = "Can't read file";
 // The scan: the file ends before a frame sync, or the walk accepts no frame.
-constexpr const char* kNoFrameFound = "Can't read File";
+inline constexpr char kNoFrameFound[] = "Can't read File";
 // Offsets are 32-bit: files of 4 GiB or more cannot be addressed.
-constexpr const char* kFileTooLarge = "File too large";
-constexpr const char* kCantWriteFile = "Can't write file";
-constexpr const char* kNotEnoughMemory = "Not enough memory";
-constexpr const char* kInvalidOutputFile = "Invalid output file";
-constexpr const char* kInvalidInputFile = "Invalid input file";
-constexpr const char* kInvalidRange = "Invalid parameter for cutting";
+inline constexpr char kFileTooLarge[] = "File too large";
+inline constexpr char kCantWriteFile[] = "Can't write file";
+inline constexpr char kNotEnoughMemory[] = "Not enough memory";
+inline constexpr char kInvalidOutputFile[] = "Invalid output file";
+inline constexpr char kInvalidInputFile[] = "Invalid input file";
+inline constexpr char kInvalidRange[] = "Invalid parameter for cutting";
