@@ -13,6 +13,10 @@ namespace {
 // Large enough that a frame walk over a file in the page cache costs one system call per
 // quarter megabyte, small enough to stay in the cache while it is walked.
 constexpr uint32_t kReadBufferSize = 256 * 1024;
+// A refill reads from the start of the page that holds the logical position, into a buffer that
+// starts on a page: whole pages copy fastest, and a step back a little behind the position stays
+// in the buffer.
+constexpr uint32_t kReadAlignment = 4096;
 // A cut writes its output in pieces of this size.
 constexpr uint32_t kWriteBufferSize = 1024 * 1024;
 
@@ -20,7 +24,10 @@ int Descriptor(const File& file) { return static_cast<int>(file.handle); }
 
 bool Attach(File& file, int descriptor, bool writing) {
   const uint32_t size = writing ? kWriteBufferSize : kReadBufferSize;
-  auto* buffer = static_cast<uint8_t*>(std::malloc(size));
+  // The buffer starts on a page, as the reads do: the kernel's copy out of the page cache runs at
+  // a fraction of its speed on some processors when the destination lies a few bytes behind the
+  // source within a page.
+  auto* buffer = static_cast<uint8_t*>(std::aligned_alloc(kReadAlignment, size));
   if (buffer == nullptr) {
     ::close(descriptor);
     return false;
@@ -30,6 +37,8 @@ bool Attach(File& file, int descriptor, bool writing) {
   file.writing = writing;
   file.buffer = buffer;
   file.bufferSize = size;
+  // Files are read from the start to the end; the kernel may then read further ahead from disk.
+  if (!writing) ::posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
   return true;
 }
 
@@ -76,6 +85,15 @@ void EmptyBuffer(File& file) {
   file.bufferFill = 0;
 }
 
+// Gives back the room reserved behind the end of the file: cutting a file to its own size frees
+// the blocks that lie beyond it. False when that failed; the bytes written are there either way.
+bool GiveBackReservedSpace(File& file) {
+  struct stat status {};
+  if (::fstat(Descriptor(file), &status) != 0) return false;
+  if (static_cast<uint64_t>(status.st_size) >= file.reservedSize) return true;
+  return ::ftruncate(Descriptor(file), status.st_size) == 0;
+}
+
 }  // namespace
 
 bool OpenFileForReading(File& file, const char* path) {
@@ -104,9 +122,18 @@ bool TruncateFile(File& file) {
   return ::ftruncate(Descriptor(file), 0) == 0 && ::lseek(Descriptor(file), 0, SEEK_SET) == 0;
 }
 
+void ReserveFileSpace(File& file, uint64_t size) {
+  if (!file.writing || size <= file.reservedSize) return;
+  // Keeping the size as it is, a stopped or failed copy leaves exactly the bytes it wrote.
+  if (::fallocate(Descriptor(file), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0) {
+    file.reservedSize = size;
+  }
+}
+
 bool CloseFile(File& file) {
   if (!IsFileOpen(file)) return true;
   bool written = !file.writing || Flush(file);
+  if (file.reservedSize != 0) GiveBackReservedSpace(file);
   if (::close(Descriptor(file)) != 0 && file.writing) written = false;
   std::free(file.buffer);
   file = File{};
@@ -116,9 +143,20 @@ bool CloseFile(File& file) {
 bool IsFileOpen(const File& file) { return file.handle >= 0; }
 
 bool RefillFileBuffer(File& file) {
-  EmptyBuffer(file);
-  file.bufferFill = ReadAt(file, file.buffer, file.bufferSize, file.bufferStart);
-  return file.bufferFill > 0;
+  const uint64_t position = FilePosition(file);
+  const uint64_t start = position & ~static_cast<uint64_t>(kReadAlignment - 1);
+  const auto behind = static_cast<uint32_t>(position - start);
+  file.bufferStart = start;
+  file.bufferFill = ReadAt(file, file.buffer, file.bufferSize, start);
+  if (file.bufferFill > behind) {
+    file.bufferPos = behind;
+    return true;
+  }
+  // Nothing at the position: the buffer starts there, empty.
+  file.bufferStart = position;
+  file.bufferPos = 0;
+  file.bufferFill = 0;
+  return false;
 }
 
 uint32_t ReadFileBytesSlowly(File& file, void* destination, uint32_t count) {
@@ -146,8 +184,11 @@ uint32_t ReadFileBytesSlowly(File& file, void* destination, uint32_t count) {
 uint32_t WriteFileBytes(File& file, const void* source, uint32_t count) {
   const auto* in = static_cast<const uint8_t*>(source);
   uint32_t done = 0;
-  // A run of half the buffer or more, with nothing buffered before it, goes straight out.
-  if (file.bufferFill == 0 && count >= file.bufferSize / 2) return WriteAll(file, in, count);
+  // A run of half the buffer or more goes straight out, behind what was buffered before it.
+  if (count >= file.bufferSize / 2) {
+    if (file.bufferFill != 0 && !Flush(file)) return 0;
+    return WriteAll(file, in, count);
+  }
   while (done < count) {
     if (file.writeError) break;
     if (file.bufferFill == file.bufferSize && !Flush(file)) break;
