@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -258,6 +259,9 @@ TEST_F(FrameScannerTest, FailuresKeepTheOldTableAndPath) {
   EXPECT_EQ(info.hasId3v2, 1);  // what the stream start found before the failure
   EXPECT_EQ(jobs.Load(dir.File("missing.mp3")), "Can't open file");
   EXPECT_EQ(jobs.Load(dir.path()), "Can't open file");
+  // A FIFO that nobody writes to is refused at once, not waited for.
+  ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0600), 0);
+  EXPECT_EQ(jobs.Load(dir.File("fifo")), "Can't open file");
   EXPECT_EQ(jobs.app.frameTable, table);
 }
 

@@ -121,6 +121,9 @@ TEST_F(CutJobTest, TheInputIsNeverTheOutput) {
 TEST_F(CutJobTest, AnOutputThatCannotBeCreated) {
   LoadFile(NumberedFrames(kCbr128, 10));
   EXPECT_EQ(jobs.Cut(dir.File("missing/folder/out.mp3"), "2", "5"), "Can't open file");
+  // A FIFO that nobody reads from is refused at once, not waited for.
+  ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0600), 0);
+  EXPECT_EQ(jobs.Cut(dir.File("fifo"), "2", "5"), "Can't open file");
   ASSERT_EQ(unlink(input.c_str()), 0);
   EXPECT_EQ(jobs.Cut(output, "2", "5"), "Can't open file");
 }
@@ -135,6 +138,11 @@ TEST_F(CutJobTest, AnInputShortenedAfterTheLoad) {
 TEST_F(CutJobTest, AFullDisk) {
   LoadFile(NumberedFrames(kCbr128, 10));
   EXPECT_EQ(jobs.Cut("/dev/full", "0", "10"), "Can't write file");
+}
+
+TEST_F(CutJobTest, TheNullDeviceTakesACut) {
+  LoadFile(NumberedFrames(kCbr128, 10));
+  EXPECT_EQ(jobs.Cut("/dev/null", "0", "10"), "Done");
 }
 
 TEST_F(CutJobTest, AnExistingOutputIsReplaced) {
