@@ -57,7 +57,8 @@ std::vector<Case> Cases() {
       // The skip reaches past the end of the 32-bit offsets; consumed, a 32-bit count, wraps.
       {"chunk size 0xFFFFFFFD, with its pad byte", HugeChunkThenData(0xFD), false, 18, {}, 0, 0},
       {"chunk size 0xFFFFFFFE", HugeChunkThenData(0xFE), false, 18, {}, 0, 0},
-      {"chunk size 0xFFFFFFFF skips 2^32 bytes, not 0", HugeChunkThenData(0xFF), false, 20, {}, 0, 0},
+      {"chunk size 0xFFFFFFFF skips 2^32 bytes, not 0", HugeChunkThenData(0xFF), false, 20, {}, 0,
+       0},
       {"data chunk cut short", RiffWave() + Text("data") + Bytes{9, 0, 0, 0} + Bytes{0xFF}, false,
        21, {}, 0, 0},
   };

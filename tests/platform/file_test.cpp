@@ -145,7 +145,9 @@ TEST(File, AFifoWithAReaderTakesWritesThatWaitForRoom) {
   });
   Bytes received;
   uint8_t piece[65536];
-  for (ssize_t n; (n = read(reader, piece, sizeof piece)) > 0;) received.insert(received.end(), piece, piece + n);
+  for (ssize_t n; (n = read(reader, piece, sizeof piece)) > 0;) {
+    received.insert(received.end(), piece, piece + n);
+  }
   writer.join();
   close(reader);
   EXPECT_TRUE(received == content);
