@@ -76,12 +76,25 @@ void EmptyBuffer(File& file) {
   file.bufferFill = 0;
 }
 
-// Makes a descriptor opened with O_NONBLOCK usable: only a regular file is read; the flag is
-// cleared, so that reads and writes wait as usual.
+// Locks the whole file, however far it grows, for as long as this open file description stays
+// open, and does not wait: a reader keeps writers out and a writer keeps everyone out, so that two
+// cuts never write one file and no load or cut reads a file that a cut is writing.
+bool LockWholeFile(int descriptor, bool writing) {
+  struct flock region {};
+  region.l_type = writing ? F_WRLCK : F_RDLCK;
+  region.l_whence = SEEK_SET;  // l_start 0 and l_len 0: from the start to any end
+  return ::fcntl(descriptor, F_OFD_SETLK, &region) == 0;
+}
+
+// Makes a descriptor opened with O_NONBLOCK usable: only a regular file is read, and a regular
+// file is locked; the flag is cleared, so that reads and writes wait as usual. A device or a FIFO
+// is not locked: its lock would shut a second writer out of /dev/null, where nothing can be spoilt.
 bool Ready(int descriptor, bool writing) {
   struct stat status {};
   if (::fstat(descriptor, &status) != 0) return false;
-  if (!writing && !S_ISREG(status.st_mode)) return false;
+  const bool regular = S_ISREG(status.st_mode);
+  if (!writing && !regular) return false;
+  if (regular && !LockWholeFile(descriptor, writing)) return false;
   const int flags = ::fcntl(descriptor, F_GETFL);
   return flags >= 0 && ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }

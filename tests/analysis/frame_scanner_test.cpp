@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/file.h"
 #include "tests/support/frame_writer.h"
 #include "tests/support/job_harness.h"
 #include "tests/support/temp_dir.h"
@@ -263,6 +264,16 @@ TEST_F(FrameScannerTest, FailuresKeepTheOldTableAndPath) {
   ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0600), 0);
   EXPECT_EQ(jobs.Load(dir.File("fifo")), "Can't open file");
   EXPECT_EQ(jobs.app.frameTable, table);
+}
+
+TEST_F(FrameScannerTest, AFileThatACutIsWritingIsNotLoaded) {
+  const std::string path = dir.File("being_cut.mp3");
+  fixture::WriteBytes(path, Frames(kCbr128, 10));
+  File held;
+  ASSERT_TRUE(OpenFileForWriting(held, path.c_str()));
+  EXPECT_EQ(jobs.Load(path), "Can't open file");
+  CloseFile(held);
+  EXPECT_EQ(jobs.Load(path), "Done");
 }
 
 TEST_F(FrameScannerTest, FilesOf4GiBOrMoreAreRefused) {

@@ -153,6 +153,46 @@ TEST(File, AFifoWithAReaderTakesWritesThatWaitForRoom) {
   EXPECT_TRUE(received == content);
 }
 
+TEST(File, ReadersShareAFileAndAWriterHasItAlone) {
+  TempDir dir;
+  const std::string path = dir.File("locked");
+  fixture::WriteBytes(path, Bytes(100, 1));
+  auto open = [&](File& f, bool writing) {
+    return writing ? OpenFileForWriting(f, path.c_str()) : OpenFileForReading(f, path.c_str());
+  };
+  struct Case { bool heldForWriting, openForWriting, opens; };
+  const Case cases[] = {
+      {false, false, true},
+      {false, true, false},
+      {true, false, false},
+      {true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "held for writing " << c.heldForWriting
+                                    << ", opened for writing " << c.openForWriting);
+    File held, second;
+    ASSERT_TRUE(open(held, c.heldForWriting));
+    EXPECT_EQ(open(second, c.openForWriting), c.opens);
+    EXPECT_EQ(IsFileOpen(second), c.opens);
+    CloseFile(second);
+    CloseFile(held);
+    ASSERT_TRUE(open(second, c.openForWriting));  // the close gave the lock back
+    CloseFile(second);
+  }
+  EXPECT_EQ(fixture::ReadBytes(path), Bytes(100, 1));
+}
+
+TEST(File, DevicesOpenForWritingMoreThanOnce) {
+  for (const char* device : {"/dev/null", "/dev/full"}) {
+    SCOPED_TRACE(device);
+    File first, second;
+    EXPECT_TRUE(OpenFileForWriting(first, device));
+    EXPECT_TRUE(OpenFileForWriting(second, device));
+    CloseFile(second);
+    CloseFile(first);
+  }
+}
+
 TEST(File, SizeKeepsAll64Bits) {
   TempDir dir;
   const std::string path = dir.File("sparse");
