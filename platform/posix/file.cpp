@@ -76,23 +76,50 @@ void EmptyBuffer(File& file) {
   file.bufferFill = 0;
 }
 
-}  // namespace
+// Locks the whole file, however far it grows, for as long as this open file description stays
+// open, and does not wait: a reader keeps writers out and a writer keeps everyone out, so that two
+// cuts never write one file and no load or cut reads a file that a cut is writing.
+bool LockWholeFile(int descriptor, bool writing) {
+  struct flock region {};
+  region.l_type = writing ? F_WRLCK : F_RDLCK;
+  region.l_whence = SEEK_SET;  // l_start 0 and l_len 0: from the start to any end
+  return ::fcntl(descriptor, F_OFD_SETLK, &region) == 0;
+}
 
-bool OpenFileForReading(File& file, const char* path) {
-  const int descriptor = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) return false;
+// Makes a descriptor opened with O_NONBLOCK usable: only a regular file is read, and a regular
+// file is locked; the flag is cleared, so that reads and writes wait as usual. A device or a FIFO
+// is not locked: its lock would shut a second writer out of /dev/null, where nothing can be spoilt.
+bool Ready(int descriptor, bool writing) {
   struct stat status {};
-  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+  if (::fstat(descriptor, &status) != 0) return false;
+  const bool regular = S_ISREG(status.st_mode);
+  if (!writing && !regular) return false;
+  if (regular && !LockWholeFile(descriptor, writing)) return false;
+  const int flags = ::fcntl(descriptor, F_GETFL);
+  return flags >= 0 && ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
+// Opens without waiting: a FIFO opened plainly waits for its other end, for ever when none comes,
+// and no stop request could end that wait. With O_NONBLOCK a FIFO opens for reading at once (to be
+// refused, not being a regular file) and opens for writing only when a reader is there already.
+bool Open(File& file, const char* path, int flags, bool writing) {
+  const int descriptor = ::open(path, flags | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (descriptor < 0) return false;
+  if (!Ready(descriptor, writing)) {
     ::close(descriptor);
     return false;
   }
-  return Attach(file, descriptor, false);
+  return Attach(file, descriptor, writing);
+}
+
+}  // namespace
+
+bool OpenFileForReading(File& file, const char* path) {
+  return Open(file, path, O_RDONLY, false);
 }
 
 bool OpenFileForWriting(File& file, const char* path) {
-  const int descriptor = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (descriptor < 0) return false;
-  return Attach(file, descriptor, true);
+  return Open(file, path, O_WRONLY | O_CREAT, true);
 }
 
 bool TruncateFile(File& file) {

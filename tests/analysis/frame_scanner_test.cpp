@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 
+#include "platform/file.h"
 #include "tests/support/frame_writer.h"
 #include "tests/support/job_harness.h"
 #include "tests/support/temp_dir.h"
@@ -259,6 +261,9 @@ TEST_F(FrameScannerTest, FailuresKeepTheOldTableAndPath) {
   EXPECT_EQ(info.hasId3v2, 1);  // what the stream start found before the failure
   EXPECT_EQ(jobs.Load(dir.File("missing.mp3")), "Can't open file");
   EXPECT_EQ(jobs.Load(dir.path()), "Can't open file");
+  // A FIFO that nobody writes to is refused at once, not waited for.
+  ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0600), 0);
+  EXPECT_EQ(jobs.Load(dir.File("fifo")), "Can't open file");
   EXPECT_EQ(jobs.app.frameTable, table);
 }
 
@@ -270,6 +275,16 @@ TEST_F(FrameScannerTest, AFileThatReportsNoSizeButGivesBytesKeepsTheBarInItsRang
   for (int32_t position : positions) ASSERT_LE(position, 50000);
   // The job's one percentage, then the window's empty text.
   EXPECT_EQ(recording::PercentTexts(), (std::vector<std::string>{"100 %", ""}));
+}
+
+TEST_F(FrameScannerTest, AFileThatACutIsWritingIsNotLoaded) {
+  const std::string path = dir.File("being_cut.mp3");
+  fixture::WriteBytes(path, Frames(kCbr128, 10));
+  File held;
+  ASSERT_TRUE(OpenFileForWriting(held, path.c_str()));
+  EXPECT_EQ(jobs.Load(path), "Can't open file");
+  CloseFile(held);
+  EXPECT_EQ(jobs.Load(path), "Done");
 }
 
 TEST_F(FrameScannerTest, FilesOf4GiBOrMoreAreRefused) {

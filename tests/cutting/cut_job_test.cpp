@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/file.h"
 #include "tests/support/frame_writer.h"
 #include "tests/support/job_harness.h"
 #include "tests/support/temp_dir.h"
@@ -122,8 +123,32 @@ TEST_F(CutJobTest, TheInputIsNeverTheOutput) {
 TEST_F(CutJobTest, AnOutputThatCannotBeCreated) {
   LoadFile(NumberedFrames(kCbr128, 10));
   EXPECT_EQ(jobs.Cut(dir.File("missing/folder/out.mp3"), "2", "5"), "Can't open file");
+  // A FIFO that nobody reads from is refused at once, not waited for.
+  ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0600), 0);
+  EXPECT_EQ(jobs.Cut(dir.File("fifo"), "2", "5"), "Can't open file");
   ASSERT_EQ(unlink(input.c_str()), 0);
   EXPECT_EQ(jobs.Cut(output, "2", "5"), "Can't open file");
+}
+
+TEST_F(CutJobTest, AnOutputThatAnotherCutIsWritingIsLeftAlone) {
+  LoadFile(NumberedFrames(kCbr128, 10));
+  const Bytes other = Repeat(7, 1000);
+  fixture::WriteBytes(output, other);
+  File held;
+  ASSERT_TRUE(OpenFileForWriting(held, output.c_str()));
+  EXPECT_EQ(jobs.Cut(output, "2", "5"), "Can't open file");
+  EXPECT_EQ(fixture::ReadBytes(output), other);  // not truncated
+  CloseFile(held);
+  EXPECT_EQ(jobs.Cut(output, "2", "5"), "Done");
+}
+
+TEST_F(CutJobTest, AnInputThatACutIsWritingIsNotRead) {
+  LoadFile(NumberedFrames(kCbr128, 10));
+  File held;
+  ASSERT_TRUE(OpenFileForWriting(held, input.c_str()));
+  EXPECT_EQ(jobs.Cut(output, "2", "5"), "Can't open file");
+  EXPECT_FALSE(Exists(output));
+  CloseFile(held);
 }
 
 TEST_F(CutJobTest, AnInputShortenedAfterTheLoad) {
@@ -136,6 +161,11 @@ TEST_F(CutJobTest, AnInputShortenedAfterTheLoad) {
 TEST_F(CutJobTest, AFullDisk) {
   LoadFile(NumberedFrames(kCbr128, 10));
   EXPECT_EQ(jobs.Cut("/dev/full", "0", "10"), "Can't write file");
+}
+
+TEST_F(CutJobTest, TheNullDeviceTakesACut) {
+  LoadFile(NumberedFrames(kCbr128, 10));
+  EXPECT_EQ(jobs.Cut("/dev/null", "0", "10"), "Done");
 }
 
 TEST_F(CutJobTest, AnExistingOutputIsReplaced) {

@@ -95,6 +95,21 @@ TEST_F(JobControlTest, StopPressedTwiceEndsTheJobOnce) {
   jobs.app.loadRunning = false;
 }
 
+TEST_F(JobControlTest, ASecondJobNeverStartsWhileOneRuns) {
+  ASSERT_TRUE(StartLoadJob(jobs.app, LongLoad().c_str()));
+  EXPECT_FALSE(StartLoadJob(jobs.app, "/dev/null"));
+  EXPECT_FALSE(StartCutJob(jobs.app));
+  EXPECT_FALSE(jobs.app.cutRunning);
+  // Below the window's flags, the job control refuses too while the worker is not joined.
+  const ThreadHandle running = jobs.app.threadHandle;
+  EXPECT_FALSE(StartJob(jobs.app.cutLock, cutControl, CutJob, &jobs.app.cutBlock,
+                        jobs.app.threadHandle, jobs.app.cutThreadId));
+  EXPECT_EQ(jobs.app.threadHandle.value, running.value);
+  RequestStop(jobs.app, JobKind::Load);
+  jobs.WaitForJob();
+  EXPECT_EQ(jobs.app.threadHandle.value, 0u);  // joined when its end was handled
+}
+
 TEST_F(JobControlTest, ShutdownWhileAJobRunsStopsItAndWaits) {
   const std::string path = dir.File("a.mp3");
   fixture::WriteBytes(path, fixture::Frames(0xFFFB9064, 10));

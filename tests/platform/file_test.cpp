@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <thread>
 
 #include "tests/support/frame_writer.h"
 #include "tests/support/temp_dir.h"
@@ -110,6 +113,84 @@ TEST(File, OnlyRegularFilesOpenForReading) {
   EXPECT_FALSE(OpenFileForReading(file, "/dev/zero"));
   EXPECT_FALSE(OpenFileForReading(file, dir.File("missing").c_str()));
   EXPECT_FALSE(IsFileOpen(file));
+}
+
+TEST(File, AFifoIsNeverWaitedFor) {
+  TempDir dir;
+  const std::string fifo = dir.File("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  File file;
+  EXPECT_FALSE(OpenFileForReading(file, fifo.c_str()));  // not a regular file
+  EXPECT_FALSE(OpenFileForWriting(file, fifo.c_str()));  // nobody reads it
+  EXPECT_FALSE(IsFileOpen(file));
+}
+
+TEST(File, AFifoWithAReaderTakesWritesThatWaitForRoom) {
+  TempDir dir;
+  const std::string fifo = dir.File("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(fcntl(reader, F_SETFL, 0), 0);
+  File out;
+  ASSERT_TRUE(OpenFileForWriting(out, fifo.c_str()));
+  // Far more than the pipe holds: the writes wait for the reader instead of failing.
+  const Bytes content = Pattern(4 * 1024 * 1024);
+  std::thread writer([&] {
+    for (size_t at = 0; at < content.size(); at += 1000) {
+      const auto count = static_cast<uint32_t>(std::min<size_t>(1000, content.size() - at));
+      if (WriteFileBytes(out, content.data() + at, count) != count) break;
+    }
+    CloseFile(out);
+  });
+  Bytes received;
+  uint8_t piece[65536];
+  for (ssize_t n; (n = read(reader, piece, sizeof piece)) > 0;) {
+    received.insert(received.end(), piece, piece + n);
+  }
+  writer.join();
+  close(reader);
+  EXPECT_TRUE(received == content);
+}
+
+TEST(File, ReadersShareAFileAndAWriterHasItAlone) {
+  TempDir dir;
+  const std::string path = dir.File("locked");
+  fixture::WriteBytes(path, Bytes(100, 1));
+  auto open = [&](File& f, bool writing) {
+    return writing ? OpenFileForWriting(f, path.c_str()) : OpenFileForReading(f, path.c_str());
+  };
+  struct Case { bool heldForWriting, openForWriting, opens; };
+  const Case cases[] = {
+      {false, false, true},
+      {false, true, false},
+      {true, false, false},
+      {true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "held for writing " << c.heldForWriting
+                                    << ", opened for writing " << c.openForWriting);
+    File held, second;
+    ASSERT_TRUE(open(held, c.heldForWriting));
+    EXPECT_EQ(open(second, c.openForWriting), c.opens);
+    EXPECT_EQ(IsFileOpen(second), c.opens);
+    CloseFile(second);
+    CloseFile(held);
+    ASSERT_TRUE(open(second, c.openForWriting));  // the close gave the lock back
+    CloseFile(second);
+  }
+  EXPECT_EQ(fixture::ReadBytes(path), Bytes(100, 1));
+}
+
+TEST(File, DevicesOpenForWritingMoreThanOnce) {
+  for (const char* device : {"/dev/null", "/dev/full"}) {
+    SCOPED_TRACE(device);
+    File first, second;
+    EXPECT_TRUE(OpenFileForWriting(first, device));
+    EXPECT_TRUE(OpenFileForWriting(second, device));
+    CloseFile(second);
+    CloseFile(first);
+  }
 }
 
 TEST(File, SizeKeepsAll64Bits) {
