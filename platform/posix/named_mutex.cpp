@@ -68,23 +68,49 @@ bool IsPrivateDirectory(const char* path) {
          (status.st_mode & 0777) == 0700;
 }
 
+// Creates the directory, or takes the one there when it is a real directory of this user, and
+// leaves it private: a umask may have taken bits from a fresh one, and one left open to others
+// is closed again rather than refused for ever. The mode is set on the directory itself, never
+// through a link put in its place. errno says why one is refused: ELOOP for a link, ENOTDIR for
+// something else than a directory, EPERM for another user's.
 bool MakePrivateDirectory(const char* path) {
   if (::mkdir(path, 0700) != 0 && errno != EEXIST) return false;
+  struct stat status;
+  if (::lstat(path, &status) != 0) return false;
+  if (S_ISLNK(status.st_mode) || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid()) {
+    errno = S_ISLNK(status.st_mode) ? ELOOP : !S_ISDIR(status.st_mode) ? ENOTDIR : EPERM;
+    return false;
+  }
+  if ((status.st_mode & 0777) != 0700 &&
+      ::fchmodat(AT_FDCWD, path, 0700, AT_SYMLINK_NOFOLLOW) != 0) {
+    return false;
+  }
   return IsPrivateDirectory(path);
 }
 
-// $XDG_RUNTIME_DIR is private to the user and emptied at logout; without it, a directory of
-// our own in /tmp, which the sticky bit keeps others from renaming or removing.
-bool DefaultDirectory(char (&path)[PATH_MAX]) {
+// $XDG_RUNTIME_DIR is private to the user and emptied at logout, but only a real directory of
+// this user that no one else may write to is taken: after su the variable still names the
+// previous user's. Otherwise a directory of our own in /tmp, which the sticky bit keeps others
+// from renaming or removing.
+bool IsRuntimeDirectory(const char* path) {
+  struct stat status;
+  return path != nullptr && path[0] == '/' && ::lstat(path, &status) == 0 &&
+         S_ISDIR(status.st_mode) && status.st_uid == ::geteuid() && (status.st_mode & 022) == 0;
+}
+
+bool UserDirectoryPath(char* path, size_t size) {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  int length;
-  if (runtime != nullptr && runtime[0] == '/') {
-    length = std::snprintf(path, sizeof path, "%s/trimmox", runtime);
-  } else {
-    length = std::snprintf(path, sizeof path, "/tmp/trimmox-%u", static_cast<unsigned>(::geteuid()));
-  }
-  if (length < 0 || static_cast<size_t>(length) >= sizeof path) return false;
-  return MakePrivateDirectory(path);
+  const int length =
+      IsRuntimeDirectory(runtime)
+          ? std::snprintf(path, size, "%s/trimmox", runtime)
+          : std::snprintf(path, size, "/tmp/trimmox-%u", static_cast<unsigned>(::geteuid()));
+  if (length >= 0 && static_cast<size_t>(length) < size) return true;
+  errno = ENAMETOOLONG;
+  return false;
+}
+
+bool DefaultDirectory(char (&path)[PATH_MAX]) {
+  return UserDirectoryPath(path, sizeof path) && MakePrivateDirectory(path);
 }
 
 bool CurrentDirectory(char (&path)[PATH_MAX]) {
@@ -108,6 +134,14 @@ bool LockFilePath(const char* name, char (&path)[PATH_MAX]) {
 bool IsRegularFile(int fd) {
   struct stat status;
   return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// A regular file that this user alone may read and write: a umask may have taken the owner's
+// bits from a fresh one, and then no other handle could open it.
+bool MakePrivateFile(int fd) {
+  struct stat status;
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  return (status.st_mode & 0777) == 0600 || ::fchmod(fd, 0600) == 0;
 }
 
 bool FileLock(int fd, int command, short type) {
@@ -310,7 +344,7 @@ NamedMutexCreate CreateNamedMutex(const char* name, NamedMutexHandle& handle) {
   if (!LockFilePath(name, path)) return NamedMutexCreate::Failed;
   const int fd = ::open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return NamedMutexCreate::Failed;
-  if (!IsRegularFile(fd)) {
+  if (!MakePrivateFile(fd)) {
     ::close(fd);
     return NamedMutexCreate::Failed;
   }
@@ -413,6 +447,8 @@ bool SetNamedMutexDirectory(const char* directory) {
   return CopyPath(g_directory, path);
 }
 
+bool UserNamedMutexDirectory(char* path, size_t size) { return UserDirectoryPath(path, size); }
+
 bool UsePrivateNamedMutexDirectory() {
   if (g_privateDirectory[0] != '\0') return false;
   char base[PATH_MAX];
@@ -421,7 +457,7 @@ bool UsePrivateNamedMutexDirectory() {
   const int length = std::snprintf(path, sizeof path, "%s/private-XXXXXX", base);
   if (length < 0 || static_cast<size_t>(length) >= sizeof path) return false;
   if (::mkdtemp(path) == nullptr) return false;
-  if (!IsPrivateDirectory(path)) {
+  if (!MakePrivateDirectory(path)) {
     ::rmdir(path);
     return false;
   }
