@@ -31,7 +31,8 @@ void CloseNamedMutex(NamedMutexHandle handle);
 bool SetNamedMutexDirectory(const char* directory);
 
 // Gives this process names of its own, in a new directory inside the user's; for a front end whose
-// copies run side by side. RemovePrivateNamedMutexDirectory takes the directory away again
+// copies run side by side. It first takes away those that earlier runs left behind when their
+// process is gone (killed, say). RemovePrivateNamedMutexDirectory takes the directory away again
 // once every handle is closed. A failure sets errno as SetNamedMutexDirectory does.
 bool UsePrivateNamedMutexDirectory();
 void RemovePrivateNamedMutexDirectory();

@@ -337,6 +337,90 @@ NamedMutexWait WaitContended(SharedMutex* shared, uint32_t id, uint32_t value, u
   }
 }
 
+// A private directory is named "private-<process id>-XXXXXX", so that a later start can tell one
+// whose process is gone: killed, that process could not take it away.
+constexpr char kPrivatePrefix[] = "private-";
+
+// The process id in a private directory's name; false for any other name.
+bool PrivateDirectoryOwner(const char* name, pid_t& pid) {
+  const size_t prefix = sizeof kPrivatePrefix - 1;
+  if (std::strncmp(name, kPrivatePrefix, prefix) != 0) return false;
+  const char* digits = name + prefix;
+  long value = 0;
+  const char* end = digits;
+  for (; *end >= '0' && *end <= '9' && end - digits < 10; ++end) value = value * 10 + (*end - '0');
+  if (end == digits || *end != '-' || std::strlen(end + 1) != 6 || value <= 0 ||
+      value > INT_MAX) {
+    return false;
+  }
+  pid = static_cast<pid_t>(value);
+  return true;
+}
+
+// Removes the files in the directory and the directory itself; a directory inside would stay,
+// and then so would this one.
+void RemoveDirectoryOfLocks(const char* path) {
+  if (DIR* directory = ::opendir(path)) {
+    const int fd = ::dirfd(directory);
+    while (const dirent* entry = ::readdir(directory)) {
+      if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+      ::unlinkat(fd, entry->d_name, 0);
+    }
+    ::closedir(directory);
+  }
+  ::rmdir(path);
+}
+
+// Whether the directory holds only lock files that no handle holds. A process of another PID
+// namespace sharing the directory has an id ours does not know, so the process id alone would
+// make its directory look abandoned while its locks are held.
+bool HoldsOnlyUnusedLocks(const char* path) {
+  DIR* directory = ::opendir(path);
+  if (directory == nullptr) return false;
+  const int fd = ::dirfd(directory);
+  bool unused = true;
+  while (unused) {
+    const dirent* entry = ::readdir(directory);
+    if (entry == nullptr) break;
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+    struct stat status;
+    const int file = ::fstatat(fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+                             S_ISREG(status.st_mode)
+                         ? ::openat(fd, entry->d_name, O_RDWR | O_NOFOLLOW | O_CLOEXEC)
+                         : -1;
+    bool held = true;
+    unused = file >= 0 && OtherHandleExists(file, held) && !held;
+    if (file >= 0) ::close(file);
+  }
+  ::closedir(directory);
+  return unused;
+}
+
+// Takes away the private directories that runs whose process is gone left in the user's
+// directory; never one of another user. One whose process still runs stays, and so does one
+// whose id has been given to another process meanwhile (kill answers 0, or EPERM for another
+// user's process): it goes once that process ends.
+void RemoveAbandonedDirectories(const char* base) {
+  DIR* directory = ::opendir(base);
+  if (directory == nullptr) return;
+  const int fd = ::dirfd(directory);
+  while (const dirent* entry = ::readdir(directory)) {
+    pid_t pid = 0;
+    if (!PrivateDirectoryOwner(entry->d_name, pid)) continue;
+    if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    struct stat status;
+    if (::fstatat(fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid()) {
+      continue;
+    }
+    char path[PATH_MAX];
+    const int length = std::snprintf(path, sizeof path, "%s/%s", base, entry->d_name);
+    if (length < 0 || static_cast<size_t>(length) >= sizeof path) continue;
+    if (HoldsOnlyUnusedLocks(path)) RemoveDirectoryOfLocks(path);
+  }
+  ::closedir(directory);
+}
+
 }  // namespace
 
 NamedMutexCreate CreateNamedMutex(const char* name, NamedMutexHandle& handle) {
@@ -453,8 +537,10 @@ bool UsePrivateNamedMutexDirectory() {
   if (g_privateDirectory[0] != '\0') return false;
   char base[PATH_MAX];
   if (!DefaultDirectory(base)) return false;
+  RemoveAbandonedDirectories(base);
   char path[PATH_MAX];
-  const int length = std::snprintf(path, sizeof path, "%s/private-XXXXXX", base);
+  const int length = std::snprintf(path, sizeof path, "%s/%s%ld-XXXXXX", base, kPrivatePrefix,
+                                   static_cast<long>(::getpid()));
   if (length < 0 || static_cast<size_t>(length) >= sizeof path) return false;
   if (::mkdtemp(path) == nullptr) return false;
   if (!MakePrivateDirectory(path)) {
@@ -469,15 +555,7 @@ bool UsePrivateNamedMutexDirectory() {
 
 void RemovePrivateNamedMutexDirectory() {
   if (g_privateDirectory[0] == '\0') return;
-  if (DIR* directory = ::opendir(g_privateDirectory)) {
-    const int fd = ::dirfd(directory);
-    while (const dirent* entry = ::readdir(directory)) {
-      if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-      ::unlinkat(fd, entry->d_name, 0);
-    }
-    ::closedir(directory);
-  }
-  ::rmdir(g_privateDirectory);
+  RemoveDirectoryOfLocks(g_privateDirectory);
   CopyPath(g_directory, g_directoryBeforePrivate);
   g_privateDirectory[0] = '\0';
 }

@@ -13,6 +13,7 @@
 #include <future>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -424,6 +425,62 @@ TEST_F(NamedMutexDefaultDirectoryTest, RuntimeDirectoryThatIsNotTheUsersIsPassed
   EXPECT_EQ(std::string(path), runtime.File("trimmox"));
   EXPECT_FALSE(fs::exists(missing));
   if (geteuid() != 0) GTEST_SKIP() << "all but " << kNeedsRoot;
+}
+
+// The id of a process that has ended and been waited for.
+pid_t EndedProcessId() {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(0);
+  waitpid(pid, nullptr, 0);
+  return pid;
+}
+
+TEST_F(NamedMutexDefaultDirectoryTest, StartTakesAwayWhatEndedRunsLeftAndNothingElse) {
+  const std::string base = runtime.File("trimmox");
+  ASSERT_EQ(mkdir(base.c_str(), 0700), 0);
+  const std::string ended = std::to_string(EndedProcessId());
+  auto make = [&](const std::string& name, bool withLock = true) {
+    const std::string path = base + "/" + name;
+    EXPECT_EQ(mkdir(path.c_str(), 0700), 0);
+    if (withLock) std::ofstream(path + "/TrimmoxProcess") << std::string(8, '\0');
+    return path;
+  };
+  const std::string abandoned = make("private-" + ended + "-a1b2c3");
+  const std::string empty = make("private-" + ended + "-d4e5f6", false);
+  const std::string running = make("private-" + std::to_string(getpid()) + "-g7h8i9");
+  const std::string oldStyle = make("private-j0k1l2");
+  const std::string other = make("other-" + ended + "-m3n4o5");
+  // Its lock is still held: by a process of another PID namespace, say.
+  const std::string held = make("private-" + ended + "-p6q7r8");
+  const int heldLock = open((held + "/TrimmoxProcess").c_str(), O_RDWR);
+  ASSERT_GE(heldLock, 0);
+  struct flock lock {};
+  lock.l_type = F_RDLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(heldLock, F_OFD_SETLK, &lock), 0);
+  // Something no run of ours puts there.
+  const std::string unknown = make("private-" + ended + "-s9t0u1");
+  ASSERT_EQ(mkdir((unknown + "/inner").c_str(), 0700), 0);
+  const std::string target = make("target");
+  const std::string link = base + "/private-" + ended + "-v2w3x4";
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  const std::string others = base + "/private-" + ended + "-y5z6a7";
+  const bool withOthers = MakeAnotherUsersDirectory(others, 0700);
+
+  ASSERT_TRUE(UsePrivateNamedMutexDirectory());
+  EXPECT_FALSE(fs::exists(abandoned));
+  EXPECT_FALSE(fs::exists(empty));
+  for (const std::string& kept : {running, oldStyle, other, held, unknown, target}) {
+    SCOPED_TRACE(kept);
+    EXPECT_TRUE(fs::is_directory(kept));
+  }
+  EXPECT_TRUE(fs::exists(held + "/TrimmoxProcess"));
+  EXPECT_TRUE(fs::exists(target + "/TrimmoxProcess"));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(fs::is_directory(others), withOthers);
+  RemovePrivateNamedMutexDirectory();
+  close(heldLock);
+  if (!withOthers) GTEST_SKIP() << "all but " << kNeedsRoot;
 }
 
 }  // namespace
