@@ -4,17 +4,16 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
-#include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <thread>
 
 #include "analysis/frame_header.h"
 #include "cli/console_job.h"
+#include "cli/interrupts.h"
+#include "cli/output.h"
 #include "jobs/job_control.h"
 #include "jobs/result_texts.h"
 #include "platform/console/console_window.h"
@@ -27,36 +26,22 @@ namespace {
 constexpr int kExitDone = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
+// Plus the number of the signal that ended the run, as a shell reports it.
+constexpr int kExitSignalled = 128;
 
 AppRecord record;
-
-// Ctrl-C and a termination request become a message to the dialog, which asks the running job to
-// stop. They are taken by a thread of their own so that nothing runs inside a signal handler.
-void WatchInterrupts(WindowHandle dialog) {
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);  // also for every thread started from now on
-  std::thread([signals, dialog] {
-    for (;;) {
-      int signal = 0;
-      if (sigwait(&signals, &signal) == 0) PostWindowMessage(dialog, kInterruptMessage);
-    }
-  }).detach();
-}
 
 void PrintInfo() {
   const StreamInfoTexts texts = FormatStreamInfo(record.streamInfo);
   for (size_t i = 0; i < texts.size(); ++i) {
     const bool continues = i > 0 && std::strcmp(texts[i].label, texts[i - 1].label) == 0;
     if (continues) {
-      std::printf("  %s", texts[i].text);
+      PrintOut("  %s", texts[i].text);
     } else {
-      std::printf("%s%s: %s", i > 0 ? "\n" : "", texts[i].label, texts[i].text);
+      PrintOut("%s%s: %s", i > 0 ? "\n" : "", texts[i].label, texts[i].text);
     }
   }
-  std::printf("\n");
+  PrintOut("\n");
 }
 
 void PrintInfoJson(const std::string& result) {
@@ -77,18 +62,23 @@ void PrintInfoJson(const std::string& result) {
     out["isWaveEmbedded"] = info.isWaveEmbedded == 1;
     out["isVbr"] = info.isVbr == 1;
   }
-  std::printf("%s\n", out.dump(2).c_str());
+  PrintOut("%s\n", out.dump(2).c_str());
 }
 
+// Stops at the first write that fails: the rest could not be read by anyone.
 void PrintFrames() {
+  BeginBreakableOutput();
   for (uint32_t i = 0; i < record.streamInfo.frameCount; ++i) {
     const FrameEntry& entry = record.frameTable[i];
     FrameHeader header{};
     DecodeFrameHeader(header, entry.rawHeader);
     ValidateFrameHeader(header);
-    std::printf("%u %u %d %02x%02x%02x%02x\n", i, entry.offset, header.frameLength,
-                entry.rawHeader[0], entry.rawHeader[1], entry.rawHeader[2], entry.rawHeader[3]);
+    if (!PrintOut("%u %u %d %02x%02x%02x%02x\n", i, entry.offset, header.frameLength,
+                  entry.rawHeader[0], entry.rawHeader[1], entry.rawHeader[2], entry.rawHeader[3])) {
+      break;
+    }
   }
+  EndBreakableOutput();
 }
 
 // The record holds paths of at most 255 bytes; a longer one is refused, never cut short.
@@ -103,9 +93,7 @@ int Failed(const std::string& result) {
   return kExitFailed;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   CLI::App app{"Trimmox: MPEG audio files, scanned frame by frame and cut byte for byte."};
   app.name("trimmox-cli");
   app.require_subcommand(1);
@@ -153,6 +141,7 @@ int main(int argc, char** argv) {
     PrintInfo();
   } else if (*frames) {
     PrintFrames();
+    if (InterruptSignal() != 0) status = kExitSignalled + InterruptSignal();
   } else {
     ChooseCut(record, output.c_str(), begin.c_str(), end.c_str(), byTime);
     const std::string result = RunConsoleJob(record, JobKind::Cut, nullptr);
@@ -160,4 +149,14 @@ int main(int argc, char** argv) {
   }
   CloseConsoleRecord(record);
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  HoldInterrupts();
+  PrepareStandardStreams();
+  const int status = Run(argc, argv);
+  // A result that could not be written is no success.
+  return FinishOutput() || status != kExitDone ? status : kExitFailed;
 }
