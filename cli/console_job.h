@@ -14,8 +14,11 @@ constexpr uint32_t kInterruptMessage = WM_USER + 100;
 
 // Sets the record up as the window does at its start: the console dialog and the two locks, named
 // in a directory private to this process so that copies of the front end run side by side.
-// False when the private directory cannot be made.
+// False when the private directory cannot be made; errno says why.
 bool OpenConsoleRecord(AppRecord& app);
+// What a failed OpenConsoleRecord tells the user, from the errno it left: the directory it could
+// not use, and why.
+std::string OpenConsoleRecordFailure(int error);
 // Stops what runs, frees the table, closes the locks and removes the private directory.
 void CloseConsoleRecord(AppRecord& app);
 

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -124,7 +125,7 @@ int Run(int argc, char** argv) {
   if (!FitsRecord(input) || !FitsRecord(output)) return kExitUsage;
 
   if (!OpenConsoleRecord(record)) {
-    std::fprintf(stderr, "trimmox-cli: cannot make a private directory for its locks\n");
+    std::fprintf(stderr, "trimmox-cli: %s\n", OpenConsoleRecordFailure(errno).c_str());
     return kExitFailed;
   }
   if (isatty(STDERR_FILENO)) ShowConsoleProgress(record.dialogWindow, IDC_PROGRESS, IDC_PERCENT);

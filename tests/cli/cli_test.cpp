@@ -325,6 +325,10 @@ TEST_F(CliTest, AnInterruptStopsTheLoadAndTheLockDirectoryGoes) {
 
 using Paths = std::vector<std::string>;
 
+fs::perms Permissions(const std::string& path) {
+  return fs::symlink_status(path).permissions() & fs::perms::mask;
+}
+
 TEST_F(CliTest, AnInterruptBreaksOffTheListingAlsoWhileItWaitsForTheReader) {
   const std::string path = Write("a.mp3", Frames(0xFFFB9064, 20000));  // 470 KiB of listing
   for (const auto& [signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
@@ -387,6 +391,125 @@ TEST_F(CliTest, AReaderThatGoesAwayEndsTheListingQuietly) {
   EXPECT_EQ(o.status, 1);  // not ended by SIGPIPE before its tear-down
   EXPECT_EQ(o.err, "");
   EXPECT_EQ(PrivateDirectories(), Paths{});
+}
+
+TEST_F(CliTest, ARunKilledOutrightLeavesNothingForLong) {
+  const std::string slow = SlowToLoad();
+  const pid_t killed = Spawn({"info", slow}, {.name = "killed"});
+  const std::string left = AwaitPrivateDirectory(killed);
+  kill(killed, SIGKILL);
+  Wait(killed);
+  ASSERT_TRUE(fs::is_directory(left));
+
+  const pid_t running = Spawn({"info", slow}, {.interruptsHeld = true, .name = "running"});
+  const std::string used = AwaitPrivateDirectory(running);
+  EXPECT_FALSE(fs::exists(left));
+  const Outcome o = Run({"info", Sample("cbr128_44k_js.mp3")});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_TRUE(fs::is_directory(used));  // in use: kept
+  kill(running, SIGINT);
+  EXPECT_EQ(Wait(running, 60).err, "Canceled\n");
+  EXPECT_EQ(PrivateDirectories(), Paths{});
+}
+
+TEST_F(CliTest, TheUmaskNeverSpoilsTheLockDirectory) {
+  const std::string path = Write("a.mp3", Frames(0xFFFB9064, 50));
+  for (const char* mask : {"0777", "0077", "0022", "0000"}) {
+    SCOPED_TRACE(mask);
+    fs::remove_all(runtime.File("trimmox"));
+    const Outcome o = Run({"cut", path, dir.File("out.mp3"), "--end", "10"},
+                          {.through = {"/bin/sh", "-c", std::string("umask ") + mask + "; exec \"$@\"", "sh"}});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(Permissions(runtime.File("trimmox")), fs::perms::owner_all);
+    EXPECT_EQ(PrivateDirectories(), Paths{});
+    fs::remove(dir.File("out.mp3"));
+  }
+}
+
+// The directory of our own in /tmp serves instead; nothing is made where the variable points.
+TEST_F(CliTest, ARuntimeDirectoryThatIsNotTheUsersIsPassedOver) {
+  const std::string file = dir.File("file");
+  std::ofstream(file) << "x";
+  const std::string open = dir.File("open");
+  ASSERT_EQ(mkdir(open.c_str(), 0700), 0);
+  ASSERT_EQ(chmod(open.c_str(), 0777), 0);
+  const std::string missing = dir.File("missing");
+  std::vector<std::string> values = {"XDG_RUNTIME_DIR", "XDG_RUNTIME_DIR=", "XDG_RUNTIME_DIR=relative",
+                                     "XDG_RUNTIME_DIR=" + file, "XDG_RUNTIME_DIR=" + open,
+                                     "XDG_RUNTIME_DIR=" + missing};
+  // After su the variable still names the previous user's directory.
+  const std::string others = dir.File("others");
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(mkdir(others.c_str(), 0700), 0);
+    ASSERT_EQ(chown(others.c_str(), 65534, 65534), 0);
+    values.push_back("XDG_RUNTIME_DIR=" + others);
+  }
+  for (const std::string& value : values) {
+    SCOPED_TRACE(value);
+    const Outcome o = Run({"info", Sample("cbr128_44k_js.mp3")}, {.environment = {value}});
+    EXPECT_EQ(o.status, 0) << o.err;
+  }
+  EXPECT_FALSE(fs::exists(open + "/trimmox"));
+  EXPECT_FALSE(fs::exists(missing));
+  if (root) {
+    EXPECT_FALSE(fs::exists(others + "/trimmox"));
+  } else {
+    GTEST_SKIP() << "all but another user's directory, which needs root to make (chown)";
+  }
+}
+
+// /tmp/trimmox-<uid> is the one place that anyone can plant something in before us.
+TEST_F(CliTest, WhatIsPlantedInTmpInsteadOfOurDirectoryIsNeverUsed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to run the program as another user";
+  if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs setpriv, to run the program as another user";
+  const std::string user = std::to_string(100000 + getpid());  // a user that runs nothing else
+  const uid_t uid = static_cast<uid_t>(std::stoul(user));
+  const std::string base = "/tmp/trimmox-" + user;
+  const Launch asUser{.environment = {"XDG_RUNTIME_DIR"},
+                      .through = {"setpriv", "--reuid=" + user, "--regid=" + user, "--clear-groups"}};
+  const std::string target = dir.File("target");
+  ASSERT_EQ(mkdir(target.c_str(), 0700), 0);
+  ASSERT_EQ(chown(target.c_str(), uid, uid), 0);
+  struct Planted { const char* what; int (*plant)(const std::string& base, const std::string& target, uid_t); };
+  const Planted planted[] = {
+      {"it is a symbolic link",
+       [](const std::string& b, const std::string& t, uid_t) { return symlink(t.c_str(), b.c_str()); }},
+      {"it belongs to another user",
+       [](const std::string& b, const std::string&, uid_t) { return mkdir(b.c_str(), 0700); }},
+      {"it is not a directory",
+       [](const std::string& b, const std::string&, uid_t u) {
+         const int fd = open(b.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+         return fd < 0 ? -1 : fchown(fd, u, u) | close(fd);
+       }},
+  };
+  for (const Planted& p : planted) {
+    SCOPED_TRACE(p.what);
+    fs::remove_all(base);
+    ASSERT_EQ(p.plant(base, target, uid), 0);
+    const Outcome o = Run({"info", Sample("cbr128_44k_js.mp3")}, asUser);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "trimmox-cli: cannot use " + base + " for its locks: " + p.what +
+                         "; remove it, or set XDG_RUNTIME_DIR to a private directory\n");
+    EXPECT_TRUE(fs::is_empty(target));
+  }
+  // Our own, with a mode that lets others in, is repaired; a missing one is made.
+  fs::remove_all(base);
+  ASSERT_EQ(mkdir(base.c_str(), 0755), 0);
+  ASSERT_EQ(chown(base.c_str(), uid, uid), 0);
+  for (const bool made : {false, true}) {
+    SCOPED_TRACE(made ? "made" : "repaired");
+    if (made) fs::remove_all(base);
+    const Outcome o = Run({"info", Sample("cbr128_44k_js.mp3")}, asUser);
+    EXPECT_EQ(o.status, 0) << o.err;
+    struct stat status {};
+    ASSERT_EQ(lstat(base.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, uid);
+    EXPECT_EQ(Permissions(base), fs::perms::owner_all);
+    EXPECT_TRUE(fs::is_empty(base));
+  }
+  fs::remove_all(base);
 }
 
 }  // namespace
