@@ -165,10 +165,10 @@ class CliTest : public testing::Test {
   }
 
   // The private lock directories in the runtime directory, by the process ids in their names.
-  std::vector<std::string> PrivateDirectories(const std::string& base = "") {
+  std::vector<std::string> PrivateDirectories() {
     std::vector<std::string> found;
     std::error_code ignored;
-    for (const auto& entry : fs::directory_iterator(base.empty() ? runtime.File("trimmox") : base, ignored)) {
+    for (const auto& entry : fs::directory_iterator(runtime.File("trimmox"), ignored)) {
       if (entry.path().filename().string().starts_with("private-")) found.push_back(entry.path());
     }
     return found;
