@@ -4,17 +4,17 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
-#include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <thread>
 
 #include "analysis/frame_header.h"
 #include "cli/console_session.h"
+#include "cli/interrupts.h"
+#include "cli/output.h"
 #include "jobs/result_texts.h"
 #include "platform/console/console_window.h"
 #include "res/resource_ids.h"
@@ -26,24 +26,10 @@ namespace {
 constexpr int kExitDone = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
+// Plus the number of the signal that ended the run, as a shell reports it.
+constexpr int kExitSignalled = 128;
 
 const AppRecord& record = appRecord;
-
-// Ctrl-C and a termination request become a message to the dialog, which asks the running job to
-// stop. They are taken by a thread of their own so that nothing runs inside a signal handler.
-void WatchInterrupts(WindowHandle dialog) {
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);  // also for every thread started from now on
-  std::thread([signals, dialog] {
-    for (;;) {
-      int signal = 0;
-      if (sigwait(&signals, &signal) == 0) PostWindowMessage(dialog, kInterruptMessage);
-    }
-  }).detach();
-}
 
 // The value statics as the window shows them, each with its label; the two durations share a line.
 void PrintInfo(WindowHandle dialog) {
@@ -53,13 +39,13 @@ void PrintInfo(WindowHandle dialog) {
     ReadEditLine(GetDialogItem(dialog, row.controlId), text, sizeof text);
     const bool continues = previousLabel != nullptr && std::strcmp(row.label, previousLabel) == 0;
     if (continues) {
-      std::printf("  %s", text);
+      PrintOut("  %s", text);
     } else {
-      std::printf("%s%s: %s", previousLabel != nullptr ? "\n" : "", row.label, text);
+      PrintOut("%s%s: %s", previousLabel != nullptr ? "\n" : "", row.label, text);
     }
     previousLabel = row.label;
   }
-  std::printf("\n");
+  PrintOut("\n");
 }
 
 void PrintInfoJson(const std::string& result) {
@@ -80,18 +66,23 @@ void PrintInfoJson(const std::string& result) {
     out["isWaveEmbedded"] = info.isWaveEmbedded == 1;
     out["isVbr"] = info.isVbr == 1;
   }
-  std::printf("%s\n", out.dump(2).c_str());
+  PrintOut("%s\n", out.dump(2).c_str());
 }
 
+// Stops at the first write that fails: the rest could not be read by anyone.
 void PrintFrames() {
+  BeginBreakableOutput();
   for (uint32_t i = 0; i < record.streamInfo.frameCount; ++i) {
     const FrameEntry& entry = record.frameTable[i];
     FrameHeader header{};
     DecodeFrameHeader(header, entry.rawHeader);
     ValidateFrameHeader(header);
-    std::printf("%u %u %d %02x%02x%02x%02x\n", i, entry.offset, header.frameLength,
-                entry.rawHeader[0], entry.rawHeader[1], entry.rawHeader[2], entry.rawHeader[3]);
+    if (!PrintOut("%u %u %d %02x%02x%02x%02x\n", i, entry.offset, header.frameLength,
+                  entry.rawHeader[0], entry.rawHeader[1], entry.rawHeader[2], entry.rawHeader[3])) {
+      break;
+    }
   }
+  EndBreakableOutput();
 }
 
 // The record holds paths of at most 255 bytes; a longer one is refused, never cut short.
@@ -106,9 +97,7 @@ int Failed(const std::string& result) {
   return kExitFailed;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   CLI::App app{"Trimmox: MPEG audio files, scanned frame by frame and cut byte for byte."};
   app.name("trimmox-cli");
   app.require_subcommand(1);
@@ -140,7 +129,7 @@ int main(int argc, char** argv) {
 
   WindowHandle dialog = OpenConsoleSession();
   if (dialog == nullptr) {
-    std::fprintf(stderr, "trimmox-cli: cannot make a private directory for its locks\n");
+    std::fprintf(stderr, "trimmox-cli: %s\n", ConsoleSessionFailure(errno).c_str());
     return kExitFailed;
   }
   if (isatty(STDERR_FILENO)) ShowConsoleProgress(dialog, IDC_PROGRESS, IDC_PERCENT);
@@ -158,6 +147,7 @@ int main(int argc, char** argv) {
     PrintInfo(dialog);
   } else if (*frames) {
     PrintFrames();
+    if (InterruptSignal() != 0) status = kExitSignalled + InterruptSignal();
   } else {
     const std::string result = CutThroughDialog(dialog, output, begin, end, byTime);
     ClearConsoleProgress(dialog);
@@ -165,4 +155,14 @@ int main(int argc, char** argv) {
   }
   CloseConsoleSession(dialog);
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  HoldInterrupts();
+  PrepareStandardStreams();
+  const int status = Run(argc, argv);
+  // A result that could not be written is no success.
+  return FinishOutput() || status != kExitDone ? status : kExitFailed;
 }

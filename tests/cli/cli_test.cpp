@@ -4,13 +4,19 @@
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "tests/support/frame_writer.h"
 #include "tests/support/temp_dir.h"
@@ -19,6 +25,7 @@ extern char** environ;
 
 namespace {
 
+namespace fs = std::filesystem;
 using fixture::Bytes;
 using fixture::Frames;
 using fixture::operator+;
@@ -28,9 +35,34 @@ struct Outcome {
   std::string out, err;
 };
 
+// Standard output of the program: the file "stdout" in the test's directory, none at all, or a
+// descriptor of the test's.
+constexpr int kOutputToFile = -1;
+constexpr int kOutputClosed = -2;
+
+// How a test starts the program. By default as a script would, with its output in files and a
+// runtime directory of its own, so that runs never meet the user's or each other's.
+struct Launch {
+  // The program starts with SIGINT and SIGTERM blocked, so that one sent before it is ready
+  // waits for it instead of ending it.
+  bool interruptsHeld = false;
+  int output = kOutputToFile;
+  // "NAME=value" sets a variable, "NAME" removes it.
+  std::vector<std::string> environment = {};
+  // A program that runs it: a shell that sets the umask, setpriv for another user.
+  std::vector<std::string> through = {};
+  // Names the files of its output, for runs side by side.
+  std::string name = "run";
+};
+
+// A status Wait gives for a program it had to kill because it never ended.
+constexpr int kStuck = -2;
+
 class CliTest : public testing::Test {
  protected:
   TempDir dir;
+  TempDir runtime;
+  std::map<pid_t, std::string> names;
 
   std::string Sample(const char* name) { return std::string(TRIMMOX_SAMPLES_DIR) + "/" + name; }
 
@@ -40,46 +72,125 @@ class CliTest : public testing::Test {
     return path;
   }
 
-  // interruptsHeld: the program starts with SIGINT blocked, so that an interrupt sent before it is
-  // ready waits for it instead of ending it.
-  pid_t Spawn(std::vector<std::string> args, bool interruptsHeld = false) {
+  // A file whose load takes long: zeros are searched byte by byte.
+  std::string SlowToLoad() {
+    const std::string path = dir.File("zeros.bin");
+    { std::ofstream create(path); }
+    EXPECT_EQ(truncate(path.c_str(), 8ll << 30 >> 2), 0);
+    return path;
+  }
+
+  std::vector<std::string> Environment(const Launch& launch) {
+    std::vector<std::string> changes = {"XDG_RUNTIME_DIR=" + runtime.path()};
+    changes.insert(changes.end(), launch.environment.begin(), launch.environment.end());
+    std::vector<std::string> result;
+    for (char** variable = environ; *variable != nullptr; ++variable) result.push_back(*variable);
+    for (const std::string& change : changes) {
+      const std::string name = change.substr(0, change.find('='));
+      std::erase_if(result, [&](const std::string& v) { return v.compare(0, name.size() + 1, name + "=") == 0; });
+      if (change.find('=') != std::string::npos) result.push_back(change);
+    }
+    return result;
+  }
+
+  pid_t Spawn(std::vector<std::string> args, const Launch& launch = {}) {
     args.insert(args.begin(), TRIMMOX_CLI);
+    args.insert(args.begin(), launch.through.begin(), launch.through.end());
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    std::vector<std::string> environment = Environment(launch);
+    std::vector<char*> envp;
+    for (std::string& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, dir.File("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, dir.File("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (launch.output == kOutputToFile) {
+      posix_spawn_file_actions_addopen(&actions, 1, dir.File(launch.name + ".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    } else if (launch.output == kOutputClosed) {
+      posix_spawn_file_actions_addclose(&actions, 1);
+    } else {
+      posix_spawn_file_actions_adddup2(&actions, launch.output, 1);
+    }
+    posix_spawn_file_actions_addopen(&actions, 2, dir.File(launch.name + ".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    if (interruptsHeld) {
-      sigset_t held;
-      sigemptyset(&held);
+    // SIGPIPE as a shell leaves it, whatever the test runner did with it.
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    sigset_t held;
+    sigemptyset(&held);
+    if (launch.interruptsHeld) {
       sigaddset(&held, SIGINT);
-      posix_spawnattr_setsigmask(&attributes, &held);
-      posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+      sigaddset(&held, SIGTERM);
     }
+    posix_spawnattr_setsigmask(&attributes, &held);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = -1;
-    EXPECT_EQ(posix_spawn(&pid, TRIMMOX_CLI, &actions, &attributes, argv.data(), environ), 0);
+    EXPECT_EQ(posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data()), 0);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
+    names[pid] = launch.name;
     return pid;
   }
 
-  Outcome Wait(pid_t pid) {
+  // stuckAfterSeconds: for a program that might never end, a limit far above any run here.
+  Outcome Wait(pid_t pid, int stuckAfterSeconds = 0) {
     int status = 0;
-    waitpid(pid, &status, 0);
+    bool stuck = false;
+    for (int waited = 0; stuckAfterSeconds > 0 && waitpid(pid, &status, WNOHANG) == 0; ++waited) {
+      if (waited == stuckAfterSeconds * 100) {
+        stuck = true;
+        kill(pid, SIGKILL);
+        break;
+      }
+      usleep(10 * 1000);
+    }
+    if (stuckAfterSeconds == 0 || stuck) waitpid(pid, &status, 0);
     auto slurp = [](const std::string& path) {
       std::ifstream in(path);
       std::stringstream text;
       text << in.rdbuf();
       return text.str();
     };
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(dir.File("stdout")), slurp(dir.File("stderr"))};
+    const int code = stuck ? kStuck : WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const std::string name = names[pid];
+    return {code, slurp(dir.File(name + ".stdout")), slurp(dir.File(name + ".stderr"))};
   }
 
-  Outcome Run(std::vector<std::string> args) { return Wait(Spawn(std::move(args))); }
+  Outcome Run(std::vector<std::string> args, const Launch& launch = {}) {
+    return Wait(Spawn(std::move(args), launch));
+  }
+
+  // The private lock directories in the runtime directory, by the process ids in their names.
+  std::vector<std::string> PrivateDirectories() {
+    std::vector<std::string> found;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(runtime.File("trimmox"), ignored)) {
+      if (entry.path().filename().string().starts_with("private-")) found.push_back(entry.path());
+    }
+    return found;
+  }
+
+  std::string PrivateDirectoryOf(pid_t pid) {
+    for (const std::string& path : PrivateDirectories()) {
+      if (fs::path(path).filename().string().starts_with("private-" + std::to_string(pid) + "-")) return path;
+    }
+    return {};
+  }
+
+  // Waits until the running program has made its private directory.
+  std::string AwaitPrivateDirectory(pid_t pid) {
+    for (int i = 0; i < 3000; ++i) {
+      const std::string found = PrivateDirectoryOf(pid);
+      if (!found.empty()) return found;
+      usleep(10 * 1000);
+    }
+    ADD_FAILURE() << "no private directory of " << pid;
+    return {};
+  }
 };
 
 TEST_F(CliTest, InfoJsonOnAGeneratedStream) {
@@ -198,17 +309,207 @@ TEST_F(CliTest, ACutOfAnEncoderMadeFileRescansAsItsRange) {
   EXPECT_EQ(nlohmann::json::parse(o.out)["badFrameCount"], 0);
 }
 
-TEST_F(CliTest, CtrlCStopsTheJob) {
-  // Zeros are searched byte by byte: this load would take long.
-  const std::string path = dir.File("zeros.bin");
-  { std::ofstream create(path); }
-  ASSERT_EQ(truncate(path.c_str(), 8ll << 30 >> 2), 0);
-  const pid_t pid = Spawn({"info", path}, true);
-  usleep(200 * 1000);
-  kill(pid, SIGINT);
-  const Outcome o = Wait(pid);
-  EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.err, "Canceled\n");
+TEST_F(CliTest, AnInterruptStopsTheLoadAndTheLockDirectoryGoes) {
+  const std::string path = SlowToLoad();
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    const pid_t pid = Spawn({"info", path}, {.interruptsHeld = true});
+    usleep(200 * 1000);
+    kill(pid, signal);
+    const Outcome o = Wait(pid, 60);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "Canceled\n");
+    EXPECT_EQ(PrivateDirectories(), std::vector<std::string>{});
+  }
+}
+
+using Paths = std::vector<std::string>;
+
+fs::perms Permissions(const std::string& path) {
+  return fs::symlink_status(path).permissions() & fs::perms::mask;
+}
+
+TEST_F(CliTest, AnInterruptBreaksOffTheListingAlsoWhileItWaitsForTheReader) {
+  const std::string path = Write("a.mp3", Frames(0xFFFB9064, 20000));  // 470 KiB of listing
+  for (const auto& [signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+    SCOPED_TRACE(signal);
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    const pid_t pid = Spawn({"frames", path}, {.output = ends[1]});
+    close(ends[1]);
+    // Nobody reads: the listing fills the pipe and waits.
+    int queued = 0;
+    for (int i = 0; i < 3000 && queued < 60000; ++i) {
+      ioctl(ends[0], FIONREAD, &queued);
+      usleep(10 * 1000);
+    }
+    kill(pid, signal);
+    const Outcome o = Wait(pid, 60);
+    close(ends[0]);
+    EXPECT_EQ(o.status, status);
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(PrivateDirectories(), Paths{});
+  }
+}
+
+TEST_F(CliTest, OutputThatCannotBeWrittenFailsTheRun) {
+  const std::string path = Write("a.mp3", Frames(0xFFFB9064, 2000));
+  const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  struct Output { int descriptor; const char* error; };
+  for (const Output& output : {Output{full, "No space left on device"},
+                               Output{kOutputClosed, "Bad file descriptor"}}) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"info", path}, {"info", "--json", path}, {"frames", path}, {"--help"}}) {
+      SCOPED_TRACE(args[0] + (args.size() > 2 ? " " + args[1] : "") + ": " + output.error);
+      const Outcome o = Run(args, {.output = output.descriptor});
+      EXPECT_EQ(o.status, 1);
+      EXPECT_EQ(o.err, std::string("trimmox-cli: cannot write to standard output: ") + output.error + "\n");
+      EXPECT_EQ(PrivateDirectories(), Paths{});
+    }
+  }
+  close(full);
+  // A cut writes nothing there.
+  const Outcome o = Run({"cut", path, dir.File("out.mp3"), "--end", "10"}, {.output = kOutputClosed});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(fs::file_size(dir.File("out.mp3")), 10u * 417);
+}
+
+TEST_F(CliTest, AReaderThatGoesAwayEndsTheListingQuietly) {
+  const std::string path = Write("a.mp3", Frames(0xFFFB9064, 20000));  // more than a pipe holds
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  const pid_t pid = Spawn({"frames", path}, {.output = ends[1]});
+  close(ends[1]);
+  // As head -1 does: one line, then gone.
+  std::string line;
+  char c = 0;
+  while (read(ends[0], &c, 1) == 1 && c != '\n') line += c;
+  close(ends[0]);
+  const Outcome o = Wait(pid, 60);
+  EXPECT_EQ(line, "0 0 417 fffb9064");
+  EXPECT_EQ(o.status, 1);  // not ended by SIGPIPE before its tear-down
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(PrivateDirectories(), Paths{});
+}
+
+TEST_F(CliTest, ARunKilledOutrightLeavesNothingForLong) {
+  const std::string slow = SlowToLoad();
+  const pid_t killed = Spawn({"info", slow}, {.name = "killed"});
+  const std::string left = AwaitPrivateDirectory(killed);
+  kill(killed, SIGKILL);
+  Wait(killed);
+  ASSERT_TRUE(fs::is_directory(left));
+
+  const pid_t running = Spawn({"info", slow}, {.interruptsHeld = true, .name = "running"});
+  const std::string used = AwaitPrivateDirectory(running);
+  EXPECT_FALSE(fs::exists(left));
+  const Outcome o = Run({"info", Sample("cbr128_44k_js.mp3")});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_TRUE(fs::is_directory(used));  // in use: kept
+  kill(running, SIGINT);
+  EXPECT_EQ(Wait(running, 60).err, "Canceled\n");
+  EXPECT_EQ(PrivateDirectories(), Paths{});
+}
+
+TEST_F(CliTest, TheUmaskNeverSpoilsTheLockDirectory) {
+  const std::string path = Write("a.mp3", Frames(0xFFFB9064, 50));
+  for (const char* mask : {"0777", "0077", "0022", "0000"}) {
+    SCOPED_TRACE(mask);
+    fs::remove_all(runtime.File("trimmox"));
+    const Outcome o = Run({"cut", path, dir.File("out.mp3"), "--end", "10"},
+                          {.through = {"/bin/sh", "-c", std::string("umask ") + mask + "; exec \"$@\"", "sh"}});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(Permissions(runtime.File("trimmox")), fs::perms::owner_all);
+    EXPECT_EQ(PrivateDirectories(), Paths{});
+    fs::remove(dir.File("out.mp3"));
+  }
+}
+
+// The directory of our own in /tmp serves instead; nothing is made where the variable points.
+TEST_F(CliTest, ARuntimeDirectoryThatIsNotTheUsersIsPassedOver) {
+  const std::string file = dir.File("file");
+  std::ofstream(file) << "x";
+  const std::string open = dir.File("open");
+  ASSERT_EQ(mkdir(open.c_str(), 0700), 0);
+  ASSERT_EQ(chmod(open.c_str(), 0777), 0);
+  const std::string missing = dir.File("missing");
+  std::vector<std::string> values = {"XDG_RUNTIME_DIR", "XDG_RUNTIME_DIR=", "XDG_RUNTIME_DIR=relative",
+                                     "XDG_RUNTIME_DIR=" + file, "XDG_RUNTIME_DIR=" + open,
+                                     "XDG_RUNTIME_DIR=" + missing};
+  // After su the variable still names the previous user's directory.
+  const std::string others = dir.File("others");
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(mkdir(others.c_str(), 0700), 0);
+    ASSERT_EQ(chown(others.c_str(), 65534, 65534), 0);
+    values.push_back("XDG_RUNTIME_DIR=" + others);
+  }
+  for (const std::string& value : values) {
+    SCOPED_TRACE(value);
+    const Outcome o = Run({"info", Sample("cbr128_44k_js.mp3")}, {.environment = {value}});
+    EXPECT_EQ(o.status, 0) << o.err;
+  }
+  EXPECT_FALSE(fs::exists(open + "/trimmox"));
+  EXPECT_FALSE(fs::exists(missing));
+  if (root) {
+    EXPECT_FALSE(fs::exists(others + "/trimmox"));
+  } else {
+    GTEST_SKIP() << "all but another user's directory, which needs root to make (chown)";
+  }
+}
+
+// /tmp/trimmox-<uid> is the one place that anyone can plant something in before us.
+TEST_F(CliTest, WhatIsPlantedInTmpInsteadOfOurDirectoryIsNeverUsed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to run the program as another user";
+  if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs setpriv, to run the program as another user";
+  const std::string user = std::to_string(100000 + getpid());  // a user that runs nothing else
+  const uid_t uid = static_cast<uid_t>(std::stoul(user));
+  const std::string base = "/tmp/trimmox-" + user;
+  const Launch asUser{.environment = {"XDG_RUNTIME_DIR"},
+                      .through = {"setpriv", "--reuid=" + user, "--regid=" + user, "--clear-groups"}};
+  const std::string target = dir.File("target");
+  ASSERT_EQ(mkdir(target.c_str(), 0700), 0);
+  ASSERT_EQ(chown(target.c_str(), uid, uid), 0);
+  struct Planted { const char* what; int (*plant)(const std::string& base, const std::string& target, uid_t); };
+  const Planted planted[] = {
+      {"it is a symbolic link",
+       [](const std::string& b, const std::string& t, uid_t) { return symlink(t.c_str(), b.c_str()); }},
+      {"it belongs to another user",
+       [](const std::string& b, const std::string&, uid_t) { return mkdir(b.c_str(), 0700); }},
+      {"it is not a directory",
+       [](const std::string& b, const std::string&, uid_t u) {
+         const int fd = open(b.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+         return fd < 0 ? -1 : fchown(fd, u, u) | close(fd);
+       }},
+  };
+  for (const Planted& p : planted) {
+    SCOPED_TRACE(p.what);
+    fs::remove_all(base);
+    ASSERT_EQ(p.plant(base, target, uid), 0);
+    const Outcome o = Run({"info", Sample("cbr128_44k_js.mp3")}, asUser);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "trimmox-cli: cannot use " + base + " for its locks: " + p.what +
+                         "; remove it, or set XDG_RUNTIME_DIR to a private directory\n");
+    EXPECT_TRUE(fs::is_empty(target));
+  }
+  // Our own, with a mode that lets others in, is repaired; a missing one is made.
+  fs::remove_all(base);
+  ASSERT_EQ(mkdir(base.c_str(), 0755), 0);
+  ASSERT_EQ(chown(base.c_str(), uid, uid), 0);
+  for (const bool made : {false, true}) {
+    SCOPED_TRACE(made ? "made" : "repaired");
+    if (made) fs::remove_all(base);
+    const Outcome o = Run({"info", Sample("cbr128_44k_js.mp3")}, asUser);
+    EXPECT_EQ(o.status, 0) << o.err;
+    struct stat status {};
+    ASSERT_EQ(lstat(base.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, uid);
+    EXPECT_EQ(Permissions(base), fs::perms::owner_all);
+    EXPECT_TRUE(fs::is_empty(base));
+  }
+  fs::remove_all(base);
 }
 
 }  // namespace

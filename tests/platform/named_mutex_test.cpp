@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <climits>
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
@@ -11,6 +13,7 @@
 #include <future>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -48,29 +51,79 @@ class NamedMutexDefaultDirectoryTest : public NamedMutexTest {
   std::string saved;
 };
 
+constexpr const char* kNeedsRoot = "another user's directory needs root to make (chown to 65534)";
+
+// False when this process may not give the directory away.
+bool MakeAnotherUsersDirectory(const std::string& path, mode_t mode) {
+  if (geteuid() != 0) return false;
+  return mkdir(path.c_str(), 0700) == 0 && chmod(path.c_str(), mode) == 0 &&
+         chown(path.c_str(), 65534, 65534) == 0;
+}
+
 unsigned PermissionBits(const std::string& path) {
   struct stat status;
   if (lstat(path.c_str(), &status) != 0) return ~0u;
   return status.st_mode & 07777;
 }
 
-TEST_F(NamedMutexTest, DirectoryOthersCouldReachOrReplaceIsRefused) {
-  const std::string open = temp.File("open");
-  ASSERT_EQ(mkdir(open.c_str(), 0700), 0);
-  ASSERT_EQ(chmod(open.c_str(), 0755), 0);
+TEST_F(NamedMutexTest, DirectoryOfThisUserIsMadePrivateAndAnythingElseIsRefused) {
+  // A mode an older run, a umask or a hand left there is repaired, not refused for ever.
+  for (const unsigned mode : {0755u, 0777u, 0711u, 0500u, 0000u}) {
+    SCOPED_TRACE(mode);
+    const std::string directory = temp.File("mode-" + std::to_string(mode));
+    ASSERT_EQ(mkdir(directory.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(directory.c_str(), mode), 0);
+    EXPECT_TRUE(SetNamedMutexDirectory(directory.c_str()));
+    EXPECT_EQ(PermissionBits(directory), 0700u);
+  }
+
   const std::string good = temp.File("good");
-  ASSERT_EQ(mkdir(good.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(good.c_str(), 0755), 0);
   const std::string link = temp.File("link");
   ASSERT_EQ(symlink(good.c_str(), link.c_str()), 0);
   const std::string file = temp.File("file");
   std::ofstream(file) << "x";
   ASSERT_EQ(chmod(file.c_str(), 0700), 0);
-
-  for (const std::string& refused : {open, link, file, std::string()}) {
-    SCOPED_TRACE(refused);
-    EXPECT_FALSE(SetNamedMutexDirectory(refused.c_str()));
+  struct Refused { std::string path; int error; };
+  const Refused refused[] = {{link, ELOOP}, {file, ENOTDIR}, {temp.File("none/new"), ENOENT}};
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(r.path);
+    errno = 0;
+    EXPECT_FALSE(SetNamedMutexDirectory(r.path.c_str()));
+    EXPECT_EQ(errno, r.error);
   }
-  EXPECT_TRUE(SetNamedMutexDirectory(good.c_str()));
+  EXPECT_FALSE(SetNamedMutexDirectory(""));
+  EXPECT_EQ(PermissionBits(good), 0755u);  // a link's target is left as it was
+}
+
+TEST_F(NamedMutexTest, AnotherUsersDirectoryIsRefusedAndLeftAsItWas) {
+  const std::string others = temp.File("others");
+  if (!MakeAnotherUsersDirectory(others, 0755)) GTEST_SKIP() << kNeedsRoot;
+  errno = 0;
+  EXPECT_FALSE(SetNamedMutexDirectory(others.c_str()));
+  EXPECT_EQ(errno, EPERM);
+  EXPECT_EQ(PermissionBits(others), 0755u);
+}
+
+// The umask of whoever starts the program takes no bit the locks need, and adds none.
+TEST_F(NamedMutexTest, ModesDoNotDependOnTheUmask) {
+  for (const mode_t mask : {0077, 0022, 0777, 0000}) {
+    SCOPED_TRACE(mask);
+    const std::string directory = temp.File("umask-" + std::to_string(mask));
+    const mode_t saved = umask(mask);
+    const bool set = SetNamedMutexDirectory(directory.c_str());
+    NamedMutexHandle created = nullptr;
+    const NamedMutexCreate create = set ? CreateNamedMutex("masked", created) : NamedMutexCreate::Failed;
+    umask(saved);
+    ASSERT_TRUE(set);
+    ASSERT_EQ(create, NamedMutexCreate::Created);
+    EXPECT_EQ(PermissionBits(directory), 0700u);
+    EXPECT_EQ(PermissionBits(directory + "/masked"), 0600u);
+    NamedMutexHandle opened = nullptr;
+    EXPECT_TRUE(OpenNamedMutex("masked", opened));
+    CloseNamedMutex(opened);
+    CloseNamedMutex(created);
+  }
 }
 
 TEST_F(NamedMutexTest, MissingDirectoryIsCreatedPrivate) {
@@ -311,11 +364,123 @@ TEST_F(NamedMutexDefaultDirectoryTest, PrivateDirectoryLivesInTheUsersAndGoesAga
   CloseNamedMutex(handle);
 }
 
-TEST_F(NamedMutexDefaultDirectoryTest, DirectoryOthersCouldReachIsRefused) {
+TEST_F(NamedMutexDefaultDirectoryTest, DirectoryLeftOpenToOthersIsMadePrivate) {
   const std::string base = runtime.File("trimmox");
   ASSERT_EQ(mkdir(base.c_str(), 0700), 0);
   ASSERT_EQ(chmod(base.c_str(), 0755), 0);
-  EXPECT_FALSE(UsePrivateNamedMutexDirectory());
+  ASSERT_TRUE(UsePrivateNamedMutexDirectory());
+  EXPECT_EQ(PermissionBits(base), 0700u);
+  RemovePrivateNamedMutexDirectory();
+}
+
+TEST_F(NamedMutexDefaultDirectoryTest, PrivateDirectoriesAreMadePrivateWhateverTheUmask) {
+  for (const mode_t mask : {0077, 0022, 0777, 0000}) {
+    SCOPED_TRACE(mask);
+    const std::string user = runtime.File("umask-" + std::to_string(mask));
+    ASSERT_EQ(mkdir(user.c_str(), 0700), 0);
+    ASSERT_EQ(setenv("XDG_RUNTIME_DIR", user.c_str(), 1), 0);
+    const mode_t saved = umask(mask);
+    const bool used = UsePrivateNamedMutexDirectory();
+    umask(saved);
+    ASSERT_TRUE(used);
+    EXPECT_EQ(PermissionBits(user + "/trimmox"), 0700u);
+    for (const fs::directory_entry& entry : fs::directory_iterator(user + "/trimmox")) {
+      EXPECT_EQ(PermissionBits(entry.path()), 0700u);
+    }
+    RemovePrivateNamedMutexDirectory();
+  }
+}
+
+// XDG_RUNTIME_DIR is taken only when it names a real directory of this user that no one else may
+// write to; anything else leads to the directory of our own in /tmp.
+TEST_F(NamedMutexDefaultDirectoryTest, RuntimeDirectoryThatIsNotTheUsersIsPassedOver) {
+  const std::string fallback = "/tmp/trimmox-" + std::to_string(geteuid());
+  const std::string file = runtime.File("file");
+  std::ofstream(file) << "x";
+  const std::string open = runtime.File("open");
+  ASSERT_EQ(mkdir(open.c_str(), 0700), 0);
+  ASSERT_EQ(chmod(open.c_str(), 0777), 0);
+  const std::string link = runtime.File("link");
+  ASSERT_EQ(symlink(runtime.path().c_str(), link.c_str()), 0);
+  std::vector<const char*> passedOver = {nullptr, "", "relative/dir", file.c_str(), open.c_str(),
+                                         link.c_str()};
+  const std::string missing = runtime.File("missing");
+  passedOver.push_back(missing.c_str());
+  // After su the variable still names the previous user's directory.
+  const std::string others = runtime.File("others");
+  if (MakeAnotherUsersDirectory(others, 0700)) passedOver.push_back(others.c_str());
+  char path[PATH_MAX];
+  for (const char* value : passedOver) {
+    SCOPED_TRACE(value == nullptr ? "(unset)" : value);
+    if (value == nullptr) {
+      unsetenv("XDG_RUNTIME_DIR");
+    } else {
+      setenv("XDG_RUNTIME_DIR", value, 1);
+    }
+    ASSERT_TRUE(UserNamedMutexDirectory(path, sizeof path));
+    EXPECT_EQ(std::string(path), fallback);
+  }
+  setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+  ASSERT_TRUE(UserNamedMutexDirectory(path, sizeof path));
+  EXPECT_EQ(std::string(path), runtime.File("trimmox"));
+  EXPECT_FALSE(fs::exists(missing));
+  if (geteuid() != 0) GTEST_SKIP() << "all but " << kNeedsRoot;
+}
+
+// The id of a process that has ended and been waited for.
+pid_t EndedProcessId() {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(0);
+  waitpid(pid, nullptr, 0);
+  return pid;
+}
+
+TEST_F(NamedMutexDefaultDirectoryTest, StartTakesAwayWhatEndedRunsLeftAndNothingElse) {
+  const std::string base = runtime.File("trimmox");
+  ASSERT_EQ(mkdir(base.c_str(), 0700), 0);
+  const std::string ended = std::to_string(EndedProcessId());
+  auto make = [&](const std::string& name, bool withLock = true) {
+    const std::string path = base + "/" + name;
+    EXPECT_EQ(mkdir(path.c_str(), 0700), 0);
+    if (withLock) std::ofstream(path + "/TrimmoxProcess") << std::string(8, '\0');
+    return path;
+  };
+  const std::string abandoned = make("private-" + ended + "-a1b2c3");
+  const std::string empty = make("private-" + ended + "-d4e5f6", false);
+  const std::string running = make("private-" + std::to_string(getpid()) + "-g7h8i9");
+  const std::string oldStyle = make("private-j0k1l2");
+  const std::string other = make("other-" + ended + "-m3n4o5");
+  // Its lock is still held: by a process of another PID namespace, say.
+  const std::string held = make("private-" + ended + "-p6q7r8");
+  const int heldLock = open((held + "/TrimmoxProcess").c_str(), O_RDWR);
+  ASSERT_GE(heldLock, 0);
+  struct flock lock {};
+  lock.l_type = F_RDLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(heldLock, F_OFD_SETLK, &lock), 0);
+  // Something no run of ours puts there.
+  const std::string unknown = make("private-" + ended + "-s9t0u1");
+  ASSERT_EQ(mkdir((unknown + "/inner").c_str(), 0700), 0);
+  const std::string target = make("target");
+  const std::string link = base + "/private-" + ended + "-v2w3x4";
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  const std::string others = base + "/private-" + ended + "-y5z6a7";
+  const bool withOthers = MakeAnotherUsersDirectory(others, 0700);
+
+  ASSERT_TRUE(UsePrivateNamedMutexDirectory());
+  EXPECT_FALSE(fs::exists(abandoned));
+  EXPECT_FALSE(fs::exists(empty));
+  for (const std::string& kept : {running, oldStyle, other, held, unknown, target}) {
+    SCOPED_TRACE(kept);
+    EXPECT_TRUE(fs::is_directory(kept));
+  }
+  EXPECT_TRUE(fs::exists(held + "/TrimmoxProcess"));
+  EXPECT_TRUE(fs::exists(target + "/TrimmoxProcess"));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(fs::is_directory(others), withOthers);
+  RemovePrivateNamedMutexDirectory();
+  close(heldLock);
+  if (!withOthers) GTEST_SKIP() << "all but " << kNeedsRoot;
 }
 
 }  // namespace
