@@ -53,6 +53,8 @@ struct Launch {
   std::vector<std::string> through = {};
   // Names the files of its output, for runs side by side.
   std::string name = "run";
+  // The folder it runs in; "" for the test's own.
+  std::string directory = "";
 };
 
 // A status Wait gives for a program it had to kill because it never ended.
@@ -113,6 +115,7 @@ class CliTest : public testing::Test {
       posix_spawn_file_actions_adddup2(&actions, launch.output, 1);
     }
     posix_spawn_file_actions_addopen(&actions, 2, dir.File(launch.name + ".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!launch.directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, launch.directory.c_str());
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     // SIGPIPE as a shell leaves it, whatever the test runner did with it.
@@ -247,7 +250,7 @@ TEST_F(CliTest, InfoShowsTheWindowsTexts) {
   EXPECT_EQ(o.out,
             "Mpeg: 1.0\nLayer: 3\nDuration: 00:00:06  6 sec\nFrames: 232\nKbit: 128\n"
             "Hertz: 44100 - \tJoint Stereo\nID3 Tag: Yes\nID3v2: Yes\nBad frames: 0\n"
-            "Wave embedded: No\n");
+            "Wave embedded: No\nVBR header: Info at frame 0, 231 frames, 96,965 bytes\n");
   EXPECT_EQ(o.err, "");  // no progress bar when stderr is not a terminal
 }
 
@@ -258,46 +261,150 @@ TEST_F(CliTest, FramesListsEveryFrame) {
   EXPECT_EQ(o.out, "0 0 417 fffb9064\n1 417 417 fffb9064\n2 834 417 fffb9064\n3 1251 418 fffb9264\n");
 }
 
-TEST_F(CliTest, FailuresAndUsage) {
-  const std::string zeros = Write("zeros.bin", Bytes(1000, 0));
-  Outcome o = Run({"info", zeros});
-  EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.err, "Can't read File\n");
-  o = Run({"info", "--json", zeros});
-  EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(nlohmann::json::parse(o.out), nlohmann::json::parse(R"({"result": "Can't read File"})"));
-  o = Run({"frames", dir.File("missing.mp3")});
-  EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.err, "Can't open file\n");
-  for (const std::vector<std::string>& usage : std::vector<std::vector<std::string>>{
-           {}, {"info"}, {"play", zeros}, {"info", "--bogus", zeros}, {"cut", zeros, "out.mp3"}}) {
-    o = Run(usage);
-    EXPECT_EQ(o.status, 2);
-    EXPECT_NE(o.err, "");
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+// Command lines as users type them, run from a folder of their own with relative paths: the exit
+// status and the first line of stderr ("" for none).
+TEST_F(CliTest, CommandLines) {
+  const std::string work = dir.File("work");
+  fs::create_directories(work + "/folder");
+  fixture::WriteBytes(work + "/song.mp3", fixture::Id3v2Tag(64) + Frames(0xFFFB9064, 500));
+  fixture::WriteBytes(work + "/zeros.bin", Bytes(1000, 0));
+  fixture::WriteBytes(work + "/kept.mp3", Bytes(10, 7));
+  fs::copy_file(Sample("cbr128_44k_js.mp3"), work + "/lame.mp3");
+  struct Row {
+    std::vector<std::string> args;
+    int status;
+    std::string firstError;
+  };
+  const Row rows[] = {
+      {{"--version"}, 0, ""},
+      {{}, 2, "ERROR: RequiredError: A subcommand is required"},
+      {{"play", "song.mp3"}, 2, "ERROR: RequiredError: A subcommand is required"},
+      {{"cut", "song.mp3", "out.mp3"}, 2, "ERROR: RequiredError: --end is required"},
+      {{"info", std::string(300, 'a')}, 2, "trimmox-cli: path longer than 255 bytes: " + std::string(300, 'a')},
+      {{"info", "song.mp3"}, 0, ""},
+      {{"info", "missing.mp3"}, 1, "trimmox-cli: missing.mp3: Can't open file (No such file or directory)"},
+      {{"info", "folder"}, 1, "trimmox-cli: folder: Can't open file (Is a directory)"},
+      {{"info", "zeros.bin"}, 1, "trimmox-cli: zeros.bin: Can't read File (no MPEG audio frame found)"},
+      {{"frames", "missing.mp3"}, 1, "trimmox-cli: missing.mp3: Can't open file (No such file or directory)"},
+      {{"cut", "song.mp3", "out.mp3", "--begin", "", "--end", "100"}, 0,
+       "frames 0-99 (0:00.000-0:02.612), 41700 bytes"},
+      {{"cut", "song.mp3", "out.mp3", "--begin", "0:01", "--end", "2", "--time"}, 0,
+       "frames 38-75 (0:00.993-0:01.985), 15846 bytes"},
+      {{"cut", "song.mp3", "out.mp3", "--begin", "0059", "--end", "10"}, 1,
+       "trimmox-cli: song.mp3: Invalid parameter for cutting (frames \"0059\" to \"10\"; the file "
+       "has 500 frames, 0 to 500)"},
+      {{"cut", "song.mp3", "out.mp3", "--begin", "1:3O", "--end", "5", "--time"}, 1,
+       "trimmox-cli: song.mp3: Invalid parameter for cutting (times \"1:3O\" to \"5\"; the file "
+       "lasts 13 seconds, 500 frames; a time is seconds, m:ss or h:mm:ss)"},
+      {{"cut", "song.mp3", "song.mp3", "--end", "10"}, 1,
+       "trimmox-cli: song.mp3: Can't open file (is the input file)"},
+      {{"cut", "song.mp3", "folder/../song.mp3", "--end", "10"}, 1,
+       "trimmox-cli: folder/../song.mp3: Can't open file (is the input file)"},
+      {{"cut", "song.mp3", "no/such/out.mp3", "--end", "10"}, 1,
+       "trimmox-cli: no/such/out.mp3: Can't open file (No such file or directory)"},
+      {{"cut", "song.mp3", "folder", "--end", "10"}, 1,
+       "trimmox-cli: folder: Can't open file (Is a directory)"},
+      {{"cut", "song.mp3", "/dev/full", "--end", "10"}, 1,
+       "trimmox-cli: /dev/full: Can't write file (the disk is full, or writing failed)"},
+      {{"cut", "song.mp3", "kept.mp3", "--end", "10", "--no-clobber"}, 1,
+       "trimmox-cli: kept.mp3: exists; --no-clobber leaves it as it is"},
+      {{"cut", "lame.mp3", "part.mp3", "--begin", "0", "--end", "100"}, 0,
+       "frames 0-99 (0:00.000-0:02.612), 41794 bytes"},
+  };
+  for (const Row& row : rows) {
+    std::string line;
+    for (const std::string& arg : row.args) line += " " + arg.substr(0, 40);
+    SCOPED_TRACE(line);
+    const Outcome o = Run(row.args, {.directory = work});
+    EXPECT_EQ(o.status, row.status) << o.err;
+    EXPECT_EQ(FirstLine(o.err), row.firstError);
   }
-  o = Run({"info", std::string(300, 'a')});
-  EXPECT_EQ(o.status, 2);
-  o = Run({"--help"});
-  EXPECT_EQ(o.status, 0);
-  EXPECT_NE(o.out.find("cut"), std::string::npos);
+  EXPECT_EQ(fixture::ReadBytes(work + "/kept.mp3"), Bytes(10, 7));
+  EXPECT_FALSE(fs::exists(dir.File("out.mp3")));  // relative to the caller's folder, not the test's
+  EXPECT_TRUE(fs::exists(work + "/out.mp3"));
+  EXPECT_EQ(Run({"--version"}).out, "trimmox-cli 0.12\n");
+  const Outcome help = Run({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("Exit status"), std::string::npos);
+  EXPECT_NE(help.out.find("trimmox-cli cut song.mp3 part.mp3"), std::string::npos);
 }
 
-TEST_F(CliTest, CutByFramesAndByTime) {
-  const Bytes stream = Frames(0xFFFB9064, 500);  // 13 seconds
-  const std::string path = Write("a.mp3", fixture::Id3v2Tag(64) + stream);
-  const std::string out = dir.File("out.mp3");
-  Outcome o = Run({"cut", path, out, "--begin", "", "--end", "100"});
-  ASSERT_EQ(o.status, 0) << o.err;
-  EXPECT_EQ(fixture::ReadBytes(out), Bytes(stream.begin(), stream.begin() + 100 * 417));
-  o = Run({"cut", path, out, "--begin", "0:01", "--end", "2", "--time"});
-  ASSERT_EQ(o.status, 0) << o.err;
-  EXPECT_EQ(fixture::ReadBytes(out).size(), (76u - 38) * 417);
-  o = Run({"cut", path, out, "--begin", "0059", "--end", "10"});
+TEST_F(CliTest, AnUnwritableOutputSaysWhy) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to run the program as another user";
+  if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs setpriv, to run the program as another user";
+  // The program runs as nobody: it may read the song, but the folder belongs to root.
+  const fs::perms readable = fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read;
+  fs::permissions(dir.path(), readable | fs::perms::group_exec | fs::perms::others_exec);
+  const std::string song = Write("song.mp3", Frames(0xFFFB9064, 100));
+  fs::permissions(song, readable);
+  const Outcome o = Run({"cut", song, dir.File("out.mp3"), "--end", "10"},
+                        {.environment = {"XDG_RUNTIME_DIR"},
+                         .through = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"}});
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.err, "Invalid parameter for cutting\n");
-  o = Run({"cut", path, path, "--end", "10"});
+  EXPECT_EQ(FirstLine(o.err), "trimmox-cli: " + dir.File("out.mp3") + ": Can't open file (Permission denied)");
+}
+
+TEST_F(CliTest, InfoOfSeveralFilesOneOfThemBad) {
+  const std::string a = Write("a.mp3", Frames(0xFFFB9064, 100));
+  const std::string b = Write("b.mp3", Bytes(100, 0));
+  Outcome o = Run({"info", "--json", a, dir.File("missing.mp3"), b, Sample("vbr_v4_44k.mp3")});
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.err, "Can't open file\n");
+  std::vector<nlohmann::json> lines;
+  std::istringstream out(o.out);
+  for (std::string line; std::getline(out, line);) lines.push_back(nlohmann::json::parse(line));
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0]["result"], "Done");
+  EXPECT_EQ(lines[0]["path"], a);
+  EXPECT_EQ(lines[0]["frameCount"], 100);
+  EXPECT_EQ(lines[0]["vbrHeader"], nullptr);
+  EXPECT_EQ(lines[1], nlohmann::json({{"result", "Can't open file"}, {"path", dir.File("missing.mp3")},
+                                      {"reason", "No such file or directory"}}));
+  EXPECT_EQ(lines[2]["result"], "Can't read File");
+  EXPECT_EQ(lines[3]["frameCount"], 232);
+  EXPECT_EQ(lines[3]["vbrHeader"], nlohmann::json({{"kind", "Xing"}, {"frame", 0}, {"frames", 231},
+                                                   {"bytes", 43193}}));
+  o = Run({"info", a, Sample("vbr_v4_44k.mp3")});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out.find(a + ":\nMpeg: 1.0\n"), 0u);
+  EXPECT_NE(o.out.find("\n\n" + Sample("vbr_v4_44k.mp3") + ":\nMpeg: 1.0\n"), std::string::npos);
+  EXPECT_NE(o.out.find("VBR header: Xing at frame 0, 231 frames, 43,193 bytes"), std::string::npos);
+}
+
+// The two traps of a lossless cut, told on stderr after the summary.
+TEST_F(CliTest, TheCutWarnsOfAStaleVbrHeaderAndOfABorrowingFirstFrame) {
+  struct Row {
+    std::string begin, end;
+    bool vbrWarning, reservoirWarning;
+  };
+  const Row rows[] = {
+      {"0", "100", true, false},   // the header frame, not the whole stream
+      {"0", "232", false, false},  // the whole stream
+      {"1", "100", false, false},  // LAME's first audio frame borrows nothing
+      {"100", "200", false, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.begin + "-" + row.end);
+    const Outcome o = Run({"cut", Sample("cbr128_44k_js.mp3"), dir.File("out.mp3"), "--begin",
+                           row.begin, "--end", row.end});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err.find("--begin 1") != std::string::npos, row.vbrWarning) << o.err;
+    EXPECT_EQ(o.err.find("bytes of its audio data from the frames before it") != std::string::npos,
+              row.reservoirWarning) << o.err;
+  }
+}
+
+TEST_F(CliTest, FramesWithTheReservoirColumn) {
+  const Outcome o = Run({"frames", "--reservoir", Sample("vbr_v4_44k.mp3")});
+  ASSERT_EQ(o.status, 0) << o.err;
+  std::istringstream out(o.out);
+  std::string first, third;
+  std::getline(out, first);
+  std::getline(out, third);
+  std::getline(out, third);
+  EXPECT_EQ(first, "0 0 417 fffb9044 0");
+  EXPECT_EQ(third.substr(third.rfind(' ')), " 431");
 }
 
 TEST_F(CliTest, ACutOfAnEncoderMadeFileRescansAsItsRange) {
@@ -317,8 +424,8 @@ TEST_F(CliTest, AnInterruptStopsTheLoadAndTheLockDirectoryGoes) {
     usleep(200 * 1000);
     kill(pid, signal);
     const Outcome o = Wait(pid, 60);
-    EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.err, "Canceled\n");
+    EXPECT_EQ(o.status, 128 + signal);
+    EXPECT_EQ(o.err, "trimmox-cli: " + path + ": Canceled\n");
     EXPECT_EQ(PrivateDirectories(), std::vector<std::string>{});
   }
 }
@@ -408,7 +515,7 @@ TEST_F(CliTest, ARunKilledOutrightLeavesNothingForLong) {
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_TRUE(fs::is_directory(used));  // in use: kept
   kill(running, SIGINT);
-  EXPECT_EQ(Wait(running, 60).err, "Canceled\n");
+  EXPECT_EQ(Wait(running, 60).err, "trimmox-cli: " + slow + ": Canceled\n");
   EXPECT_EQ(PrivateDirectories(), Paths{});
 }
 
