@@ -4,10 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "tests/support/frame_writer.h"
 #include "tests/support/job_harness.h"
@@ -264,7 +263,7 @@ TEST_F(FrameScannerTest, FailuresKeepTheOldTableAndPath) {
 TEST_F(FrameScannerTest, FilesOf4GiBOrMoreAreRefused) {
   const std::string path = dir.File("huge.mp3");
   fixture::WriteBytes(path, Frames(kCbr128, 10));
-  ASSERT_EQ(truncate(path.c_str(), 4ll << 30), 0);
+  std::filesystem::resize_file(path, 4ull << 30);
   EXPECT_EQ(jobs.Load(path), "File too large");
   EXPECT_EQ(jobs.app.frameTable, nullptr);
 }

@@ -4,18 +4,12 @@
 
 #include <atomic>
 #include <chrono>
-#include <csignal>
-#include <fcntl.h>
 #include <future>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
+#include "tests/support/helper_process.h"
 #include "tests/support/temp_dir.h"
-
-extern char** environ;
 
 namespace {
 
@@ -31,86 +25,6 @@ struct LockDirectory {
 class NamedLockTest : public testing::Test {
  protected:
   LockDirectory directory;
-};
-
-// The helper executable as a second process that holds its own NamedLock, driven over pipes.
-class HelperProcess {
- public:
-  explicit HelperProcess(const std::string& directory) {
-    std::signal(SIGPIPE, SIG_IGN);  // a dead helper shows as a failed Ask, not as our death
-    int input[2];
-    int output[2];
-    if (pipe2(input, O_CLOEXEC) != 0) return;
-    if (pipe2(output, O_CLOEXEC) != 0) {
-      close(input[0]);
-      close(input[1]);
-      return;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-    std::string program = NAMED_LOCK_HELPER;
-    char* argv[] = {program.data(), const_cast<char*>(directory.c_str()), nullptr};
-    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(input[0]);
-    close(output[1]);
-    to_ = input[1];
-    from_ = output[0];
-  }
-  ~HelperProcess() {
-    Finish();
-    if (from_ >= 0) close(from_);
-  }
-  HelperProcess(const HelperProcess&) = delete;
-  HelperProcess& operator=(const HelperProcess&) = delete;
-
-  // "ok" or "no"; empty when the helper is gone.
-  std::string Ask(const std::string& command) {
-    const std::string line = command + "\n";
-    if (to_ < 0 || write(to_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
-      return "";
-    }
-    std::string answer;
-    char c;
-    while (read(from_, &c, 1) == 1) {
-      if (c == '\n') return answer;
-      answer += c;
-    }
-    return "";
-  }
-
-  // Ends the helper at the end of its input and waits until it has exited.
-  void Finish() {
-    if (to_ >= 0) close(to_);
-    to_ = -1;
-    Reap();
-  }
-
-  void Kill() {
-    if (pid_ > 0) kill(pid_, SIGKILL);
-    Reap();
-  }
-
-  // Kills the helper and waits until it has ended, but leaves it a zombie until the destructor
-  // reaps it.
-  void KillAndLeaveUnreaped() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    siginfo_t info;
-    waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT);
-  }
-
- private:
-  void Reap() {
-    if (pid_ > 0) waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
-  pid_t pid_ = -1;
-  int to_ = -1;
-  int from_ = -1;
 };
 
 // Runs on a thread of its own: opens the name, takes the mutex, and keeps it until told.
@@ -223,7 +137,7 @@ class NamedLockCreatorProcess : public testing::TestWithParam<Ending> {
 };
 
 TEST_P(NamedLockCreatorProcess, CreateFailsUntilTheCreatorIsGone) {
-  HelperProcess helper(directory.temp.path());
+  HelperProcess helper(NAMED_LOCK_HELPER, directory.temp.path());
   ASSERT_EQ(helper.Ask("create shared"), "ok");
 
   NamedLock lock{};
@@ -261,7 +175,7 @@ TEST_F(NamedLockTest, OwnerKilledWhileOwningIsTakenOver) {
     NamedLock lock{};
     ASSERT_TRUE(lock.Create(name));
     {
-      HelperProcess owner(directory.temp.path());
+      HelperProcess owner(NAMED_LOCK_HELPER, directory.temp.path());
       ASSERT_EQ(owner.Ask(std::string("open ") + name), "ok");
       ASSERT_EQ(owner.Ask("acquire -1"), "ok");
       EXPECT_FALSE(lock.Acquire(0));
@@ -276,7 +190,7 @@ TEST_F(NamedLockTest, OwnerKilledWhileOwningIsTakenOver) {
     EXPECT_TRUE(lock.owned);
 
     // Taken over, the mutex keeps working between processes.
-    HelperProcess next(directory.temp.path());
+    HelperProcess next(NAMED_LOCK_HELPER, directory.temp.path());
     ASSERT_EQ(next.Ask(std::string("open ") + name), "ok");
     EXPECT_EQ(next.Ask("acquire 0"), "no");
     EXPECT_TRUE(lock.Release());
