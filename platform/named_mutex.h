@@ -24,7 +24,9 @@ void CloseNamedMutex(NamedMutexHandle handle);
 
 // Where the names live: by default a private directory of the user. A test or a front end that
 // must not meet other running copies points this to a directory of its own (created 0700 if
-// missing; refused unless it is a directory of this user that no one else can reach).
+// missing; refused unless it is a directory of this user that no one else can reach). On Windows
+// the names are the system's own and no directory is made: the path only sets them apart, so
+// that every process given the same path meets the same names.
 bool SetNamedMutexDirectory(const char* directory);
 
 // Gives this process names of its own, in a new directory inside the user's; for a front end whose

@@ -4,22 +4,24 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <fcntl.h>
-#include <filesystem>
-#include <fstream>
 #include <future>
 #include <string>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#endif
 
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // Each test names its mutexes in a directory of its own, also when the tests share a process.
 class NamedMutexTest : public testing::Test {
@@ -28,66 +30,18 @@ class NamedMutexTest : public testing::Test {
   TempDir temp;
 };
 
-// The user's default directory is taken from XDG_RUNTIME_DIR, pointed here at a scratch
-// directory for the length of the test.
-class NamedMutexDefaultDirectoryTest : public NamedMutexTest {
- protected:
-  void SetUp() override {
-    NamedMutexTest::SetUp();
-    if (const char* value = std::getenv("XDG_RUNTIME_DIR")) saved = value;
-    ASSERT_EQ(setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1), 0);
-  }
-  void TearDown() override {
-    if (saved.empty()) {
-      unsetenv("XDG_RUNTIME_DIR");
-    } else {
-      setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-    }
-  }
-  TempDir runtime;
-  std::string saved;
-};
-
-unsigned PermissionBits(const std::string& path) {
-  struct stat status;
-  if (lstat(path.c_str(), &status) != 0) return ~0u;
-  return status.st_mode & 07777;
-}
-
-TEST_F(NamedMutexTest, DirectoryOthersCouldReachOrReplaceIsRefused) {
-  const std::string open = temp.File("open");
-  ASSERT_EQ(mkdir(open.c_str(), 0700), 0);
-  ASSERT_EQ(chmod(open.c_str(), 0755), 0);
-  const std::string good = temp.File("good");
-  ASSERT_EQ(mkdir(good.c_str(), 0700), 0);
-  const std::string link = temp.File("link");
-  ASSERT_EQ(symlink(good.c_str(), link.c_str()), 0);
-  const std::string file = temp.File("file");
-  std::ofstream(file) << "x";
-  ASSERT_EQ(chmod(file.c_str(), 0700), 0);
-
-  for (const std::string& refused : {open, link, file, std::string()}) {
-    SCOPED_TRACE(refused);
-    EXPECT_FALSE(SetNamedMutexDirectory(refused.c_str()));
-  }
-  EXPECT_TRUE(SetNamedMutexDirectory(good.c_str()));
-}
-
-TEST_F(NamedMutexTest, MissingDirectoryIsCreatedPrivate) {
-  const std::string missing = temp.File("new");
-  ASSERT_TRUE(SetNamedMutexDirectory(missing.c_str()));
-  EXPECT_EQ(PermissionBits(missing), 0700u);
-
-  NamedMutexHandle handle = nullptr;
-  ASSERT_EQ(CreateNamedMutex("in-new", handle), NamedMutexCreate::Created);
-  EXPECT_EQ(PermissionBits(missing + "/in-new"), 0600u);
-  CloseNamedMutex(handle);
-}
-
-TEST_F(NamedMutexTest, RefusesNamesThatAreNotOneFileName) {
-  const std::string longest(255, 'n');
-  for (const std::string& name : {std::string(), std::string("a/b"), std::string("."),
-                                  std::string(".."), longest + "n"}) {
+TEST_F(NamedMutexTest, RefusesNamesTheSystemCannotHold) {
+#ifdef _WIN32
+  // A backslash would name a namespace, and the whole name, behind its prefix, must fit in
+  // MAX_PATH characters.
+  const std::string accepted(200, 'n');
+  const std::vector<std::string> refused{std::string(), "a\\b", std::string(300, 'n')};
+#else
+  // A name is one file name.
+  const std::string accepted(255, 'n');
+  const std::vector<std::string> refused{std::string(), "a/b", ".", "..", accepted + "n"};
+#endif
+  for (const std::string& name : refused) {
     SCOPED_TRACE(name);
     NamedMutexHandle handle = nullptr;
     EXPECT_EQ(CreateNamedMutex(name.c_str(), handle), NamedMutexCreate::Failed);
@@ -95,20 +49,8 @@ TEST_F(NamedMutexTest, RefusesNamesThatAreNotOneFileName) {
     EXPECT_EQ(handle, nullptr);
   }
   NamedMutexHandle handle = nullptr;
-  ASSERT_EQ(CreateNamedMutex(longest.c_str(), handle), NamedMutexCreate::Created);
+  ASSERT_EQ(CreateNamedMutex(accepted.c_str(), handle), NamedMutexCreate::Created);
   CloseNamedMutex(handle);
-}
-
-TEST_F(NamedMutexTest, LinkPlantedUnderTheNameIsNotFollowed) {
-  const std::string directory = temp.File("locks");
-  const std::string target = temp.File("target");
-  std::ofstream(target) << "keep";
-  ASSERT_EQ(symlink(target.c_str(), (directory + "/planted").c_str()), 0);
-
-  NamedMutexHandle handle = nullptr;
-  EXPECT_EQ(CreateNamedMutex("planted", handle), NamedMutexCreate::Failed);
-  EXPECT_FALSE(OpenNamedMutex("planted", handle));
-  EXPECT_EQ(fs::file_size(target), 4u);
 }
 
 TEST_F(NamedMutexTest, OwnerThatEndedWhileOwningIsTakenOver) {
@@ -129,6 +71,39 @@ TEST_F(NamedMutexTest, OwnerThatEndedWhileOwningIsTakenOver) {
   CloseNamedMutex(created);
 }
 
+#ifdef _WIN32
+// Whether a thread with a handle of its own can take the mutex at once.
+bool OtherThreadCanTake(const char* name) {
+  bool taken = false;
+  std::thread([&] {
+    NamedMutexHandle handle = nullptr;
+    if (!OpenNamedMutex(name, handle)) return;
+    taken = WaitNamedMutex(handle, 0) == NamedMutexWait::Acquired;
+    if (taken) ReleaseNamedMutex(handle);
+    CloseNamedMutex(handle);
+  }).join();
+  return taken;
+}
+
+// The system's mutex is recursive for its owner: a wait through another handle of the owning
+// thread takes it again at once, and it is free once each handle has given up what it took.
+TEST_F(NamedMutexTest, OwnerWaitingAgainThroughAnotherHandleTakesItAgain) {
+  NamedMutexHandle created = nullptr;
+  ASSERT_EQ(CreateNamedMutex("again", created), NamedMutexCreate::Created);
+  NamedMutexHandle opened = nullptr;
+  ASSERT_TRUE(OpenNamedMutex("again", opened));
+  ASSERT_EQ(WaitNamedMutex(created, 0), NamedMutexWait::Acquired);
+  EXPECT_EQ(WaitNamedMutex(opened, 1000), NamedMutexWait::Acquired);
+  EXPECT_EQ(WaitNamedMutex(created, 0), NamedMutexWait::Failed);  // owned once per handle
+  EXPECT_TRUE(ReleaseNamedMutex(opened));
+  EXPECT_FALSE(ReleaseNamedMutex(opened));
+  EXPECT_FALSE(OtherThreadCanTake("again"));
+  EXPECT_TRUE(ReleaseNamedMutex(created));
+  EXPECT_TRUE(OtherThreadCanTake("again"));
+  CloseNamedMutex(opened);
+  CloseNamedMutex(created);
+}
+#else
 TEST_F(NamedMutexTest, OwnerWaitingAgainThroughAnotherHandleFailsInsteadOfWaitingForItself) {
   NamedMutexHandle created = nullptr;
   ASSERT_EQ(CreateNamedMutex("again", created), NamedMutexCreate::Created);
@@ -142,6 +117,7 @@ TEST_F(NamedMutexTest, OwnerWaitingAgainThroughAnotherHandleFailsInsteadOfWaitin
   CloseNamedMutex(opened);
   CloseNamedMutex(created);
 }
+#endif
 
 TEST_F(NamedMutexTest, ClosingTheOwningHandleLeavesTheThreadFreeToTakeOtherMutexes) {
   NamedMutexHandle first = nullptr;
@@ -264,6 +240,79 @@ TEST_F(NamedMutexTest, CreateFreesAMutexLeftOwnedInAFileNoOneHolds) {
   CloseNamedMutex(again);
 }
 
+#ifndef _WIN32
+// The names of the Linux layer are files in a private directory of the user.
+
+namespace fs = std::filesystem;
+
+// The user's default directory is taken from XDG_RUNTIME_DIR, pointed here at a scratch
+// directory for the length of the test.
+class NamedMutexDefaultDirectoryTest : public NamedMutexTest {
+ protected:
+  void SetUp() override {
+    NamedMutexTest::SetUp();
+    if (const char* value = std::getenv("XDG_RUNTIME_DIR")) saved = value;
+    ASSERT_EQ(setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1), 0);
+  }
+  void TearDown() override {
+    if (saved.empty()) {
+      unsetenv("XDG_RUNTIME_DIR");
+    } else {
+      setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    }
+  }
+  TempDir runtime;
+  std::string saved;
+};
+
+unsigned PermissionBits(const std::string& path) {
+  struct stat status;
+  if (lstat(path.c_str(), &status) != 0) return ~0u;
+  return status.st_mode & 07777;
+}
+
+TEST_F(NamedMutexTest, DirectoryOthersCouldReachOrReplaceIsRefused) {
+  const std::string open = temp.File("open");
+  ASSERT_EQ(mkdir(open.c_str(), 0700), 0);
+  ASSERT_EQ(chmod(open.c_str(), 0755), 0);
+  const std::string good = temp.File("good");
+  ASSERT_EQ(mkdir(good.c_str(), 0700), 0);
+  const std::string link = temp.File("link");
+  ASSERT_EQ(symlink(good.c_str(), link.c_str()), 0);
+  const std::string file = temp.File("file");
+  std::ofstream(file) << "x";
+  ASSERT_EQ(chmod(file.c_str(), 0700), 0);
+
+  for (const std::string& refused : {open, link, file, std::string()}) {
+    SCOPED_TRACE(refused);
+    EXPECT_FALSE(SetNamedMutexDirectory(refused.c_str()));
+  }
+  EXPECT_TRUE(SetNamedMutexDirectory(good.c_str()));
+}
+
+TEST_F(NamedMutexTest, MissingDirectoryIsCreatedPrivate) {
+  const std::string missing = temp.File("new");
+  ASSERT_TRUE(SetNamedMutexDirectory(missing.c_str()));
+  EXPECT_EQ(PermissionBits(missing), 0700u);
+
+  NamedMutexHandle handle = nullptr;
+  ASSERT_EQ(CreateNamedMutex("in-new", handle), NamedMutexCreate::Created);
+  EXPECT_EQ(PermissionBits(missing + "/in-new"), 0600u);
+  CloseNamedMutex(handle);
+}
+
+TEST_F(NamedMutexTest, LinkPlantedUnderTheNameIsNotFollowed) {
+  const std::string directory = temp.File("locks");
+  const std::string target = temp.File("target");
+  std::ofstream(target) << "keep";
+  ASSERT_EQ(symlink(target.c_str(), (directory + "/planted").c_str()), 0);
+
+  NamedMutexHandle handle = nullptr;
+  EXPECT_EQ(CreateNamedMutex("planted", handle), NamedMutexCreate::Failed);
+  EXPECT_FALSE(OpenNamedMutex("planted", handle));
+  EXPECT_EQ(fs::file_size(target), 4u);
+}
+
 // A file under the name that some process holds, but that no Create of ours made: empty, or the
 // size of another layout.
 TEST_F(NamedMutexTest, OpenRefusesAFileNoCreateMade) {
@@ -317,5 +366,28 @@ TEST_F(NamedMutexDefaultDirectoryTest, DirectoryOthersCouldReachIsRefused) {
   ASSERT_EQ(chmod(base.c_str(), 0755), 0);
   EXPECT_FALSE(UsePrivateNamedMutexDirectory());
 }
+
+#else
+// A front end whose copies run side by side gives each its own names, apart from those set
+// before, which come back afterwards.
+TEST_F(NamedMutexTest, PrivateNamesStandApartAndGoAgain) {
+  NamedMutexHandle outside = nullptr;
+  ASSERT_EQ(CreateNamedMutex("name", outside), NamedMutexCreate::Created);
+  ASSERT_TRUE(UsePrivateNamedMutexDirectory());
+  EXPECT_FALSE(UsePrivateNamedMutexDirectory());
+  NamedMutexHandle inside = nullptr;
+  EXPECT_EQ(CreateNamedMutex("name", inside), NamedMutexCreate::Created);
+  CloseNamedMutex(inside);
+  RemovePrivateNamedMutexDirectory();
+  NamedMutexHandle again = nullptr;
+  EXPECT_EQ(CreateNamedMutex("name", again), NamedMutexCreate::AlreadyExists);
+  EXPECT_EQ(again, nullptr);
+  CloseNamedMutex(outside);
+}
+
+TEST(NamedMutexFiles, LinuxOnly) {
+  GTEST_SKIP() << "Windows names are kernel objects: no directory, files or links to check";
+}
+#endif
 
 }  // namespace
