@@ -28,6 +28,8 @@ void CloseNamedMutex(NamedMutexHandle handle);
 // A real directory of this user is made 0700 whatever the umask or its mode was; anything else is
 // refused, and errno says why: ELOOP for a link, ENOTDIR for something else than a directory,
 // EPERM for another user's directory.
+// On Windows the names are the system's own and no directory is made: the path only sets them
+// apart, so that every process given the same path meets the same names.
 bool SetNamedMutexDirectory(const char* directory);
 
 // Gives this process names of its own, in a new directory inside the user's; for a front end whose
