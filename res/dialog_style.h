@@ -51,7 +51,7 @@ constexpr uint32_t kStaticCenter = 1;
 constexpr uint32_t kStaticIcon = 3;  // shows an icon resource instead of a text
 
 // Edit box options.
-constexpr uint32_t kEditAutoHScroll = 0x00000080;  // the text scrolls instead of stopping at the edge
+constexpr uint32_t kEditAutoHScroll = 0x00000080;  // scrolls rather than stop at the edge
 constexpr uint32_t kEditReadOnly = 0x00000800;
 
 // True when every bit of `bits` is set in `word`. Not for the types above: ask ButtonType or

@@ -3,8 +3,11 @@
 // and what the Qt window layer builds its widgets from. Texts are NUL-terminated 8-bit strings;
 // positions and sizes are dialog units (see dialog_units.h).
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
+
+#include "res/dialog_style.h"
 
 // The id of a control that nothing addresses; a resource stores it as 65535.
 constexpr int kNoControlId = -1;
@@ -49,4 +52,13 @@ constexpr const ControlTemplate* FindControl(const DialogTemplate& dialog, int i
     if (control.id == id) return &control;
   }
   return nullptr;
+}
+
+// The index of the control that begins the group of controls[index]: the nearest control at or
+// before it with style::kGroup, else the first. A group runs up to the next control with kGroup;
+// the dialog manager's arrow keys move within it, and checking one of its auto radio buttons
+// unchecks the others.
+constexpr size_t GroupStart(std::span<const ControlTemplate> controls, size_t index) {
+  while (index > 0 && !style::HasStyle(controls[index].style, style::kGroup)) --index;
+  return index;
 }

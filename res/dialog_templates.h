@@ -17,7 +17,7 @@ constexpr uint32_t kLabel = kChild | kVisible | kGroup | kStaticLeft;
 constexpr uint32_t kHiddenLabel = kChild | kDisabled | kGroup | kStaticLeft;
 constexpr uint32_t kCentredLabel = kChild | kVisible | kGroup | kStaticCenter;
 constexpr uint32_t kIcon = kChild | kVisible | kStaticIcon;
-constexpr uint32_t kFrame = kChild | kVisible | kGroupBox;
+constexpr uint32_t kBox = kChild | kVisible | kGroupBox;
 constexpr uint32_t kButton = kChild | kVisible | kTabStop | kPushButton;
 constexpr uint32_t kDefaultButton = kChild | kVisible | kTabStop | kDefPushButton;
 constexpr uint32_t kRadio = kChild | kVisible | kAutoRadioButton;
@@ -30,7 +30,7 @@ static_assert(kLabel == 0x50020000);
 static_assert(kHiddenLabel == 0x48020000);
 static_assert(kCentredLabel == 0x50020001);
 static_assert(kIcon == 0x50000003);
-static_assert(kFrame == 0x50000007);
+static_assert(kBox == 0x50000007);
 static_assert(kButton == 0x50010000);
 static_assert(kDefaultButton == 0x50010001);
 static_assert(kRadio == 0x50000009);
@@ -49,57 +49,58 @@ using enum ControlClass;
 constexpr int kNone = kNoControlId;
 
 // clang-format off
-// Every control of the main window in template order: id, class, text, x, y, width, height, style.
+// The main window's controls in template order. A row: id, class, text, x, y, width, height,
+// style; its comment: the control's number.
 inline constexpr std::array<ControlTemplate, 41> kMainControls{{
-  {kNone,            Static,   "Frames",         19,  82,  24,  8, kLabel},         // 1  frames label
-  {kNone,            Button,   "Mp3 Files",      12,   9, 205, 45, kFrame},         // 2  files box
-  {IDC_INPUT_PATH,   Edit,     "",               16,  20, 139, 12, kPathBox},       // 3  input path
-  {IDC_INPUT_FILE,   Button,   "Input File",    161,  19,  52, 14, kButton},        // 4  input chooser
-  {IDC_OUTPUT_PATH,  Edit,     "",               16,  37, 139, 12, kPathBox},       // 5  output path
-  {IDC_OUTPUT_FILE,  Button,   "Output File",   161,  36,  52, 14, kButton},        // 6  output chooser
-  {kNone,            Button,   "Mp3 Info",       13,  55, 110, 68, kFrame},         // 7  info box
-  {kNone,            Static,   "Duration",       20,  73,  28,  8, kLabel},         // 8  duration label
-  {IDC_DURATION_HMS, Static,   "",               49,  73,  29,  8, kLabel},         // 9  h:mm:ss
-  {kNone,            Static,   "Kbit",           20, 100,  13,  8, kLabel},         // 10 bit rate label
-  {IDC_BITRATE,      Static,   "",               42, 100,  40,  8, kLabel},         // 11 bit rate
-  {IDC_FRAMES,       Static,   "",               49,  82,  37,  8, kLabel},         // 12 frame count
-  {kNone,            Static,   "Hertz",          20, 109,  18,  8, kLabel},         // 13 rate label
-  {IDC_SAMPLERATE,   Static,   "",               42, 109,  77,  8, kLabel},         // 14 sample rate
-  {IDC_BY_FRAME,     Button,   "Frame",          18, 133,  35, 10, kRadio},         // 15 by frame
-  {IDC_BY_TIME,      Button,   "Time",           18, 148,  31, 10, kRadio},         // 16 by time
-  {kNone,            Static,   "Begin",          57, 135,  19,  8, kLabel},         // 17 begin label
-  {IDC_BEGIN,        Edit,     "",               81, 133,  35, 12, kNumberBox},     // 18 begin
-  {kNone,            Static,   "End",            57, 150,  14,  8, kLabel},         // 19 end label
-  {IDC_END,          Edit,     "",               81, 149,  35, 12, kNumberBox},     // 20 end
-  {IDC_GO,           Button,   "Go !",          140, 127,  65, 14, kButton},        // 21 cut
-  {kNone,            Button,   "Cut",            13, 123, 110, 43, kFrame},         // 22 cut box
-  {IDC_PROGRESS,     Progress, "Progress1",       7, 184, 216,  6, kProgressBar},   // 23 progress
-  {IDC_PERCENT,      Static,   "",               95, 172,  39,  8, kCentredLabel},  // 24 percentage
-  {IDC_EXIT,         Button,   "Exit",          140, 143,  65, 14, kButton},        // 25 exit
-  {IDC_ABOUT,        Button,   "About",         140, 160,  65, 14, kButton},        // 26 about
-  {kNone,            Static,   "ID3 Tag",       136,  64,  27,  8, kLabel},         // 27 ID3v1 label
-  {kNone,            Static,   "ID3v2",         136,  73,  20,  8, kLabel},         // 28 ID3v2 label
-  {kNone,            Static,   "Bad frames",     20,  91,  36,  8, kLabel},         // 29 bad label
-  {IDC_ID3V1,        Static,   "",              167,  64,  13,  8, kLabel},         // 30 ID3v1 tag
-  {IDC_ID3V2,        Static,   "",              167,  73,  13,  8, kLabel},         // 31 ID3v2 tag
-  {IDC_BAD_FRAMES,   Static,   "",               59,  91,  32,  8, kLabel},         // 32 bad frames
-  {kNone,            Static,   "Wave embedded", 136,  82,  56,  8, kLabel},         // 33 WAVE label
-  {IDC_WAVE,         Static,   "",              196,  82,  13,  8, kLabel},         // 34 WAVE wrapper
+  {kNone,            Static,   "Frames",         19,  82,  24,  8, kLabel},         // 1
+  {kNone,            Button,   "Mp3 Files",      12,   9, 205, 45, kBox},           // 2
+  {IDC_INPUT_PATH,   Edit,     "",               16,  20, 139, 12, kPathBox},       // 3
+  {IDC_INPUT_FILE,   Button,   "Input File",    161,  19,  52, 14, kButton},        // 4
+  {IDC_OUTPUT_PATH,  Edit,     "",               16,  37, 139, 12, kPathBox},       // 5
+  {IDC_OUTPUT_FILE,  Button,   "Output File",   161,  36,  52, 14, kButton},        // 6
+  {kNone,            Button,   "Mp3 Info",       13,  55, 110, 68, kBox},           // 7
+  {kNone,            Static,   "Duration",       20,  73,  28,  8, kLabel},         // 8
+  {IDC_DURATION_HMS, Static,   "",               49,  73,  29,  8, kLabel},         // 9 h:mm:ss
+  {kNone,            Static,   "Kbit",           20, 100,  13,  8, kLabel},         // 10
+  {IDC_BITRATE,      Static,   "",               42, 100,  40,  8, kLabel},         // 11
+  {IDC_FRAMES,       Static,   "",               49,  82,  37,  8, kLabel},         // 12
+  {kNone,            Static,   "Hertz",          20, 109,  18,  8, kLabel},         // 13
+  {IDC_SAMPLERATE,   Static,   "",               42, 109,  77,  8, kLabel},         // 14
+  {IDC_BY_FRAME,     Button,   "Frame",          18, 133,  35, 10, kRadio},         // 15
+  {IDC_BY_TIME,      Button,   "Time",           18, 148,  31, 10, kRadio},         // 16
+  {kNone,            Static,   "Begin",          57, 135,  19,  8, kLabel},         // 17
+  {IDC_BEGIN,        Edit,     "",               81, 133,  35, 12, kNumberBox},     // 18
+  {kNone,            Static,   "End",            57, 150,  14,  8, kLabel},         // 19
+  {IDC_END,          Edit,     "",               81, 149,  35, 12, kNumberBox},     // 20
+  {IDC_GO,           Button,   "Go !",          140, 127,  65, 14, kButton},        // 21
+  {kNone,            Button,   "Cut",            13, 123, 110, 43, kBox},           // 22
+  {IDC_PROGRESS,     Progress, "Progress1",       7, 184, 216,  6, kProgressBar},   // 23
+  {IDC_PERCENT,      Static,   "",               95, 172,  39,  8, kCentredLabel},  // 24
+  {IDC_EXIT,         Button,   "Exit",          140, 143,  65, 14, kButton},        // 25
+  {IDC_ABOUT,        Button,   "About",         140, 160,  65, 14, kButton},        // 26
+  {kNone,            Static,   "ID3 Tag",       136,  64,  27,  8, kLabel},         // 27
+  {kNone,            Static,   "ID3v2",         136,  73,  20,  8, kLabel},         // 28
+  {kNone,            Static,   "Bad frames",     20,  91,  36,  8, kLabel},         // 29
+  {IDC_ID3V1,        Static,   "",              167,  64,  13,  8, kLabel},         // 30
+  {IDC_ID3V2,        Static,   "",              167,  73,  13,  8, kLabel},         // 31
+  {IDC_BAD_FRAMES,   Static,   "",               59,  91,  32,  8, kLabel},         // 32
+  {kNone,            Static,   "Wave embedded", 136,  82,  56,  8, kLabel},         // 33
+  {IDC_WAVE,         Static,   "",              196,  82,  13,  8, kLabel},         // 34
   {IDC_DURATION_SEC, Static,   "",               83,  73,  34,  8, kLabel},         // 35 seconds
-  {kNone,            Button,   "Adds",          128,  55,  88, 68, kFrame},         // 36 adds box
-  {kNone,            Static,   "Mpeg",           20,  64,  19,  8, kLabel},         // 37 version label
-  {kNone,            Static,   "Layer",          54,  64,  18,  8, kLabel},         // 38 layer label
-  {IDC_MPEG_VERSION, Static,   "",               41,  64,  12,  9, kLabel},         // 39 MPEG version
-  {IDC_LAYER,        Static,   "",               75,  64,  12,  9, kLabel},         // 40 layer
-  {kNone,            Static,   "VBR Tag",       136,  91,  30,  8, kHiddenLabel},   // 41 hidden label
+  {kNone,            Button,   "Adds",          128,  55,  88, 68, kBox},           // 36
+  {kNone,            Static,   "Mpeg",           20,  64,  19,  8, kLabel},         // 37
+  {kNone,            Static,   "Layer",          54,  64,  18,  8, kLabel},         // 38
+  {IDC_MPEG_VERSION, Static,   "",               41,  64,  12,  9, kLabel},         // 39
+  {IDC_LAYER,        Static,   "",               75,  64,  12,  9, kLabel},         // 40
+  {kNone,            Static,   "VBR Tag",       136,  91,  30,  8, kHiddenLabel},   // 41 hidden
 }};
 
-// The About box in template order.
+// The About box's controls in template order.
 inline constexpr std::array<ControlTemplate, 4> kAboutControls{{
-  {IDC_OK,         Button, "OK",                        46, 61,  50, 14, kDefaultButton},  // 1  OK
-  {kNone,          Static, "Trimmox Version 0.12",      15, 11, 118,  8, kLabel},          // 2  version
-  {kNone,          Static, "Frames cut byte for byte.", 14, 48, 115,  8, kLabel},          // 3  credits
-  {IDC_ABOUT_ICON, Static, "",                          24, 24,  20, 20, kIcon, IDI_APP},  // 4  icon
+  {IDC_OK,         Button, "OK",                        46, 61,  50, 14, kDefaultButton},  // 1
+  {kNone,          Static, "Trimmox Version 0.12",      15, 11, 118,  8, kLabel},          // 2
+  {kNone,          Static, "Frames cut byte for byte.", 14, 48, 115,  8, kLabel},          // 3 credits
+  {IDC_ABOUT_ICON, Static, "",                          24, 24,  20, 20, kIcon, IDI_APP},  // 4
 }};
 // clang-format on
 

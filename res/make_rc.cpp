@@ -45,16 +45,6 @@ std::string StyleExpression(uint32_t word, uint32_t impliedBits) {
   return expression;
 }
 
-// "0.0.1.2" with dots, "0,0,1,2" with commas.
-std::string VersionText(char separator) {
-  std::string text;
-  for (uint16_t part : kVersion) {
-    if (!text.empty()) text += separator;
-    text += std::to_string(part);
-  }
-  return text;
-}
-
 void WriteDialog(std::ostream& out, const DialogTemplate& dialog) {
   out << dialog.id << " DIALOG " << dialog.x << ", " << dialog.y << ", " << dialog.width << ", "
       << dialog.height << "\n"
