@@ -38,9 +38,9 @@ std::string Hex(uint32_t value) {
   return text;
 }
 
-std::string StyleExpression(uint32_t word, uint32_t impliedBits) {
+std::string StyleExpression(uint32_t word) {
   std::string expression = Hex(word);
-  const uint32_t missing = impliedBits & ~word;
+  const uint32_t missing = kImpliedControlBits & ~word;
   if (missing != 0) expression += " | NOT " + Hex(missing);
   return expression;
 }
@@ -58,7 +58,7 @@ void WriteDialog(std::ostream& out, const DialogTemplate& dialog) {
         control.icon != 0 ? std::to_string(control.icon) : Quoted(control.text);
     out << "  CONTROL " << text << ", " << control.id << ", "
         << Quoted(ClassName(control.controlClass)) << ", "
-        << StyleExpression(control.style, kImpliedControlBits) << ", " << control.x << ", "
+        << StyleExpression(control.style) << ", " << control.x << ", "
         << control.y << ", " << control.width << ", " << control.height << "\n";
   }
   out << "END\n\n";

@@ -1,6 +1,6 @@
 #pragma once
-// The program's name and version as the Windows version resource and the About box's readers
-// know them: four numbers, most significant first.
+// The program's name and version, as the Windows version resource states them: four numbers,
+// most significant first.
 
 #include <array>
 #include <cstdint>
