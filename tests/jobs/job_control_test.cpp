@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
+#include <filesystem>
 #include <fstream>
 
 #include "tests/support/frame_writer.h"
@@ -79,7 +78,7 @@ class JobControlTest : public testing::Test {
   std::string LongLoad() {
     const std::string path = dir.File("zeros.bin");
     { std::ofstream create(path); }
-    EXPECT_EQ(truncate(path.c_str(), 1ll << 30), 0);
+    std::filesystem::resize_file(path, 1ull << 30);
     return path;
   }
 };

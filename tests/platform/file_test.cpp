@@ -2,19 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
 #include "tests/support/frame_writer.h"
+#include "tests/support/system_paths.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using fixture::Bytes;
 
 // A file larger than the read buffer, with a byte pattern that tells every position apart.
@@ -97,9 +102,10 @@ TEST_F(FileTest, PeekLeavesThePositionAlone) {
 }
 
 TEST(File, AReadErrorIsToldApartFromTheEnd) {
+  if (!HasLinuxDevices()) GTEST_SKIP() << "no " << kUnreadablePath << " here";
   // Reading address 0 of the process's own memory fails with an I/O error.
   File file;
-  ASSERT_TRUE(OpenFileForReading(file, "/proc/self/mem"));
+  ASSERT_TRUE(OpenFileForReading(file, kUnreadablePath));
   uint8_t byte;
   EXPECT_EQ(ReadFileBytes(file, &byte, 1), 0u);
   EXPECT_TRUE(file.readError);
@@ -110,11 +116,14 @@ TEST(File, OnlyRegularFilesOpenForReading) {
   TempDir dir;
   File file;
   EXPECT_FALSE(OpenFileForReading(file, dir.path().c_str()));
-  EXPECT_FALSE(OpenFileForReading(file, "/dev/zero"));
+  EXPECT_FALSE(OpenFileForReading(file, kDevicePath));
   EXPECT_FALSE(OpenFileForReading(file, dir.File("missing").c_str()));
   EXPECT_FALSE(IsFileOpen(file));
 }
 
+#ifndef _WIN32
+// FIFOs, and the locks that let readers share a file, are the Linux layer's; Windows shares
+// nothing (tested below).
 TEST(File, AFifoIsNeverWaitedFor) {
   TempDir dir;
   const std::string fifo = dir.File("fifo");
@@ -193,11 +202,13 @@ TEST(File, DevicesOpenForWritingMoreThanOnce) {
   }
 }
 
+#endif
+
 TEST(File, SizeKeepsAll64Bits) {
   TempDir dir;
   const std::string path = dir.File("sparse");
   { std::ofstream create(path); }
-  ASSERT_EQ(truncate(path.c_str(), (5ll << 30) + 7), 0);
+  fs::resize_file(path, (5ull << 30) + 7);
   File file;
   ASSERT_TRUE(OpenFileForReading(file, path.c_str()));
   uint64_t size;
@@ -213,7 +224,9 @@ TEST(File, OpeningForWritingTruncatesNothingUntilAsked) {
   fixture::WriteBytes(path, Bytes(100, 1));
   File out;
   ASSERT_TRUE(OpenFileForWriting(out, path.c_str()));
-  EXPECT_EQ(fixture::ReadBytes(path).size(), 100u);
+  uint64_t size = 0;
+  ASSERT_TRUE(GetFileSize(out, size));
+  EXPECT_EQ(size, 100u);
   ASSERT_TRUE(TruncateFile(out));
   EXPECT_EQ(WriteFileBytes(out, "abc", 3), 3u);
   EXPECT_TRUE(CloseFile(out));
@@ -224,8 +237,10 @@ TEST(File, IdentityIsTheSameThroughHardAndSymbolicLinks) {
   TempDir dir;
   const std::string path = dir.File("a");
   fixture::WriteBytes(path, Bytes(10, 0));
-  ASSERT_EQ(link(path.c_str(), dir.File("hard").c_str()), 0);
-  ASSERT_EQ(symlink(path.c_str(), dir.File("soft").c_str()), 0);
+  fs::create_hard_link(path, dir.File("hard"));
+#ifndef _WIN32  // symbolic links need a privilege on Windows
+  fs::create_symlink(path, dir.File("soft"));
+#endif
   fixture::WriteBytes(dir.File("other"), Bytes(10, 0));
   auto identity = [](const std::string& p) {
     File f;
@@ -236,13 +251,42 @@ TEST(File, IdentityIsTheSameThroughHardAndSymbolicLinks) {
     return std::make_pair(id.device, id.inode);
   };
   EXPECT_EQ(identity(path), identity(dir.File("hard")));
+#ifndef _WIN32
   EXPECT_EQ(identity(path), identity(dir.File("soft")));
+#endif
   EXPECT_NE(identity(path), identity(dir.File("other")));
 }
 
-TEST(File, AFullDeviceFailsTheWriteThatFlushesAndTheClose) {
+#ifdef _WIN32
+// Files are opened without sharing: while one is held open for reading, it cannot be opened
+// again, for writing or reading, under its own name or through a hard link; afterwards it can,
+// and nothing was emptied.
+TEST(File, AFileHeldForReadingCannotBeOpenedAgain) {
+  TempDir dir;
+  const std::string path = dir.File("held");
+  fixture::WriteBytes(path, Bytes(10, 7));
+  fs::create_hard_link(path, dir.File("hard"));
+  File held;
+  ASSERT_TRUE(OpenFileForReading(held, path.c_str()));
+  for (const std::string& name : {path, dir.File("hard")}) {
+    SCOPED_TRACE(name);
+    File other;
+    EXPECT_FALSE(OpenFileForWriting(other, name.c_str()));
+    EXPECT_FALSE(OpenFileForReading(other, name.c_str()));
+    EXPECT_FALSE(IsFileOpen(other));
+  }
+  CloseFile(held);
   File out;
-  ASSERT_TRUE(OpenFileForWriting(out, "/dev/full"));
+  ASSERT_TRUE(OpenFileForWriting(out, dir.File("hard").c_str()));
+  EXPECT_TRUE(CloseFile(out));
+  EXPECT_EQ(fixture::ReadBytes(path), Bytes(10, 7));
+}
+#endif
+
+TEST(File, AFullDeviceFailsTheWriteThatFlushesAndTheClose) {
+  if (!HasLinuxDevices()) GTEST_SKIP() << "no " << kFullDevicePath << " here";
+  File out;
+  ASSERT_TRUE(OpenFileForWriting(out, kFullDevicePath));
   ASSERT_TRUE(TruncateFile(out));  // a device has nothing to truncate
   // Small writes are buffered (1 MiB); writing the buffer out fails and fails the write that
   // needed the room.
@@ -254,13 +298,13 @@ TEST(File, AFullDeviceFailsTheWriteThatFlushesAndTheClose) {
   EXPECT_FALSE(CloseFile(out));
 
   File large;
-  ASSERT_TRUE(OpenFileForWriting(large, "/dev/full"));
+  ASSERT_TRUE(OpenFileForWriting(large, kFullDevicePath));
   const Bytes block(512 * 1024, 0);
   EXPECT_EQ(WriteFileBytes(large, block.data(), 512 * 1024), 0u);  // straight out, at once
   EXPECT_FALSE(CloseFile(large));
 
   File small;
-  ASSERT_TRUE(OpenFileForWriting(small, "/dev/full"));
+  ASSERT_TRUE(OpenFileForWriting(small, kFullDevicePath));
   EXPECT_EQ(WriteFileBytes(small, "x", 1), 1u);
   EXPECT_FALSE(CloseFile(small));  // the buffered byte cannot be written
 }
