@@ -49,6 +49,10 @@ void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
 }  // namespace
 
 void EnsureApplication() {
+  // Once, on the thread of the first dialog, before it can start a worker that asks.
+  static bool started = false;
+  if (started) return;
+  started = true;
   windowThread = std::this_thread::get_id();
   if (QCoreApplication::instance() == nullptr) {
     // The program takes no command line; Qt needs a name in argv and both to outlive it.

@@ -104,7 +104,6 @@ void HandlePosted() {
 
 void StartPostedEvents() {
   Queue& q = queue();
-  if (q.wakeDescriptor >= 0) return;
   q.wakeDescriptor = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   // Lives as long as the application, on the window thread.
   auto* notifier = new QSocketNotifier(q.wakeDescriptor, QSocketNotifier::Read);

@@ -8,7 +8,7 @@
 
 struct WindowObject;
 
-// On the window thread, once the application exists.
+// Once, on the window thread, when the application exists.
 void StartPostedEvents();
 // Any thread: the text is shown on the control when the window thread comes to it.
 void PostControlText(WindowObject* control, const char* text);

@@ -101,6 +101,19 @@ bool IsLayerDialog(const QWidget* widget) {
 
 }  // namespace
 
+// The leak checker of the sanitizer build asks for this. Fontconfig, which Qt loads its fonts
+// with, keeps a few blocks for the life of the process and frees them never.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+// The thread-sanitizer build asks for this. Qt is not built with it, so it cannot see how Qt's
+// own threads (those that scale images, for one) hand memory to each other: what Qt's code
+// allocates, copies and frees is left to Qt.
+extern "C" const char* __tsan_default_suppressions() {
+  return "called_from_lib:libQt6Core.so.6\n"
+         "called_from_lib:libQt6Gui.so.6\n"
+         "called_from_lib:libQt6Widgets.so.6\n";
+}
+
 void StartQtForTests() {
   if (QApplication::instance() != nullptr) return;
   static TempDir home;  // removed when the tests end
