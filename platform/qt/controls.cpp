@@ -4,7 +4,6 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
-#include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>

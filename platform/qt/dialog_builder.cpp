@@ -12,7 +12,6 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QStyle>
-#include <array>
 #include <map>
 
 #include "platform/qt/controls.h"

@@ -1,7 +1,7 @@
 #include "platform/qt/dialog_events.h"
 
 #include <QAbstractButton>
-#include <QCloseEvent>
+#include <QEvent>
 #include <QKeyEvent>
 #include <QObject>
 #include <cstdint>
