@@ -27,12 +27,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/window.h"
 #include "res/dialog_templates.h"
 #include "res/dialog_units.h"
 #include "res/resource_ids.h"
 #include "tests/qt/window_driver.h"
 #include "tests/support/frame_writer.h"
 #include "tests/support/temp_dir.h"
+#include "ui/app_record.h"
 
 namespace {
 
@@ -226,6 +228,9 @@ TEST_F(MainWindowTest, TheTemplateControlByControl) {
 TEST_F(MainWindowTest, EveryTextFitsItsControl) {
   RunMainWindow([&](QDialog* window) {
     Load(window, Sample("vbr_v4_44k.mp3"));  // "57 (VBR)", "44100 - \tJoint Stereo"
+    // What the window shows of a file of 100 hours and of the most frames a count holds.
+    SetControlText(GetDialogItem(appRecord.dialogWindow, IDC_DURATION_HMS), "100:00:00");
+    SetControlText(GetDialogItem(appRecord.dialogWindow, IDC_FRAMES), "4294967295");
     for (QWidget* control : Controls(window)) {
       if (control->isVisible()) {
         EXPECT_TRUE(TextFits(control));
