@@ -129,6 +129,68 @@ TEST_F(NamedMutexTest, OwnerThatEndedWhileOwningIsTakenOver) {
   CloseNamedMutex(created);
 }
 
+// What a thread with a handle of its own gets from a wait of timeoutMs.
+NamedMutexWait WaitOnAnotherThread(const char* name, uint32_t timeoutMs) {
+  NamedMutexWait result = NamedMutexWait::Failed;
+  std::thread([&] {
+    NamedMutexHandle handle = nullptr;
+    if (!OpenNamedMutex(name, handle)) return;
+    result = WaitNamedMutex(handle, timeoutMs);
+    if (result == NamedMutexWait::Acquired) ReleaseNamedMutex(handle);
+    CloseNamedMutex(handle);
+  }).join();
+  return result;
+}
+
+TEST_F(NamedMutexTest, OwnershipIsRecursiveThroughTheSameHandle) {
+  NamedMutexHandle created = nullptr;
+  ASSERT_EQ(CreateNamedMutex("recursive", created), NamedMutexCreate::Created);
+  ASSERT_EQ(WaitNamedMutex(created, 0), NamedMutexWait::Acquired);
+  EXPECT_EQ(WaitNamedMutex(created, 1000), NamedMutexWait::Acquired);
+  EXPECT_EQ(WaitNamedMutex(created, 0), NamedMutexWait::Acquired);
+  EXPECT_TRUE(ReleaseNamedMutex(created));
+  EXPECT_TRUE(ReleaseNamedMutex(created));
+  EXPECT_EQ(WaitOnAnotherThread("recursive", 0), NamedMutexWait::TimedOut);
+  EXPECT_TRUE(ReleaseNamedMutex(created));  // the last level
+  EXPECT_EQ(WaitOnAnotherThread("recursive", 0), NamedMutexWait::Acquired);
+  EXPECT_FALSE(ReleaseNamedMutex(created));
+  CloseNamedMutex(created);
+}
+
+// The owner closes its handle, owning the mutex at two levels, and ends; a thread waiting
+// meanwhile takes it over within its wait.
+TEST_F(NamedMutexTest, ClosingIsNoReleaseTheNextWaiterTakesTheAbandonedMutexOver) {
+  NamedMutexHandle created = nullptr;
+  ASSERT_EQ(CreateNamedMutex("abandoned", created), NamedMutexCreate::Created);
+  std::promise<bool> owns;
+  std::promise<void> close;
+  std::thread owner([&] {
+    NamedMutexHandle handle = nullptr;
+    const bool ok = OpenNamedMutex("abandoned", handle) &&
+                    WaitNamedMutex(handle, 0) == NamedMutexWait::Acquired &&
+                    WaitNamedMutex(handle, 0) == NamedMutexWait::Acquired;
+    owns.set_value(ok);
+    close.get_future().wait();
+    CloseNamedMutex(handle);
+  });
+  ASSERT_TRUE(owns.get_future().get());
+  EXPECT_EQ(WaitNamedMutex(created, 0), NamedMutexWait::TimedOut);
+  NamedMutexWait waited = NamedMutexWait::Failed;
+  std::thread waiter([&] { waited = WaitNamedMutex(created, 5000); });
+  // Not for ordering: long enough that the wait has usually begun and sleeps when the owner goes.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  close.set_value();
+  owner.join();
+  waiter.join();
+  EXPECT_EQ(waited, NamedMutexWait::Acquired);
+  // Taken over by the waiter's thread: this thread's handle is the same, its thread another.
+  EXPECT_FALSE(ReleaseNamedMutex(created));
+  EXPECT_EQ(WaitNamedMutex(created, 0), NamedMutexWait::Acquired);  // the waiter ended owning it
+  EXPECT_TRUE(ReleaseNamedMutex(created));
+  EXPECT_EQ(WaitOnAnotherThread("abandoned", 0), NamedMutexWait::Acquired);
+  CloseNamedMutex(created);
+}
+
 TEST_F(NamedMutexTest, OwnerWaitingAgainThroughAnotherHandleFailsInsteadOfWaitingForItself) {
   NamedMutexHandle created = nullptr;
   ASSERT_EQ(CreateNamedMutex("again", created), NamedMutexCreate::Created);
