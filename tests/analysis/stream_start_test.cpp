@@ -74,15 +74,19 @@ TEST(StreamStart, Cases) {
 }
 
 TEST(StreamStart, AChunkSizeThatWouldWrapThe32BitOffsetsIsRefused) {
-  // The file goes on behind the chunk, so only the wrap can stop the walk here.
-  const Bytes file = RiffWave() + Text("JUNK") + Bytes{0xF0, 0xFF, 0xFF, 0xFF} + Repeat(0, 64) +
-                     Chunk("data", kStream);
-  FixtureFile input(file);
-  uint8_t firstBytes[3];
-  uint32_t consumed = 0;
-  uint8_t id3v2 = 0, wave = 0;
-  EXPECT_FALSE(FindStreamStart(input.file, firstBytes, consumed, id3v2, wave));
-  EXPECT_EQ(wave, 0);
+  // The file goes on behind the chunk, so only the wrap can stop the walk here. The odd size
+  // 2^32 - 1 skips 2^32 bytes with its pad byte; summed in 32 bits it was a skip of 0, and the walk
+  // went on inside the chunk (found by fuzzing).
+  for (const Bytes& size : {Bytes{0xF0, 0xFF, 0xFF, 0xFF}, Bytes{0xFF, 0xFF, 0xFF, 0xFF}}) {
+    SCOPED_TRACE(static_cast<int>(size[0]));
+    const Bytes file = RiffWave() + Text("JUNK") + size + Chunk("data", kStream);
+    FixtureFile input(file);
+    uint8_t firstBytes[3];
+    uint32_t consumed = 0;
+    uint8_t id3v2 = 0, wave = 0;
+    EXPECT_FALSE(FindStreamStart(input.file, firstBytes, consumed, id3v2, wave));
+    EXPECT_EQ(wave, 0);
+  }
 }
 
 }  // namespace
