@@ -12,6 +12,7 @@
 #include "analysis/frame_scanner.h"
 #include "platform/file.h"
 #include "tests/analysis/reference_scan.h"
+#include "tests/support/build_kind.h"
 #include "tests/support/stream_maker.h"
 #include "tests/support/temp_dir.h"
 
@@ -19,11 +20,7 @@ namespace {
 
 using fixture::Bytes;
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr uint32_t kStreams = 600;  // the sanitizers make every byte slow
-#else
-constexpr uint32_t kStreams = 4000;
-#endif
+constexpr uint32_t kStreams = kSanitized ? 600 : 4000;
 
 struct Recorder {
   std::vector<uint32_t> positions;
