@@ -145,6 +145,62 @@ TEST(ScanDifferential, MadeAndDamagedStreams) {
               static_cast<unsigned long long>(done), static_cast<unsigned long long>(stops));
 }
 
+// Streams of a megabyte or more, damaged around the multiples of 256 KiB: the real scan reads
+// through a buffer, and its look-aheads, go-backs and forward seeks cross the buffer's ends there.
+TEST(ScanDifferential, StreamsAcrossBufferEnds) {
+  TempDir dir;
+  const std::string path = dir.File("large.mp3");
+  const uint32_t streams = kSanitized ? 6 : 40;
+  for (uint32_t seed = 1; seed <= streams; ++seed) {
+    std::mt19937 random(100000 + seed);
+    Bytes stream;
+    while (stream.size() < 1100000) {
+      const Bytes part = fixture::RandomStream(random);
+      stream.insert(stream.end(), part.begin(), part.end());
+    }
+    for (size_t boundary = 262144; boundary < stream.size(); boundary += 262144) {
+      const size_t at = boundary - std::uniform_int_distribution<size_t>(0, 8)(random);
+      switch (seed % 3) {
+        case 0: stream[at] = 0; break;                                        // a damaged header
+        case 1: stream.insert(stream.begin() + static_cast<std::ptrdiff_t>(at), 3, 0xFF); break;  // shifted
+        default: stream.erase(stream.begin() + static_cast<std::ptrdiff_t>(at)); break;
+      }
+    }
+    SCOPED_TRACE("large seed " + std::to_string(seed) + ", " + std::to_string(stream.size()) + " bytes");
+    Compare(stream, path, seed % 4 == 0 ? 5000 : 0);
+    if (HasFailure()) return;
+  }
+}
+
+// A frame found by searching whose look-ahead (the 4 bytes behind it) lies across the end of a
+// read buffer, just before it or just behind it: after a gap in the walk, and as the first frame
+// of a file.
+TEST(ScanDifferential, LookAheadsAtTheBufferEnds) {
+  TempDir dir;
+  const std::string path = dir.File("edge.mp3");
+  constexpr uint64_t kBufferEnd = 262144;
+  for (const uint32_t header : {0xFFFB9064u, 0xFFE5EA00u, 0xFFF31044u, 0xFFFF10C4u}) {
+    const Bytes frame = fixture::Frame(header, 0x5A);
+    const uint64_t length = frame.size();
+    for (int64_t shift = -5; shift <= 5; ++shift) {
+      const uint64_t found = kBufferEnd + static_cast<uint64_t>(shift) - length;  // the searched frame
+      for (const bool walkFirst : {true, false}) {
+        char what[64];
+        std::snprintf(what, sizeof what, "%08X, shift %lld, %s", header, static_cast<long long>(shift),
+                      walkFirst ? "after a gap" : "first");
+        SCOPED_TRACE(what);
+        Bytes stream;
+        const uint64_t before = walkFirst ? (found - 1000) / length : 0;
+        for (uint64_t i = 0; i < before; ++i) stream.insert(stream.end(), frame.begin(), frame.end());
+        stream.resize(found, 0);  // the gap: zeros up to the searched frame
+        for (int i = 0; i < 20; ++i) stream.insert(stream.end(), frame.begin(), frame.end());
+        Compare(stream, path, 0);
+        if (HasFailure()) return;
+      }
+    }
+  }
+}
+
 TEST(ScanDifferential, EncoderMadeSamples) {
   TempDir dir;
   DIR* samples = opendir(TRIMMOX_SAMPLES_DIR);
