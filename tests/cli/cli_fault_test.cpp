@@ -16,6 +16,7 @@
 #include <random>
 #include <thread>
 
+#include "tests/support/build_kind.h"
 #include "tests/support/frame_writer.h"
 #include "tests/support/temp_dir.h"
 
@@ -101,8 +102,10 @@ TEST_F(CliFaultTest, PathsOf255BytesWorkAndOf256AreRefusedWithAText) {
 // The cut runs as the kill comes at a moment drawn over the length of a whole run: before the
 // load, during it, during the copy, after the end.
 TEST_F(CliFaultTest, ACutKilledAtAnyMomentLeavesTheInputAndAPrefixOfTheCut) {
+  // 16 MB of frames whose bodies differ; 4 MB under the sanitizers, which slow the program down.
+  const uint32_t frames = kSanitized ? 10000 : 40000;
   Bytes content = fixture::Id3v2Tag(100);
-  for (uint32_t i = 0; i < 40000; ++i) {  // 16 MB of frames whose bodies differ
+  for (uint32_t i = 0; i < frames; ++i) {
     const Bytes frame = fixture::Frame(kCbr128, static_cast<uint8_t>(i % 251));
     content.insert(content.end(), frame.begin(), frame.end());
   }
@@ -110,7 +113,7 @@ TEST_F(CliFaultTest, ACutKilledAtAnyMomentLeavesTheInputAndAPrefixOfTheCut) {
   const std::string output = dir.File("output.mp3");
   fixture::WriteBytes(input, content);
   const Bytes whole(content.begin() + 110, content.end());
-  const std::vector<std::string> args = {"cut", input, output, "--end", "40000"};
+  const std::vector<std::string> args = {"cut", input, output, "--end", std::to_string(frames)};
 
   const Clock::time_point start = Clock::now();
   ASSERT_EQ(std::get<0>(Run(args)), 0);
@@ -119,7 +122,7 @@ TEST_F(CliFaultTest, ACutKilledAtAnyMomentLeavesTheInputAndAPrefixOfTheCut) {
 
   std::mt19937 random(1222);
   int killed = 0, partial = 0;
-  for (int run = 0; run < 30; ++run) {
+  for (int run = 0; run < (kSanitized ? 15 : 30); ++run) {
     SCOPED_TRACE(run);
     unlink(output.c_str());
     const auto delay = std::chrono::microseconds(
