@@ -33,7 +33,9 @@ bool ReadRange(Cut& cut) {
 }
 
 // Opens the input, then the output without truncating it; the output is emptied only once it is
-// known not to be the input (the same file through another name or a link included).
+// known not to be the input (the same file through another name or a link included). The input's
+// read lock already refuses the output's open then; the locks are advisory, so the identities are
+// compared all the same before anything is lost.
 bool OpenFiles(Cut& cut) {
   if (!OpenFileForReading(cut.input, cut.block.inputPath)) return false;
   if (!OpenFileForWriting(cut.output, cut.block.outputPath)) return false;

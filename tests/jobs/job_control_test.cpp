@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
+#include <filesystem>
 #include <fstream>
 
 #include "tests/support/frame_writer.h"
@@ -79,7 +78,7 @@ class JobControlTest : public testing::Test {
   std::string LongLoad() {
     const std::string path = dir.File("zeros.bin");
     { std::ofstream create(path); }
-    EXPECT_EQ(truncate(path.c_str(), 1ll << 30), 0);
+    std::filesystem::resize_file(path, 1ull << 30);
     return path;
   }
 };
@@ -93,6 +92,21 @@ TEST_F(JobControlTest, StopPressedTwiceEndsTheJobOnce) {
   EXPECT_STREQ(jobs.app.loadBlock.job.text, "Canceled");
   EXPECT_FALSE(recording::WaitForMessage(WM_LOADDONE, std::chrono::milliseconds(200)));
   jobs.app.loadRunning = false;
+}
+
+TEST_F(JobControlTest, ASecondJobNeverStartsWhileOneRuns) {
+  ASSERT_TRUE(StartLoadJob(jobs.app, LongLoad().c_str()));
+  EXPECT_FALSE(StartLoadJob(jobs.app, "/dev/null"));
+  EXPECT_FALSE(StartCutJob(jobs.app));
+  EXPECT_FALSE(jobs.app.cutRunning);
+  // Below the window's flags, the job control refuses too while the worker is not joined.
+  const ThreadHandle running = jobs.app.threadHandle;
+  EXPECT_FALSE(StartJob(jobs.app.cutLock, cutControl, CutJob, &jobs.app.cutBlock,
+                        jobs.app.threadHandle, jobs.app.cutThreadId));
+  EXPECT_EQ(jobs.app.threadHandle.value, running.value);
+  RequestStop(jobs.app, JobKind::Load);
+  jobs.WaitForJob();
+  EXPECT_EQ(jobs.app.threadHandle.value, 0u);  // joined when its end was handled
 }
 
 TEST_F(JobControlTest, ShutdownWhileAJobRunsStopsItAndWaits) {

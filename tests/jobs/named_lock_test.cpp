@@ -4,19 +4,12 @@
 
 #include <atomic>
 #include <chrono>
-#include <csignal>
-#include <fcntl.h>
 #include <future>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 #include "tests/support/helper_process.h"
 #include "tests/support/temp_dir.h"
-
-extern char** environ;
 
 namespace {
 
@@ -144,7 +137,7 @@ class NamedLockCreatorProcess : public testing::TestWithParam<Ending> {
 };
 
 TEST_P(NamedLockCreatorProcess, CreateFailsUntilTheCreatorIsGone) {
-  HelperProcess helper(directory.temp.path());
+  HelperProcess helper(NAMED_LOCK_HELPER, directory.temp.path());
   ASSERT_EQ(helper.Ask("create shared"), "ok");
 
   NamedLock lock{};
@@ -182,7 +175,7 @@ TEST_F(NamedLockTest, OwnerKilledWhileOwningIsTakenOver) {
     NamedLock lock{};
     ASSERT_TRUE(lock.Create(name));
     {
-      HelperProcess owner(directory.temp.path());
+      HelperProcess owner(NAMED_LOCK_HELPER, directory.temp.path());
       ASSERT_EQ(owner.Ask(std::string("open ") + name), "ok");
       ASSERT_EQ(owner.Ask("acquire -1"), "ok");
       EXPECT_FALSE(lock.Acquire(0));
@@ -197,7 +190,7 @@ TEST_F(NamedLockTest, OwnerKilledWhileOwningIsTakenOver) {
     EXPECT_TRUE(lock.owned);
 
     // Taken over, the mutex keeps working between processes.
-    HelperProcess next(directory.temp.path());
+    HelperProcess next(NAMED_LOCK_HELPER, directory.temp.path());
     ASSERT_EQ(next.Ask(std::string("open ") + name), "ok");
     EXPECT_EQ(next.Ask("acquire 0"), "no");
     EXPECT_TRUE(lock.Release());
