@@ -2,6 +2,7 @@
 // version, layer and rate (plain, tagged, in WAVE, damaged, VBR), the encoder-made samples, and
 // range texts.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>

@@ -61,7 +61,7 @@ Bytes Prefix(const Bytes& bytes, size_t length) {
 }
 
 // Frames of one stream, with damage between them now and then.
-Bytes Frames(std::mt19937& random) {
+Bytes FrameRun(std::mt19937& random) {
   uint32_t header = RandomHeader(random);
   // Short frames keep the streams small: a low bit rate for the long-frame layers.
   if (Chance(random, 70)) header = (header & ~0xF000u) | Draw(random, 1, 6) << 12;
@@ -137,7 +137,7 @@ uint32_t RandomHeader(std::mt19937& random) {
 Bytes RandomStream(std::mt19937& random) {
   Bytes stream;
   for (uint32_t runs = Draw(random, 1, 3); runs > 0; --runs) {
-    stream = stream + Frames(random);
+    stream = stream + FrameRun(random);
     if (Chance(random, 30)) stream = stream + Junk(random, Draw(random, 1, 200));
   }
   stream = Front(random, stream);
