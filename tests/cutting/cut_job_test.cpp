@@ -151,8 +151,8 @@ TEST_F(CutJobTest, AnOutputThatAnotherCutIsWritingIsLeftAlone) {
   File held;
   ASSERT_TRUE(OpenFileForWriting(held, output.c_str()));
   EXPECT_EQ(jobs.Cut(output, "2", "5"), "Can't open file");
-  EXPECT_EQ(fixture::ReadBytes(output), other);  // not truncated
   CloseFile(held);
+  EXPECT_EQ(fixture::ReadBytes(output), other);  // not truncated
   EXPECT_EQ(jobs.Cut(output, "2", "5"), "Done");
 }
 
@@ -183,10 +183,13 @@ TEST_F(CutJobTest, AFullDisk) {
 #endif
 }
 
+#ifndef _WIN32
+// On Windows a device has no file identity to compare with the input's, and is refused.
 TEST_F(CutJobTest, TheNullDeviceTakesACut) {
   LoadFile(NumberedFrames(kCbr128, 10));
   EXPECT_EQ(jobs.Cut("/dev/null", "0", "10"), "Done");
 }
+#endif
 
 TEST_F(CutJobTest, AnExistingOutputIsReplaced) {
   LoadFile(NumberedFrames(kCbr128, 10));

@@ -121,6 +121,9 @@ TEST(File, OnlyRegularFilesOpenForReading) {
   EXPECT_FALSE(IsFileOpen(file));
 }
 
+#ifndef _WIN32
+// FIFOs, and the locks that let readers share a file, are the Linux layer's; Windows shares
+// nothing (tested below).
 TEST(File, AFifoIsNeverWaitedFor) {
   TempDir dir;
   const std::string fifo = dir.File("fifo");
@@ -198,6 +201,8 @@ TEST(File, DevicesOpenForWritingMoreThanOnce) {
     CloseFile(first);
   }
 }
+
+#endif
 
 TEST(File, SizeKeepsAll64Bits) {
   TempDir dir;
