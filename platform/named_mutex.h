@@ -23,7 +23,8 @@ NamedMutexWait WaitNamedMutex(NamedMutexHandle handle, uint32_t timeoutMs);
 // Undoes one wait. False when the calling thread does not own the mutex through this handle.
 bool ReleaseNamedMutex(NamedMutexHandle handle);
 // Closing is no release: the calling thread's ownership through this handle, every level of it,
-// is abandoned, and the next waiter takes the mutex over.
+// is abandoned, and the next waiter takes the mutex over (on Windows, as the system does it, once
+// the owning thread has ended).
 void CloseNamedMutex(NamedMutexHandle handle);
 
 // Where the names live: by default a private directory of the user. A test or a front end that

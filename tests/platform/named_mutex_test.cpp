@@ -146,9 +146,10 @@ TEST_F(NamedMutexTest, OwnerWaitingAgainThroughAnotherHandleTakesItAgain) {
   ASSERT_TRUE(OpenNamedMutex("again", opened));
   ASSERT_EQ(WaitNamedMutex(created, 0), NamedMutexWait::Acquired);
   EXPECT_EQ(WaitNamedMutex(opened, 1000), NamedMutexWait::Acquired);
-  EXPECT_EQ(WaitNamedMutex(created, 0), NamedMutexWait::Failed);  // owned once per handle
+  EXPECT_EQ(WaitNamedMutex(created, 0), NamedMutexWait::Acquired);  // a second level
   EXPECT_TRUE(ReleaseNamedMutex(opened));
   EXPECT_FALSE(ReleaseNamedMutex(opened));
+  EXPECT_TRUE(ReleaseNamedMutex(created));
   EXPECT_FALSE(OtherThreadCanTake("again"));
   EXPECT_TRUE(ReleaseNamedMutex(created));
   EXPECT_TRUE(OtherThreadCanTake("again"));
