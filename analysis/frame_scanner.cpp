@@ -37,7 +37,7 @@ bool Append(FrameSequence& frames, const FrameEntry& entry) {
 struct Scan {
   File& file;
   uint64_t fileSize;
-  JobProgress& progress;
+  const JobProgress& progress;
   StreamInfo& info;
   uint32_t position = 0;       // the read position: bytes consumed from the start of the file
   uint32_t lastCount = 0;      // the position of the last byte searched or frame walked
@@ -343,7 +343,7 @@ const char* RunScan(Scan& scan) {
 }  // namespace
 
 const char* ScanStream(File& file, uint64_t fileSize, StreamInfo& info, FrameTable*& table,
-                       JobProgress& progress) {
+                       const JobProgress& progress) {
   Scan scan{file, fileSize, progress, info};
   const char* result = RunScan(scan);
   std::free(scan.frames.entries);

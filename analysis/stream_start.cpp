@@ -48,7 +48,8 @@ bool WalkWaveChunks(File& file, uint8_t firstBytes[3], uint32_t& consumed, uint8
     if (!ReadCounted(file, bytes, 4, consumed)) return false;
     if (Is(bytes, "data")) break;
     if (!ReadCounted(file, bytes, 4, consumed)) return false;
-    const uint64_t skip = LittleEndian32(bytes) + (bytes[0] & 1u);
+    // Summed in 64 bits: the pad byte of a size of 0xFFFFFFFF makes a skip of 2^32, not 0.
+    const uint64_t skip = static_cast<uint64_t>(LittleEndian32(bytes)) + (bytes[0] & 1u);
     const uint64_t expected = consumed + skip;
     uint64_t position;
     SeekFile(file, static_cast<int64_t>(skip), SeekOrigin::Current, position);

@@ -1,5 +1,9 @@
 #include "cli/console_session.h"
 
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
 #include "jobs/result_texts.h"
 #include "platform/console/console_window.h"
 #include "platform/named_mutex.h"
@@ -33,6 +37,22 @@ std::string RunJob(WindowHandle dialog, int button, const bool& running, const c
 WindowHandle OpenConsoleSession() {
   if (!UsePrivateNamedMutexDirectory()) return nullptr;
   return OpenConsoleDialog(MainDialogProc);
+}
+
+std::string ConsoleSessionFailure(int error) {
+  char directory[PATH_MAX];
+  if (!UserNamedMutexDirectory(directory, sizeof directory)) {
+    return std::string("cannot name a directory for its locks: ") + std::strerror(error);
+  }
+  // A link or another user's directory in that place may have been planted there: it is never
+  // used, so the user must clear the way or name another place.
+  const char* why = error == ELOOP     ? "it is a symbolic link"
+                    : error == EPERM   ? "it belongs to another user"
+                    : error == ENOTDIR ? "it is not a directory"
+                                       : nullptr;
+  std::string text = std::string("cannot use ") + directory + " for its locks: ";
+  if (why == nullptr) return text + std::strerror(error);
+  return text + why + "; remove it, or set XDG_RUNTIME_DIR to a private directory";
 }
 
 void CloseConsoleSession(WindowHandle dialog) {

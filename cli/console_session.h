@@ -11,8 +11,12 @@
 constexpr uint32_t kInterruptMessage = kMessageUser + 100;
 
 // Opens the main dialog on the console, its locks named in a directory private to this process so
-// that copies of the command line run side by side. Null when that directory cannot be made.
+// that copies of the command line run side by side. Null when that directory cannot be made;
+// errno says why.
 WindowHandle OpenConsoleSession();
+// What a failed OpenConsoleSession tells the user, from the errno it left: the directory it could
+// not use, and why.
+std::string ConsoleSessionFailure(int error);
 // Closes the dialog as the Exit button does, and removes the private directory.
 void CloseConsoleSession(WindowHandle dialog);
 

@@ -1,71 +1,98 @@
-// trimmox-cli: the jobs of Trimmox from a terminal, over the same state record, job starts,
-// completion messages and texts as the window.
+// trimmox-cli: the jobs of Trimmox from a terminal. It runs the program's one dialog procedure on
+// the console window, as a user runs the window, and adds what a command line owes its users.
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
-#include <pthread.h>
-#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <thread>
+#include <vector>
 
+#include "analysis/bit_reservoir.h"
 #include "analysis/frame_header.h"
+#include "analysis/vbr_header.h"
 #include "cli/console_session.h"
+#include "cli/cut_notes.h"
+#include "cli/diagnosis.h"
+#include "cli/interrupts.h"
+#include "cli/output.h"
 #include "jobs/result_texts.h"
 #include "platform/console/console_window.h"
+#include "platform/file.h"
 #include "res/resource_ids.h"
 #include "ui/app_record.h"
 #include "ui/stream_info_text.h"
 
 namespace {
 
+constexpr const char* kVersion = "trimmox-cli 0.12";
 constexpr int kExitDone = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
+// Plus the number of the signal that stopped the run, as a shell reports it.
+constexpr int kExitSignalled = 128;
+
+constexpr const char* kFooter = R"(Examples:
+  trimmox-cli info song.mp3
+  trimmox-cli info --json *.mp3          one JSON object per line
+  trimmox-cli frames --reservoir song.mp3
+  trimmox-cli cut song.mp3 part.mp3 --begin 1 --end 1000
+  trimmox-cli cut song.mp3 part.mp3 --begin 1:30 --end 2:00 --time
+
+Exit status: 0 when the job ends with "Done", 1 for any other result (told on stderr), 2 for bad
+usage, 130 when Ctrl-C stopped the job (143 for SIGTERM). With several files, the worst of them.
+See trimmox-cli(1).)";
 
 const AppRecord& record = appRecord;
 
-// Ctrl-C and a termination request become a message to the dialog, which asks the running job to
-// stop. They are taken by a thread of their own so that nothing runs inside a signal handler.
-void WatchInterrupts(WindowHandle dialog) {
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);  // also for every thread started from now on
-  std::thread([signals, dialog] {
-    for (;;) {
-      int signal = 0;
-      if (sigwait(&signals, &signal) == 0) PostWindowMessage(dialog, kInterruptMessage);
-    }
-  }).detach();
+struct Options {
+  std::vector<std::string> inputs;
+  std::string output, begin, end;
+  bool json = false, byTime = false, reservoir = false, noClobber = false;
+};
+
+// The VBR header of the loaded file; kind None when it has none or it cannot be read.
+VbrHeader LoadedVbrHeader(const std::string& path) {
+  VbrHeader header{};
+  File file{};
+  if (OpenFileForReading(file, path.c_str())) {
+    FindVbrHeader(file, record.frameTable, record.streamInfo.frameCount, header);
+    CloseFile(file);
+  }
+  return header;
 }
 
 // The value statics as the window shows them, each with its label; the two durations share a line.
-void PrintInfo(WindowHandle dialog) {
+void PrintInfo(WindowHandle dialog, const std::string& path) {
   const char* previousLabel = nullptr;
   for (const StreamInfoRow& row : kStreamInfoRows) {
     char text[kPathSize];
     ReadEditLine(GetDialogItem(dialog, row.controlId), text, sizeof text);
     const bool continues = previousLabel != nullptr && std::strcmp(row.label, previousLabel) == 0;
     if (continues) {
-      std::printf("  %s", text);
+      PrintOut("  %s", text);
     } else {
-      std::printf("%s%s: %s", previousLabel != nullptr ? "\n" : "", row.label, text);
+      PrintOut("%s%s: %s", previousLabel != nullptr ? "\n" : "", row.label, text);
     }
     previousLabel = row.label;
   }
-  std::printf("\n");
+  PrintOut("\nVBR header: %s\n", VbrHeaderText(LoadedVbrHeader(path)).c_str());
 }
 
-void PrintInfoJson(const std::string& result) {
+// One JSON object on one line, so that several files give JSON Lines.
+void PrintInfoJson(const std::string& path, const std::string& result, const Diagnosis& failure) {
   nlohmann::ordered_json out;
   out["result"] = result;
-  if (result == kDone) {
+  out["path"] = path;
+  if (result != kDone) {
+    out["reason"] = failure.reason;
+  } else {
     const StreamInfo& info = record.streamInfo;
     out["mpegVersion"] = static_cast<double>(info.mpegVersion);
     out["layerNumber"] = info.layerNumber;
@@ -79,19 +106,39 @@ void PrintInfoJson(const std::string& result) {
     out["hasId3v2"] = info.hasId3v2 == 1;
     out["isWaveEmbedded"] = info.isWaveEmbedded == 1;
     out["isVbr"] = info.isVbr == 1;
+    const VbrHeader vbr = LoadedVbrHeader(path);
+    if (vbr.kind == VbrHeader::None) {
+      out["vbrHeader"] = nullptr;
+    } else {
+      out["vbrHeader"] = {{"kind", VbrHeaderKindName(vbr)},
+                          {"frame", vbr.frameIndex},
+                          {"frames", vbr.hasFrames ? nlohmann::json(vbr.frames) : nlohmann::json()},
+                          {"bytes", vbr.hasBytes ? nlohmann::json(vbr.bytes) : nlohmann::json()}};
+    }
   }
-  std::printf("%s\n", out.dump(2).c_str());
+  PrintOut("%s\n", out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
 }
 
-void PrintFrames() {
+// Index, offset, length and header of every frame; with the reservoir, the bytes each borrows.
+// Stops at the first write that fails: the rest could not be read by anyone.
+void PrintFrames(const std::string& path, bool reservoir) {
+  File file{};
+  if (reservoir && !OpenFileForReading(file, path.c_str())) reservoir = false;
+  BeginBreakableOutput();
   for (uint32_t i = 0; i < record.streamInfo.frameCount; ++i) {
     const FrameEntry& entry = record.frameTable[i];
     FrameHeader header{};
     DecodeFrameHeader(header, entry.rawHeader);
     ValidateFrameHeader(header);
-    std::printf("%u %u %d %02x%02x%02x%02x\n", i, entry.offset, header.frameLength,
-                entry.rawHeader[0], entry.rawHeader[1], entry.rawHeader[2], entry.rawHeader[3]);
+    bool printed = PrintOut("%u %u %d %02x%02x%02x%02x", i, entry.offset, header.frameLength,
+                            entry.rawHeader[0], entry.rawHeader[1], entry.rawHeader[2],
+                            entry.rawHeader[3]);
+    uint32_t borrowed = 0;
+    if (reservoir) printed = printed && PrintOut(" %u", ReadMainDataBegin(file, entry, borrowed) ? borrowed : 0);
+    if (!printed || !PrintOut("\n")) break;
   }
+  EndBreakableOutput();
+  CloseFile(file);
 }
 
 // The record holds paths of at most 255 bytes; a longer one is refused, never cut short.
@@ -101,68 +148,150 @@ bool FitsRecord(const std::string& path) {
   return false;
 }
 
-int Failed(const std::string& result) {
-  std::fprintf(stderr, "%s\n", result.c_str());
+// The exit status of a job's result: a stop by an interrupt is the interrupt's.
+int StatusOf(const std::string& result) {
+  if (result == kDone) return kExitDone;
+  if (result == kCanceled && InterruptSignal() != 0) return kExitSignalled + InterruptSignal();
   return kExitFailed;
 }
 
-}  // namespace
+int Fail(const std::string& result, const Diagnosis& diagnosis) {
+  std::fprintf(stderr, "%s\n", FailureLine(result, diagnosis).c_str());
+  return StatusOf(result);
+}
 
-int main(int argc, char** argv) {
+int Info(WindowHandle dialog, const Options& options) {
+  int worst = kExitDone;
+  const bool several = options.inputs.size() > 1;
+  for (size_t i = 0; i < options.inputs.size(); ++i) {
+    const std::string& path = options.inputs[i];
+    const std::string loaded = LoadThroughDialog(dialog, path);
+    ClearConsoleProgress(dialog);
+    const Diagnosis failure = loaded == kDone ? Diagnosis{} : DiagnoseLoad(path, loaded);
+    int status = kExitDone;
+    if (loaded != kDone) status = Fail(loaded, failure);
+    if (options.json) {
+      PrintInfoJson(path, loaded, failure);
+    } else if (loaded == kDone) {
+      if (several) PrintOut("%s%s:\n", i > 0 ? "\n" : "", path.c_str());
+      PrintInfo(dialog, path);
+    }
+    worst = std::max(worst, status);
+    if (InterruptSignal() != 0) break;  // the user asked the whole run to stop
+  }
+  return worst;
+}
+
+int Frames(WindowHandle dialog, const Options& options) {
+  const std::string& path = options.inputs.front();
+  const std::string loaded = LoadThroughDialog(dialog, path);
+  ClearConsoleProgress(dialog);
+  if (loaded != kDone) return Fail(loaded, DiagnoseLoad(path, loaded));
+  PrintFrames(path, options.reservoir);
+  if (InterruptSignal() != 0) return kExitSignalled + InterruptSignal();
+  return kExitDone;
+}
+
+bool Exists(const std::string& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0;
+}
+
+int Cut(WindowHandle dialog, const Options& options) {
+  const std::string& input = options.inputs.front();
+  if (options.noClobber && Exists(options.output)) {
+    std::fprintf(stderr, "trimmox-cli: %s: exists; --no-clobber leaves it as it is\n",
+                 options.output.c_str());
+    return kExitFailed;
+  }
+  const std::string loaded = LoadThroughDialog(dialog, input);
+  ClearConsoleProgress(dialog);
+  if (loaded != kDone) return Fail(loaded, DiagnoseLoad(input, loaded));
+
+  uint32_t begin = 0, end = 0;
+  std::string rangeReason;
+  const bool inRange = ReadCutRange(options.begin, options.end, options.byTime, record.streamInfo,
+                                    begin, end, rangeReason);
+  const std::string result =
+      CutThroughDialog(dialog, options.output, options.begin, options.end, options.byTime);
+  ClearConsoleProgress(dialog);
+  if (result != kDone) {
+    return Fail(result, DiagnoseCut(input, options.output, result, inRange ? "" : rangeReason));
+  }
+  std::fprintf(stderr, "%s\n", CutSummary(record.frameTable, begin, end).c_str());
+  File file{};
+  if (OpenFileForReading(file, input.c_str())) {
+    for (const std::string& warning :
+         CutWarnings(file, record.frameTable, record.streamInfo.frameCount, begin, end)) {
+      std::fprintf(stderr, "trimmox-cli: warning: %s\n", warning.c_str());
+    }
+    CloseFile(file);
+  }
+  return kExitDone;
+}
+
+int Run(int argc, char** argv) {
   CLI::App app{"Trimmox: MPEG audio files, scanned frame by frame and cut byte for byte."};
   app.name("trimmox-cli");
+  app.footer(kFooter);
+  app.set_version_flag("--version", kVersion);
   app.require_subcommand(1);
   app.failure_message(CLI::FailureMessage::help);  // bad usage shows the error and the usage
 
-  std::string input, output, begin, end;
-  bool json = false, byTime = false;
-  CLI::App* info = app.add_subcommand("info", "Show the stream information of FILE");
-  info->add_flag("--json", json, "Print one JSON object");
-  info->add_option("FILE", input, "MPEG audio file")->required();
+  Options options;
+  CLI::App* info = app.add_subcommand("info", "Show the stream information of each FILE");
+  info->add_flag("--json", options.json, "One JSON object per file, one per line");
+  info->add_option("FILE", options.inputs, "MPEG audio files")->required();
   CLI::App* frames = app.add_subcommand("frames", "List every frame: index, offset, length, header");
-  frames->add_option("FILE", input, "MPEG audio file")->required();
+  frames->add_flag("--reservoir", options.reservoir,
+                   "Add the bytes each frame borrows from the frames before it");
+  std::string single;  // the one input of frames and cut
+  frames->add_option("FILE", single, "MPEG audio file")->required();
   CLI::App* cut = app.add_subcommand("cut", "Copy a range of frames of FILE into OUT");
-  cut->add_option("FILE", input, "MPEG audio file")->required();
-  cut->add_option("OUT", output, "Output file (replaced)")->required();
-  cut->add_option("--begin", begin, "First frame, or start time with --time (empty: the start)");
-  cut->add_option("--end", end, "One past the last frame, or the end time with --time")->required();
-  cut->add_flag("--time", byTime, "Read --begin and --end as times: seconds, m:s or h:m:s");
+  cut->add_option("FILE", single, "MPEG audio file")->required();
+  cut->add_option("OUT", options.output, "Output file (replaced)")->required();
+  cut->add_option("--begin", options.begin,
+                  "First frame, or start time with --time (empty: the start)");
+  cut->add_option("--end", options.end, "One past the last frame, or the end time with --time")
+      ->required();
+  cut->add_flag("--time", options.byTime, "Read --begin and --end as times: seconds, m:s or h:m:s");
+  cut->add_flag("--no-clobber", options.noClobber, "Leave an existing OUT alone: do not cut");
 
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& help) {
     return app.exit(help);
+  } catch (const CLI::CallForVersion& version) {
+    return app.exit(version);
   } catch (const CLI::ParseError& error) {
     app.exit(error);
     return kExitUsage;
   }
-  if (!FitsRecord(input) || !FitsRecord(output)) return kExitUsage;
+  if (!*info) options.inputs = {single};
+  for (const std::string& path : options.inputs) {
+    if (!FitsRecord(path)) return kExitUsage;
+  }
+  if (!FitsRecord(options.output)) return kExitUsage;
 
   WindowHandle dialog = OpenConsoleSession();
   if (dialog == nullptr) {
-    std::fprintf(stderr, "trimmox-cli: cannot make a private directory for its locks\n");
+    std::fprintf(stderr, "trimmox-cli: %s\n", ConsoleSessionFailure(errno).c_str());
     return kExitFailed;
   }
   if (isatty(STDERR_FILENO)) ShowConsoleProgress(dialog, IDC_PROGRESS, IDC_PERCENT);
   WatchInterrupts(dialog);
-
-  int status = kExitDone;
-  const std::string loaded = LoadThroughDialog(dialog, input);
-  ClearConsoleProgress(dialog);
-  if (*info && json) {
-    PrintInfoJson(loaded);
-    if (loaded != kDone) status = Failed(loaded);
-  } else if (loaded != kDone) {
-    status = Failed(loaded);
-  } else if (*info) {
-    PrintInfo(dialog);
-  } else if (*frames) {
-    PrintFrames();
-  } else {
-    const std::string result = CutThroughDialog(dialog, output, begin, end, byTime);
-    ClearConsoleProgress(dialog);
-    if (result != kDone) status = Failed(result);
-  }
+  const int status = *info ? Info(dialog, options) : *frames ? Frames(dialog, options)
+                                                             : Cut(dialog, options);
   CloseConsoleSession(dialog);
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  HoldInterrupts();
+  PrepareStandardStreams();
+  const int status = Run(argc, argv);
+  // A result that could not be written is no success.
+  return FinishOutput() || status != kExitDone ? status : kExitFailed;
 }

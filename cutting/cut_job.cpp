@@ -1,7 +1,7 @@
 #include "cutting/cut_job.h"
 
 #include <cstdint>
-#include <cstdlib>
+#include <new>
 
 #include "cutting/cut_range.h"
 #include "cutting/frame_copy.h"
@@ -40,7 +40,9 @@ bool ReadRange(Cut& cut) {
 }
 
 // Opens the input, then the output without truncating it; the output is emptied only once it is
-// known not to be the input (the same file through another name or a link included).
+// known not to be the input (the same file through another name or a link included). The input's
+// read lock already refuses the output's open then; the locks are advisory, so the identities are
+// compared all the same before anything is lost.
 bool OpenFiles(Cut& cut) {
   if (!OpenFileForReading(cut.input, cut.block.inputPath)) return false;
   if (!OpenFileForWriting(cut.output, cut.block.outputPath)) return false;
@@ -73,7 +75,8 @@ const char* RunCut(Cut& cut) {
   if (IsEmpty(block.inputPath)) invalid = kInvalidInputFile;
   if (invalid != nullptr) return invalid;
   if (!ReadRange(cut)) return kInvalidRange;
-  cut.buffer = static_cast<uint8_t*>(std::aligned_alloc(kCopyBufferAlignment, kCopyBufferSize));
+  cut.buffer = static_cast<uint8_t*>(::operator new(
+      kCopyBufferSize, std::align_val_t{kCopyBufferAlignment}, std::nothrow));
   if (cut.buffer == nullptr) return kNotEnoughMemory;
   if (!OpenFiles(cut)) return kCantOpenFile;
 
@@ -100,7 +103,7 @@ unsigned CutJob(void* cutJobBlock) {
   const char* result = RunCut(cut);
   CloseFile(cut.input);
   CloseFile(cut.output);
-  std::free(cut.buffer);
+  ::operator delete(cut.buffer, std::align_val_t{kCopyBufferAlignment});
   EndJob(block.job, cut.lock, result);
   return 1;
 }

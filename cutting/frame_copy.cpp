@@ -55,7 +55,7 @@ const char* CopyFrame(Copy& copy, const FrameEntry& entry) {
 }
 
 const char* CopyRange(Copy& copy, const FrameTable* table, uint32_t begin, uint32_t end,
-                      JobProgress& progress, uint32_t& index) {
+                      const JobProgress& progress, uint32_t& index) {
   for (index = begin; index < end; ++index) {
     if (const char* failure = CopyFrame(copy, table[index])) return failure;
     // The frame indexes only grow: a report below quietUntil may be left out.
@@ -69,7 +69,8 @@ const char* CopyRange(Copy& copy, const FrameTable* table, uint32_t begin, uint3
 }  // namespace
 
 const char* CopyFrames(File& input, File& output, const FrameTable* table, uint32_t begin,
-                       uint32_t end, uint8_t* buffer, JobProgress& progress, uint32_t& endedAt) {
+                       uint32_t end, uint8_t* buffer, const JobProgress& progress,
+                       uint32_t& endedAt) {
   const uint64_t start = table[begin].offset;
   // At the buffer's start, a window's place in its page lies this far past the input's.
   const auto past = static_cast<uint32_t>(-start % kCopyBufferAlignment);

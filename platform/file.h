@@ -25,10 +25,14 @@ struct File {
   uint64_t reservedSize = 0; // writing: the space set aside by ReserveFileSpace
 };
 
-// Opens an existing regular file for reading. A directory or a device is refused.
+// Neither open ever waits. A regular file stays locked until it is closed, for every process:
+// opens for reading share it, an open for writing has it alone, and an open that another open's
+// lock shuts out fails at once.
+// Opens an existing regular file for reading. A directory, a device or a FIFO is refused.
 bool OpenFileForReading(File& file, const char* path);
 // Opens a file for writing, creating it when it does not exist. Nothing is truncated yet, so that
-// the caller can compare identities before anything is lost.
+// the caller can compare identities before anything is lost, and a file that another open holds
+// is left as it was. A FIFO opens only when a reader has it open already.
 bool OpenFileForWriting(File& file, const char* path);
 // Empties a file opened for writing. A device such as /dev/full has nothing to truncate.
 bool TruncateFile(File& file);

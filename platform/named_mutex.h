@@ -2,6 +2,7 @@
 // System-wide mutexes found by name. A mutex is owned by the thread that waited for it, and it
 // exists for as long as some process holds a handle on it.
 
+#include <cstddef>
 #include <cstdint>
 
 struct NamedMutex;
@@ -15,20 +16,34 @@ enum class NamedMutexWait { Acquired, TimedOut, Failed };
 NamedMutexCreate CreateNamedMutex(const char* name, NamedMutexHandle& handle);
 // Opens the existing mutex of that name; false when no process holds one.
 bool OpenNamedMutex(const char* name, NamedMutexHandle& handle);
-// Waits up to timeoutMs for ownership. A mutex whose owner ended while owning it is taken over.
+// Waits up to timeoutMs for ownership. A mutex whose owner ended while owning it, or closed the
+// handle it owned it through, is taken over. Ownership is recursive: the owner waiting again
+// through the same handle succeeds at once, and each such wait needs a release of its own.
 NamedMutexWait WaitNamedMutex(NamedMutexHandle handle, uint32_t timeoutMs);
-// False when the calling thread does not own the mutex through this handle.
+// Undoes one wait. False when the calling thread does not own the mutex through this handle.
 bool ReleaseNamedMutex(NamedMutexHandle handle);
-// Closing the handle through which the calling thread owns the mutex gives the ownership up.
+// Closing is no release: the calling thread's ownership through this handle, every level of it,
+// is abandoned, and the next waiter takes the mutex over (on Windows, as the system does it, once
+// the owning thread has ended).
 void CloseNamedMutex(NamedMutexHandle handle);
 
 // Where the names live: by default a private directory of the user. A test or a front end that
-// must not meet other running copies points this to a directory of its own (created 0700 if
-// missing; refused unless it is a directory of this user that no one else can reach).
+// must not meet other running copies points this to a directory of its own, created if missing.
+// A real directory of this user is made 0700 whatever the umask or its mode was; anything else is
+// refused, and errno says why: ELOOP for a link, ENOTDIR for something else than a directory,
+// EPERM for another user's directory.
+// On Windows the names are the system's own and no directory is made: the path only sets them
+// apart, so that every process given the same path meets the same names.
 bool SetNamedMutexDirectory(const char* directory);
 
 // Gives this process names of its own, in a new directory inside the user's; for a front end whose
-// copies run side by side. RemovePrivateNamedMutexDirectory takes the directory away again once
-// every handle is closed.
+// copies run side by side. It first takes away those that earlier runs left behind when their
+// process is gone (killed, say). RemovePrivateNamedMutexDirectory takes the directory away again
+// once every handle is closed. A failure sets errno as SetNamedMutexDirectory does.
 bool UsePrivateNamedMutexDirectory();
 void RemovePrivateNamedMutexDirectory();
+
+// The user's directory that UsePrivateNamedMutexDirectory uses, for a front end's message when it
+// is refused: $XDG_RUNTIME_DIR/trimmox when that is a directory of this user that no one else may
+// write to, else /tmp/trimmox-<user id>.
+bool UserNamedMutexDirectory(char* path, size_t size);

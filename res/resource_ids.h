@@ -24,6 +24,8 @@ constexpr int IDC_BY_TIME = 1028;
 constexpr int IDC_DURATION_SEC = 1029;
 constexpr int IDC_PERCENT = 1030;
 constexpr int IDC_ABOUT_ICON = 1031;
+// The About box's OK button has the system's id for OK (IDOK), which Enter sends as well.
+constexpr int IDC_OK = 1;
 constexpr int IDC_ID3V1 = 1033;
 constexpr int IDC_ID3V2 = 1034;
 constexpr int IDC_BAD_FRAMES = 1035;

@@ -1,116 +1,102 @@
 #include "platform/file.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+#include "platform/file_system.h"
 
-// Large enough that a frame walk over a file in the page cache costs one system call per
-// quarter megabyte, small enough to stay in the cache while it is walked.
-constexpr uint32_t kReadBufferSize = 256 * 1024;
-// A refill reads from the start of the page that holds the logical position, into a buffer that
-// starts on a page: whole pages copy fastest, and a step back a little behind the position stays
-// in the buffer.
-constexpr uint32_t kReadAlignment = 4096;
-// A cut writes its output in pieces of this size.
-constexpr uint32_t kWriteBufferSize = 1024 * 1024;
+namespace {
 
 int Descriptor(const File& file) { return static_cast<int>(file.handle); }
 
-bool Attach(File& file, int descriptor, bool writing) {
-  const uint32_t size = writing ? kWriteBufferSize : kReadBufferSize;
-  // The buffer starts on a page, as the reads do: the kernel's copy out of the page cache runs at
-  // a fraction of its speed on some processors when the destination lies a few bytes behind the
-  // source within a page.
-  auto* buffer = static_cast<uint8_t*>(std::aligned_alloc(kReadAlignment, size));
-  if (buffer == nullptr) {
+// Locks the whole file, however far it grows, for as long as this open file description stays
+// open, and does not wait: a reader keeps writers out and a writer keeps everyone out, so that two
+// cuts never write one file and no load or cut reads a file that a cut is writing.
+bool LockWholeFile(int descriptor, bool writing) {
+  struct flock region {};
+  region.l_type = writing ? F_WRLCK : F_RDLCK;
+  region.l_whence = SEEK_SET;  // l_start 0 and l_len 0: from the start to any end
+  return ::fcntl(descriptor, F_OFD_SETLK, &region) == 0;
+}
+
+// Makes a descriptor opened with O_NONBLOCK usable: only a regular file is read, and a regular
+// file is locked; the flag is cleared, so that reads and writes wait as usual. A device or a FIFO
+// is not locked: its lock would shut a second writer out of /dev/null, where nothing can be spoilt.
+bool Ready(int descriptor, bool writing) {
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0) return false;
+  const bool regular = S_ISREG(status.st_mode);
+  if (!writing && !regular) return false;
+  if (regular && !LockWholeFile(descriptor, writing)) return false;
+  const int flags = ::fcntl(descriptor, F_GETFL);
+  return flags >= 0 && ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
+// Opens without waiting: a FIFO opened plainly waits for its other end, for ever when none comes,
+// and no stop request could end that wait. With O_NONBLOCK a FIFO opens for reading at once (to be
+// refused, not being a regular file) and opens for writing only when a reader is there already.
+bool Open(File& file, const char* path, int flags, bool writing) {
+  const int descriptor = ::open(path, flags | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (descriptor < 0) return false;
+  if (!Ready(descriptor, writing)) {
     ::close(descriptor);
     return false;
   }
-  file = File{};
-  file.handle = descriptor;
-  file.writing = writing;
-  file.buffer = buffer;
-  file.bufferSize = size;
-  // Files are read from the start to the end; the kernel may then read further ahead from disk.
-  if (!writing) ::posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
-  return true;
-}
-
-// Writes size bytes; returns how many went out before a failure, which puts the file in error.
-uint32_t WriteAll(File& file, const uint8_t* data, uint32_t size) {
-  uint32_t done = 0;
-  while (done < size && !file.writeError) {
-    const ssize_t n = ::write(Descriptor(file), data + done, size - done);
-    if (n > 0) {
-      done += static_cast<uint32_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      file.writeError = true;
-    }
-  }
-  return done;
-}
-
-// Writes all of the buffer; on failure the file stays in error and the buffer is dropped.
-bool Flush(File& file) {
-  WriteAll(file, file.buffer, file.bufferFill);
-  file.bufferFill = 0;
-  return !file.writeError;
-}
-
-// One read at a position, retried when interrupted: the count that came, 0 at the end of the
-// file or on an error, which sets readError.
-uint32_t ReadAt(File& file, void* destination, uint32_t count, uint64_t position) {
-  for (;;) {
-    const ssize_t n = ::pread(Descriptor(file), destination, count, static_cast<off_t>(position));
-    if (n >= 0) return static_cast<uint32_t>(n);
-    if (errno != EINTR) {
-      file.readError = true;
-      return 0;
-    }
-  }
-}
-
-// Empties the buffer; it then starts at the logical position.
-void EmptyBuffer(File& file) {
-  file.bufferStart += file.bufferPos;
-  file.bufferPos = 0;
-  file.bufferFill = 0;
-}
-
-// Gives back the room reserved behind the end of the file: cutting a file to its own size frees
-// the blocks that lie beyond it. False when that failed; the bytes written are there either way.
-bool GiveBackReservedSpace(File& file) {
-  struct stat status {};
-  if (::fstat(Descriptor(file), &status) != 0) return false;
-  if (static_cast<uint64_t>(status.st_size) >= file.reservedSize) return true;
-  return ::ftruncate(Descriptor(file), status.st_size) == 0;
+  return AttachFile(file, descriptor, writing);
 }
 
 }  // namespace
 
-bool OpenFileForReading(File& file, const char* path) {
-  const int descriptor = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) return false;
-  struct stat status {};
-  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-    ::close(descriptor);
-    return false;
+bool ReadSystemFile(intptr_t handle, void* destination, uint32_t count, uint64_t position,
+                    uint32_t& got) {
+  for (;;) {
+    const ssize_t n =
+        ::pread(static_cast<int>(handle), destination, count, static_cast<off_t>(position));
+    if (n >= 0) {
+      got = static_cast<uint32_t>(n);
+      return true;
+    }
+    if (errno != EINTR) return false;
   }
-  return Attach(file, descriptor, false);
 }
 
+bool WriteSystemFile(intptr_t handle, const void* source, uint32_t count, uint32_t& written) {
+  for (;;) {
+    const ssize_t n = ::write(static_cast<int>(handle), source, count);
+    if (n > 0) {
+      written = static_cast<uint32_t>(n);
+      return true;
+    }
+    if (n == 0 || errno != EINTR) return false;
+  }
+}
+
+bool CloseSystemFile(intptr_t handle) { return ::close(static_cast<int>(handle)) == 0; }
+
+void AdviseSequentialReads(intptr_t handle) {
+  ::posix_fadvise(static_cast<int>(handle), 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+bool ReserveSystemFileSpace(intptr_t handle, uint64_t size) {
+  // Keeping the size as it is, a stopped or failed copy leaves exactly the bytes it wrote.
+  return ::fallocate(static_cast<int>(handle), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) ==
+         0;
+}
+
+bool GiveBackSystemFileSpace(intptr_t handle, uint64_t reserved) {
+  // Cutting a file to its own size frees the blocks that lie beyond it.
+  struct stat status {};
+  if (::fstat(static_cast<int>(handle), &status) != 0) return false;
+  if (static_cast<uint64_t>(status.st_size) >= reserved) return true;
+  return ::ftruncate(static_cast<int>(handle), status.st_size) == 0;
+}
+
+bool OpenFileForReading(File& file, const char* path) { return Open(file, path, O_RDONLY, false); }
+
 bool OpenFileForWriting(File& file, const char* path) {
-  const int descriptor = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (descriptor < 0) return false;
-  return Attach(file, descriptor, true);
+  return Open(file, path, O_WRONLY | O_CREAT, true);
 }
 
 bool TruncateFile(File& file) {
@@ -120,117 +106,6 @@ bool TruncateFile(File& file) {
   // some file systems write it out at its close.
   if (!S_ISREG(status.st_mode) || status.st_size == 0) return true;
   return ::ftruncate(Descriptor(file), 0) == 0 && ::lseek(Descriptor(file), 0, SEEK_SET) == 0;
-}
-
-void ReserveFileSpace(File& file, uint64_t size) {
-  if (!file.writing || size <= file.reservedSize) return;
-  // Keeping the size as it is, a stopped or failed copy leaves exactly the bytes it wrote.
-  if (::fallocate(Descriptor(file), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0) {
-    file.reservedSize = size;
-  }
-}
-
-bool CloseFile(File& file) {
-  if (!IsFileOpen(file)) return true;
-  bool written = !file.writing || Flush(file);
-  if (file.reservedSize != 0) GiveBackReservedSpace(file);
-  if (::close(Descriptor(file)) != 0 && file.writing) written = false;
-  std::free(file.buffer);
-  file = File{};
-  return written;
-}
-
-bool IsFileOpen(const File& file) { return file.handle >= 0; }
-
-bool RefillFileBuffer(File& file) {
-  const uint64_t position = FilePosition(file);
-  const uint64_t start = position & ~static_cast<uint64_t>(kReadAlignment - 1);
-  const auto behind = static_cast<uint32_t>(position - start);
-  file.bufferStart = start;
-  file.bufferFill = ReadAt(file, file.buffer, file.bufferSize, start);
-  if (file.bufferFill > behind) {
-    file.bufferPos = behind;
-    return true;
-  }
-  // Nothing at the position: the buffer starts there, empty.
-  file.bufferStart = position;
-  file.bufferPos = 0;
-  file.bufferFill = 0;
-  return false;
-}
-
-uint32_t ReadFileBytesSlowly(File& file, void* destination, uint32_t count) {
-  auto* out = static_cast<uint8_t*>(destination);
-  uint32_t done = 0;
-  while (done < count) {
-    if (file.bufferPos >= file.bufferFill && count - done >= file.bufferSize) {
-      // A run as large as the buffer goes straight to the caller, without a copy in between.
-      EmptyBuffer(file);
-      const uint32_t got = ReadAt(file, out + done, count - done, file.bufferStart);
-      if (got == 0) break;
-      file.bufferStart += got;
-      done += got;
-      continue;
-    }
-    if (file.bufferPos >= file.bufferFill && !RefillFileBuffer(file)) break;
-    const uint32_t chunk = std::min(count - done, file.bufferFill - file.bufferPos);
-    std::memcpy(out + done, file.buffer + file.bufferPos, chunk);
-    file.bufferPos += chunk;
-    done += chunk;
-  }
-  return done;
-}
-
-uint32_t WriteFileBytes(File& file, const void* source, uint32_t count) {
-  const auto* in = static_cast<const uint8_t*>(source);
-  uint32_t done = 0;
-  // A run of half the buffer or more goes straight out, behind what was buffered before it.
-  if (count >= file.bufferSize / 2) {
-    if (file.bufferFill != 0 && !Flush(file)) return 0;
-    return WriteAll(file, in, count);
-  }
-  while (done < count) {
-    if (file.writeError) break;
-    if (file.bufferFill == file.bufferSize && !Flush(file)) break;
-    const uint32_t chunk = std::min(count - done, file.bufferSize - file.bufferFill);
-    std::memcpy(file.buffer + file.bufferFill, in + done, chunk);
-    file.bufferFill += chunk;
-    done += chunk;
-  }
-  return done;
-}
-
-uint32_t PeekFileBytes(File& file, uint64_t position, void* destination, uint32_t count) {
-  // Served from the buffer when it holds the whole run, as a look-ahead nearly always is.
-  if (position >= file.bufferStart && position - file.bufferStart + count <= file.bufferFill) {
-    std::memcpy(destination, file.buffer + (position - file.bufferStart), count);
-    return count;
-  }
-  uint32_t done = 0;
-  while (done < count) {
-    const uint32_t got =
-        ReadAt(file, static_cast<uint8_t*>(destination) + done, count - done, position + done);
-    if (got == 0) break;
-    done += got;
-  }
-  return done;
-}
-
-uint64_t FilePosition(const File& file) { return file.bufferStart + file.bufferPos; }
-
-bool SeekFileSlowly(File& file, int64_t distance, SeekOrigin origin, uint64_t& newPosition) {
-  const int64_t base = origin == SeekOrigin::Begin ? 0 : static_cast<int64_t>(FilePosition(file));
-  if (distance < -base) return false;
-  const uint64_t target = static_cast<uint64_t>(base + distance);
-  if (target >= file.bufferStart && target - file.bufferStart <= file.bufferFill) {
-    file.bufferPos = static_cast<uint32_t>(target - file.bufferStart);
-  } else {
-    file.bufferStart = target;
-    file.bufferPos = 0;
-    file.bufferFill = 0;
-  }
-  newPosition = target;
-  return true;
 }
 
 bool GetFileSize(const File& file, uint64_t& size) {

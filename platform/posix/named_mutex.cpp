@@ -25,7 +25,8 @@
 // initialises it again.
 //
 // The lock word is 0 when the mutex is free, else the owner's thread id, with kWaiters set when
-// some thread may sleep on the word. Taking and giving up a free mutex is one atomic instruction
+// some thread may sleep on the word; kAbandoned in place of an id when the owner closed the handle
+// it owned the mutex through. Taking and giving up a free mutex is one atomic instruction
 // each, with no system call; a contended wait sleeps on the word as a futex. The futex calls are
 // the shared ones (not the _PRIVATE ones): the kernel finds the word by file and offset, so
 // waiters in other processes and behind other mappings of the same file meet on it.
@@ -41,6 +42,9 @@ struct NamedMutex {
   // The id of the thread that owns the mutex through this handle, 0 when none. Another handle
   // of the same thread does not own it: it can neither release it nor wait for it again.
   std::atomic<uint32_t> owner;
+  // Waits the owner made again through this handle, each to be undone by a release of its own;
+  // touched only by the owner.
+  uint32_t depth;
 };
 
 namespace {
@@ -68,23 +72,49 @@ bool IsPrivateDirectory(const char* path) {
          (status.st_mode & 0777) == 0700;
 }
 
+// Creates the directory, or takes the one there when it is a real directory of this user, and
+// leaves it private: a umask may have taken bits from a fresh one, and one left open to others
+// is closed again rather than refused for ever. The mode is set on the directory itself, never
+// through a link put in its place. errno says why one is refused: ELOOP for a link, ENOTDIR for
+// something else than a directory, EPERM for another user's.
 bool MakePrivateDirectory(const char* path) {
   if (::mkdir(path, 0700) != 0 && errno != EEXIST) return false;
+  struct stat status;
+  if (::lstat(path, &status) != 0) return false;
+  if (S_ISLNK(status.st_mode) || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid()) {
+    errno = S_ISLNK(status.st_mode) ? ELOOP : !S_ISDIR(status.st_mode) ? ENOTDIR : EPERM;
+    return false;
+  }
+  if ((status.st_mode & 0777) != 0700 &&
+      ::fchmodat(AT_FDCWD, path, 0700, AT_SYMLINK_NOFOLLOW) != 0) {
+    return false;
+  }
   return IsPrivateDirectory(path);
 }
 
-// $XDG_RUNTIME_DIR is private to the user and emptied at logout; without it, a directory of
-// our own in /tmp, which the sticky bit keeps others from renaming or removing.
-bool DefaultDirectory(char (&path)[PATH_MAX]) {
+// $XDG_RUNTIME_DIR is private to the user and emptied at logout, but only a real directory of
+// this user that no one else may write to is taken: after su the variable still names the
+// previous user's. Otherwise a directory of our own in /tmp, which the sticky bit keeps others
+// from renaming or removing.
+bool IsRuntimeDirectory(const char* path) {
+  struct stat status;
+  return path != nullptr && path[0] == '/' && ::lstat(path, &status) == 0 &&
+         S_ISDIR(status.st_mode) && status.st_uid == ::geteuid() && (status.st_mode & 022) == 0;
+}
+
+bool UserDirectoryPath(char* path, size_t size) {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  int length;
-  if (runtime != nullptr && runtime[0] == '/') {
-    length = std::snprintf(path, sizeof path, "%s/trimmox", runtime);
-  } else {
-    length = std::snprintf(path, sizeof path, "/tmp/trimmox-%u", static_cast<unsigned>(::geteuid()));
-  }
-  if (length < 0 || static_cast<size_t>(length) >= sizeof path) return false;
-  return MakePrivateDirectory(path);
+  const int length =
+      IsRuntimeDirectory(runtime)
+          ? std::snprintf(path, size, "%s/trimmox", runtime)
+          : std::snprintf(path, size, "/tmp/trimmox-%u", static_cast<unsigned>(::geteuid()));
+  if (length >= 0 && static_cast<size_t>(length) < size) return true;
+  errno = ENAMETOOLONG;
+  return false;
+}
+
+bool DefaultDirectory(char (&path)[PATH_MAX]) {
+  return UserDirectoryPath(path, sizeof path) && MakePrivateDirectory(path);
 }
 
 bool CurrentDirectory(char (&path)[PATH_MAX]) {
@@ -108,6 +138,14 @@ bool LockFilePath(const char* name, char (&path)[PATH_MAX]) {
 bool IsRegularFile(int fd) {
   struct stat status;
   return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// A regular file that this user alone may read and write: a umask may have taken the owner's
+// bits from a fresh one, and then no other handle could open it.
+bool MakePrivateFile(int fd) {
+  struct stat status;
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  return (status.st_mode & 0777) == 0600 || ::fchmod(fd, 0600) == 0;
 }
 
 bool FileLock(int fd, int command, short type) {
@@ -136,7 +174,7 @@ SharedMutex* Map(int fd) {
 }
 
 NamedMutexHandle NewHandle(int fd, SharedMutex* shared) {
-  auto* handle = new (std::nothrow) NamedMutex{fd, shared, {}};
+  auto* handle = new (std::nothrow) NamedMutex{fd, shared, {}, 0};
   if (handle == nullptr) {
     ::munmap(shared, sizeof(SharedMutex));
     ::close(fd);
@@ -148,7 +186,9 @@ NamedMutexHandle NewHandle(int fd, SharedMutex* shared) {
 // made, as by an older program under the same name) fails instead of sharing a word it misreads.
 constexpr uint32_t kMagic = 0x544D5831;
 constexpr uint32_t kWaiters = 1u << 31;
-// Thread ids fit in 22 bits (the kernel's largest pid_max); bit 30 stays clear.
+// Owned by no one since its owner closed its handle; the next waiter takes it over.
+constexpr uint32_t kAbandoned = 1u << 30;
+// Thread ids fit in 22 bits (the kernel's largest pid_max), so they never reach those two bits.
 constexpr uint32_t kIdMask = (1u << 30) - 1;
 // The longest single futex sleep. A waiter whose owner dies is woken by no one, so it looks at
 // the owner again after every slice.
@@ -267,6 +307,14 @@ NamedMutexWait WaitContended(SharedMutex* shared, uint32_t id, uint32_t value, u
       }
       continue;
     }
+    if (value & kAbandoned) {
+      // As from a free word, the waiters bit kept for those still asleep.
+      if (word.compare_exchange_weak(value, id | (value & kWaiters), std::memory_order_acquire,
+                                     std::memory_order_relaxed)) {
+        return NamedMutexWait::Acquired;
+      }
+      continue;
+    }
     const uint32_t owner = value & kIdMask;
     if (owner == id) return NamedMutexWait::Failed;  // waiting for itself through another handle
     if (lookAtOwner) {
@@ -303,6 +351,90 @@ NamedMutexWait WaitContended(SharedMutex* shared, uint32_t id, uint32_t value, u
   }
 }
 
+// A private directory is named "private-<process id>-XXXXXX", so that a later start can tell one
+// whose process is gone: killed, that process could not take it away.
+constexpr char kPrivatePrefix[] = "private-";
+
+// The process id in a private directory's name; false for any other name.
+bool PrivateDirectoryOwner(const char* name, pid_t& pid) {
+  const size_t prefix = sizeof kPrivatePrefix - 1;
+  if (std::strncmp(name, kPrivatePrefix, prefix) != 0) return false;
+  const char* digits = name + prefix;
+  long value = 0;
+  const char* end = digits;
+  for (; *end >= '0' && *end <= '9' && end - digits < 10; ++end) value = value * 10 + (*end - '0');
+  if (end == digits || *end != '-' || std::strlen(end + 1) != 6 || value <= 0 ||
+      value > INT_MAX) {
+    return false;
+  }
+  pid = static_cast<pid_t>(value);
+  return true;
+}
+
+// Removes the files in the directory and the directory itself; a directory inside would stay,
+// and then so would this one.
+void RemoveDirectoryOfLocks(const char* path) {
+  if (DIR* directory = ::opendir(path)) {
+    const int fd = ::dirfd(directory);
+    while (const dirent* entry = ::readdir(directory)) {
+      if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+      ::unlinkat(fd, entry->d_name, 0);
+    }
+    ::closedir(directory);
+  }
+  ::rmdir(path);
+}
+
+// Whether the directory holds only lock files that no handle holds. A process of another PID
+// namespace sharing the directory has an id ours does not know, so the process id alone would
+// make its directory look abandoned while its locks are held.
+bool HoldsOnlyUnusedLocks(const char* path) {
+  DIR* directory = ::opendir(path);
+  if (directory == nullptr) return false;
+  const int fd = ::dirfd(directory);
+  bool unused = true;
+  while (unused) {
+    const dirent* entry = ::readdir(directory);
+    if (entry == nullptr) break;
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+    struct stat status;
+    const int file = ::fstatat(fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+                             S_ISREG(status.st_mode)
+                         ? ::openat(fd, entry->d_name, O_RDWR | O_NOFOLLOW | O_CLOEXEC)
+                         : -1;
+    bool held = true;
+    unused = file >= 0 && OtherHandleExists(file, held) && !held;
+    if (file >= 0) ::close(file);
+  }
+  ::closedir(directory);
+  return unused;
+}
+
+// Takes away the private directories that runs whose process is gone left in the user's
+// directory; never one of another user. One whose process still runs stays, and so does one
+// whose id has been given to another process meanwhile (kill answers 0, or EPERM for another
+// user's process): it goes once that process ends.
+void RemoveAbandonedDirectories(const char* base) {
+  DIR* directory = ::opendir(base);
+  if (directory == nullptr) return;
+  const int fd = ::dirfd(directory);
+  while (const dirent* entry = ::readdir(directory)) {
+    pid_t pid = 0;
+    if (!PrivateDirectoryOwner(entry->d_name, pid)) continue;
+    if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    struct stat status;
+    if (::fstatat(fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid()) {
+      continue;
+    }
+    char path[PATH_MAX];
+    const int length = std::snprintf(path, sizeof path, "%s/%s", base, entry->d_name);
+    if (length < 0 || static_cast<size_t>(length) >= sizeof path) continue;
+    if (HoldsOnlyUnusedLocks(path)) RemoveDirectoryOfLocks(path);
+  }
+  ::closedir(directory);
+}
+
 }  // namespace
 
 NamedMutexCreate CreateNamedMutex(const char* name, NamedMutexHandle& handle) {
@@ -310,7 +442,7 @@ NamedMutexCreate CreateNamedMutex(const char* name, NamedMutexHandle& handle) {
   if (!LockFilePath(name, path)) return NamedMutexCreate::Failed;
   const int fd = ::open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return NamedMutexCreate::Failed;
-  if (!IsRegularFile(fd)) {
+  if (!MakePrivateFile(fd)) {
     ::close(fd);
     return NamedMutexCreate::Failed;
   }
@@ -367,6 +499,10 @@ bool OpenNamedMutex(const char* name, NamedMutexHandle& handle) {
 NamedMutexWait WaitNamedMutex(NamedMutexHandle handle, uint32_t timeoutMs) {
   const uint32_t id = ThreadId();
   if (id == 0) return NamedMutexWait::Failed;
+  if (handle->owner.load(std::memory_order_relaxed) == id) {  // the owner again: one more level
+    ++handle->depth;
+    return NamedMutexWait::Acquired;
+  }
   // The uncontended case must stay a few instructions: no clock, no system call.
   uint32_t value = 0;
   if (!Word(handle->shared).compare_exchange_strong(value, id, std::memory_order_acquire,
@@ -381,6 +517,10 @@ NamedMutexWait WaitNamedMutex(NamedMutexHandle handle, uint32_t timeoutMs) {
 bool ReleaseNamedMutex(NamedMutexHandle handle) {
   const uint32_t owner = handle->owner.load(std::memory_order_relaxed);
   if (owner == 0 || owner != ThreadId()) return false;
+  if (handle->depth > 0) {
+    --handle->depth;
+    return true;
+  }
   // Cleared before the word is free: the next owner may be a thread using this same handle.
   handle->owner.store(0, std::memory_order_relaxed);
   std::atomic_ref<uint32_t> word = Word(handle->shared);
@@ -399,8 +539,21 @@ bool ReleaseNamedMutex(NamedMutexHandle handle) {
 
 void CloseNamedMutex(NamedMutexHandle handle) {
   if (handle == nullptr) return;
-  // The word would stay owned by a thread that no longer has a way to release it.
-  ReleaseNamedMutex(handle);
+  // Closing is no release: the owner gives up every level at once, and the mutex counts as
+  // abandoned, which the next waiter takes over. Owned through a handle another thread closes,
+  // it stays its owner's until that thread ends.
+  const uint32_t owner = handle->owner.load(std::memory_order_relaxed);
+  if (owner != 0 && owner == ThreadId()) {
+    std::atomic_ref<uint32_t> word = Word(handle->shared);
+    uint32_t value = word.load(std::memory_order_relaxed);
+    while ((value & kIdMask) == owner && (value & kAbandoned) == 0) {
+      if (word.compare_exchange_weak(value, kAbandoned | (value & kWaiters), std::memory_order_release,
+                                     std::memory_order_relaxed)) {
+        if (value & kWaiters) FutexWakeOne(&handle->shared->word);
+        break;
+      }
+    }
+  }
   ::munmap(handle->shared, sizeof(SharedMutex));
   ::close(handle->fd);  // drops the read lock: the name goes when the last handle does
   delete handle;
@@ -413,15 +566,19 @@ bool SetNamedMutexDirectory(const char* directory) {
   return CopyPath(g_directory, path);
 }
 
+bool UserNamedMutexDirectory(char* path, size_t size) { return UserDirectoryPath(path, size); }
+
 bool UsePrivateNamedMutexDirectory() {
   if (g_privateDirectory[0] != '\0') return false;
   char base[PATH_MAX];
   if (!DefaultDirectory(base)) return false;
+  RemoveAbandonedDirectories(base);
   char path[PATH_MAX];
-  const int length = std::snprintf(path, sizeof path, "%s/private-XXXXXX", base);
+  const int length = std::snprintf(path, sizeof path, "%s/%s%ld-XXXXXX", base, kPrivatePrefix,
+                                   static_cast<long>(::getpid()));
   if (length < 0 || static_cast<size_t>(length) >= sizeof path) return false;
   if (::mkdtemp(path) == nullptr) return false;
-  if (!IsPrivateDirectory(path)) {
+  if (!MakePrivateDirectory(path)) {
     ::rmdir(path);
     return false;
   }
@@ -433,15 +590,7 @@ bool UsePrivateNamedMutexDirectory() {
 
 void RemovePrivateNamedMutexDirectory() {
   if (g_privateDirectory[0] == '\0') return;
-  if (DIR* directory = ::opendir(g_privateDirectory)) {
-    const int fd = ::dirfd(directory);
-    while (const dirent* entry = ::readdir(directory)) {
-      if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-      ::unlinkat(fd, entry->d_name, 0);
-    }
-    ::closedir(directory);
-  }
-  ::rmdir(g_privateDirectory);
+  RemoveDirectoryOfLocks(g_privateDirectory);
   CopyPath(g_directory, g_directoryBeforePrivate);
   g_privateDirectory[0] = '\0';
 }

@@ -6,14 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <tuple>
 
+#include "platform/file.h"
 #include "tests/support/frame_writer.h"
 #include "tests/support/job_harness.h"
 #include "tests/support/temp_dir.h"
@@ -264,9 +269,15 @@ TEST_F(FrameScannerTest, FailuresKeepTheOldTableAndPath) {
   EXPECT_EQ(info.hasId3v2, 1);  // what the stream start found before the failure
   EXPECT_EQ(jobs.Load(dir.File("missing.mp3")), "Can't open file");
   EXPECT_EQ(jobs.Load(dir.path()), "Can't open file");
+#ifndef _WIN32
+  // A FIFO that nobody writes to is refused at once, not waited for.
+  ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0600), 0);
+  EXPECT_EQ(jobs.Load(dir.File("fifo")), "Can't open file");
+#endif
   EXPECT_EQ(jobs.app.frameTable, table);
 }
 
+#ifndef _WIN32
 TEST_F(FrameScannerTest, AFileThatReportsNoSizeButGivesBytesKeepsTheBarInItsRange) {
   // Files under /proc report a size of 0 and still give their bytes.
   EXPECT_EQ(jobs.Load("/proc/self/maps"), "Can't read File");
@@ -275,11 +286,22 @@ TEST_F(FrameScannerTest, AFileThatReportsNoSizeButGivesBytesKeepsTheBarInItsRang
   // The job's one percentage, then the window's empty text.
   EXPECT_EQ(recording::PercentTexts(), (std::vector<std::string>{"100 %", ""}));
 }
+#endif
+
+TEST_F(FrameScannerTest, AFileThatACutIsWritingIsNotLoaded) {
+  const std::string path = dir.File("being_cut.mp3");
+  fixture::WriteBytes(path, Frames(kCbr128, 10));
+  File held;
+  ASSERT_TRUE(OpenFileForWriting(held, path.c_str()));
+  EXPECT_EQ(jobs.Load(path), "Can't open file");
+  CloseFile(held);
+  EXPECT_EQ(jobs.Load(path), "Done");
+}
 
 TEST_F(FrameScannerTest, FilesOf4GiBOrMoreAreRefused) {
   const std::string path = dir.File("huge.mp3");
   fixture::WriteBytes(path, Frames(kCbr128, 10));
-  ASSERT_EQ(truncate(path.c_str(), 4ll << 30), 0);
+  std::filesystem::resize_file(path, 4ull << 30);
   EXPECT_EQ(jobs.Load(path), "File too large");
   EXPECT_EQ(jobs.app.frameTable, nullptr);
 }

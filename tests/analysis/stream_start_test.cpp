@@ -18,6 +18,10 @@ const Bytes kStream = fixture::Frames(0xFFFB9064, 2);
 Bytes Text(const char* letters) { return Bytes(letters, letters + std::strlen(letters)); }
 Bytes Id3(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3) { return {'I', 'D', '3', 3, 0, 0, b0, b1, b2, b3}; }
 Bytes RiffWave() { return Text("RIFF") + Bytes{0, 0, 0, 0} + Text("WAVE"); }
+// A chunk header with the given little-endian size and no payload, followed by the stream.
+Bytes HugeChunkThenData(uint8_t lowByte) {
+  return RiffWave() + Text("JUNK") + Bytes{lowByte, 0xFF, 0xFF, 0xFF} + Chunk("data", kStream);
+}
 
 struct Case {
   const char* what;
@@ -50,6 +54,11 @@ std::vector<Case> Cases() {
       {"odd chunk skipped with its pad byte", RiffWave() + Chunk("LIST", Repeat(0, 5)) + Chunk("data", kStream),
        true, 12 + 8 + 6 + 8 + 3, {0xFF, 0xFB, 0x90}, 0, 1},
       {"WAVE without a data chunk", RiffWave() + Chunk("fmt ", Repeat(0, 16)), false, 36, {}, 0, 0},
+      // The skip reaches past the end of the 32-bit offsets; consumed, a 32-bit count, wraps.
+      {"chunk size 0xFFFFFFFD, with its pad byte", HugeChunkThenData(0xFD), false, 18, {}, 0, 0},
+      {"chunk size 0xFFFFFFFE", HugeChunkThenData(0xFE), false, 18, {}, 0, 0},
+      {"chunk size 0xFFFFFFFF skips 2^32 bytes, not 0", HugeChunkThenData(0xFF), false, 20, {}, 0,
+       0},
       {"data chunk cut short", RiffWave() + Text("data") + Bytes{9, 0, 0, 0} + Bytes{0xFF}, false,
        21, {}, 0, 0},
   };

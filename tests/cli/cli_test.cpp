@@ -4,13 +4,19 @@
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "tests/support/frame_writer.h"
 #include "tests/support/temp_dir.h"
@@ -19,6 +25,7 @@ extern char** environ;
 
 namespace {
 
+namespace fs = std::filesystem;
 using fixture::Bytes;
 using fixture::Frames;
 using fixture::operator+;
@@ -28,9 +35,36 @@ struct Outcome {
   std::string out, err;
 };
 
+// Standard output of the program: the file "stdout" in the test's directory, none at all, or a
+// descriptor of the test's.
+constexpr int kOutputToFile = -1;
+constexpr int kOutputClosed = -2;
+
+// How a test starts the program. By default as a script would, with its output in files and a
+// runtime directory of its own, so that runs never meet the user's or each other's.
+struct Launch {
+  // The program starts with SIGINT and SIGTERM blocked, so that one sent before it is ready
+  // waits for it instead of ending it.
+  bool interruptsHeld = false;
+  int output = kOutputToFile;
+  // "NAME=value" sets a variable, "NAME" removes it.
+  std::vector<std::string> environment = {};
+  // A program that runs it: a shell that sets the umask, setpriv for another user.
+  std::vector<std::string> through = {};
+  // Names the files of its output, for runs side by side.
+  std::string name = "run";
+  // The folder it runs in; "" for the test's own.
+  std::string directory = "";
+};
+
+// A status Wait gives for a program it had to kill because it never ended.
+constexpr int kStuck = -2;
+
 class CliTest : public testing::Test {
  protected:
   TempDir dir;
+  TempDir runtime;
+  std::map<pid_t, std::string> names;
 
   std::string Sample(const char* name) { return std::string(TRIMMOX_SAMPLES_DIR) + "/" + name; }
 
@@ -40,46 +74,126 @@ class CliTest : public testing::Test {
     return path;
   }
 
-  // interruptsHeld: the program starts with SIGINT blocked, so that an interrupt sent before it is
-  // ready waits for it instead of ending it.
-  pid_t Spawn(std::vector<std::string> args, bool interruptsHeld = false) {
+  // A file whose load takes long: zeros are searched byte by byte.
+  std::string SlowToLoad() {
+    const std::string path = dir.File("zeros.bin");
+    { std::ofstream create(path); }
+    EXPECT_EQ(truncate(path.c_str(), 8ll << 30 >> 2), 0);
+    return path;
+  }
+
+  std::vector<std::string> Environment(const Launch& launch) {
+    std::vector<std::string> changes = {"XDG_RUNTIME_DIR=" + runtime.path()};
+    changes.insert(changes.end(), launch.environment.begin(), launch.environment.end());
+    std::vector<std::string> result;
+    for (char** variable = environ; *variable != nullptr; ++variable) result.push_back(*variable);
+    for (const std::string& change : changes) {
+      const std::string name = change.substr(0, change.find('='));
+      std::erase_if(result, [&](const std::string& v) { return v.compare(0, name.size() + 1, name + "=") == 0; });
+      if (change.find('=') != std::string::npos) result.push_back(change);
+    }
+    return result;
+  }
+
+  pid_t Spawn(std::vector<std::string> args, const Launch& launch = {}) {
     args.insert(args.begin(), TRIMMOX_CLI);
+    args.insert(args.begin(), launch.through.begin(), launch.through.end());
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    std::vector<std::string> environment = Environment(launch);
+    std::vector<char*> envp;
+    for (std::string& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, dir.File("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, dir.File("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (launch.output == kOutputToFile) {
+      posix_spawn_file_actions_addopen(&actions, 1, dir.File(launch.name + ".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    } else if (launch.output == kOutputClosed) {
+      posix_spawn_file_actions_addclose(&actions, 1);
+    } else {
+      posix_spawn_file_actions_adddup2(&actions, launch.output, 1);
+    }
+    posix_spawn_file_actions_addopen(&actions, 2, dir.File(launch.name + ".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!launch.directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, launch.directory.c_str());
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    if (interruptsHeld) {
-      sigset_t held;
-      sigemptyset(&held);
+    // SIGPIPE as a shell leaves it, whatever the test runner did with it.
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    sigset_t held;
+    sigemptyset(&held);
+    if (launch.interruptsHeld) {
       sigaddset(&held, SIGINT);
-      posix_spawnattr_setsigmask(&attributes, &held);
-      posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+      sigaddset(&held, SIGTERM);
     }
+    posix_spawnattr_setsigmask(&attributes, &held);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = -1;
-    EXPECT_EQ(posix_spawn(&pid, TRIMMOX_CLI, &actions, &attributes, argv.data(), environ), 0);
+    EXPECT_EQ(posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data()), 0);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
+    names[pid] = launch.name;
     return pid;
   }
 
-  Outcome Wait(pid_t pid) {
+  // stuckAfterSeconds: for a program that might never end, a limit far above any run here.
+  Outcome Wait(pid_t pid, int stuckAfterSeconds = 0) {
     int status = 0;
-    waitpid(pid, &status, 0);
+    bool stuck = false;
+    for (int waited = 0; stuckAfterSeconds > 0 && waitpid(pid, &status, WNOHANG) == 0; ++waited) {
+      if (waited == stuckAfterSeconds * 100) {
+        stuck = true;
+        kill(pid, SIGKILL);
+        break;
+      }
+      usleep(10 * 1000);
+    }
+    if (stuckAfterSeconds == 0 || stuck) waitpid(pid, &status, 0);
     auto slurp = [](const std::string& path) {
       std::ifstream in(path);
       std::stringstream text;
       text << in.rdbuf();
       return text.str();
     };
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(dir.File("stdout")), slurp(dir.File("stderr"))};
+    const int code = stuck ? kStuck : WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const std::string name = names[pid];
+    return {code, slurp(dir.File(name + ".stdout")), slurp(dir.File(name + ".stderr"))};
   }
 
-  Outcome Run(std::vector<std::string> args) { return Wait(Spawn(std::move(args))); }
+  Outcome Run(std::vector<std::string> args, const Launch& launch = {}) {
+    return Wait(Spawn(std::move(args), launch));
+  }
+
+  // The private lock directories in the runtime directory, by the process ids in their names.
+  std::vector<std::string> PrivateDirectories() {
+    std::vector<std::string> found;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(runtime.File("trimmox"), ignored)) {
+      if (entry.path().filename().string().starts_with("private-")) found.push_back(entry.path());
+    }
+    return found;
+  }
+
+  std::string PrivateDirectoryOf(pid_t pid) {
+    for (const std::string& path : PrivateDirectories()) {
+      if (fs::path(path).filename().string().starts_with("private-" + std::to_string(pid) + "-")) return path;
+    }
+    return {};
+  }
+
+  // Waits until the running program has made its private directory.
+  std::string AwaitPrivateDirectory(pid_t pid) {
+    for (int i = 0; i < 3000; ++i) {
+      const std::string found = PrivateDirectoryOf(pid);
+      if (!found.empty()) return found;
+      usleep(10 * 1000);
+    }
+    ADD_FAILURE() << "no private directory of " << pid;
+    return {};
+  }
 };
 
 TEST_F(CliTest, InfoJsonOnAGeneratedStream) {
@@ -136,7 +250,7 @@ TEST_F(CliTest, InfoShowsTheWindowsTexts) {
   EXPECT_EQ(o.out,
             "Mpeg: 1.0\nLayer: 3\nDuration: 00:00:06  6 sec\nFrames: 232\nKbit: 128\n"
             "Hertz: 44100 - \tJoint Stereo\nID3 Tag: Yes\nID3v2: Yes\nBad frames: 0\n"
-            "Wave embedded: No\n");
+            "Wave embedded: No\nVBR header: Info at frame 0, 231 frames, 96,965 bytes\n");
   EXPECT_EQ(o.err, "");  // no progress bar when stderr is not a terminal
 }
 
@@ -147,46 +261,150 @@ TEST_F(CliTest, FramesListsEveryFrame) {
   EXPECT_EQ(o.out, "0 0 417 fffb9064\n1 417 417 fffb9064\n2 834 417 fffb9064\n3 1251 418 fffb9264\n");
 }
 
-TEST_F(CliTest, FailuresAndUsage) {
-  const std::string zeros = Write("zeros.bin", Bytes(1000, 0));
-  Outcome o = Run({"info", zeros});
-  EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.err, "Can't read File\n");
-  o = Run({"info", "--json", zeros});
-  EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(nlohmann::json::parse(o.out), nlohmann::json::parse(R"({"result": "Can't read File"})"));
-  o = Run({"frames", dir.File("missing.mp3")});
-  EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.err, "Can't open file\n");
-  for (const std::vector<std::string>& usage : std::vector<std::vector<std::string>>{
-           {}, {"info"}, {"play", zeros}, {"info", "--bogus", zeros}, {"cut", zeros, "out.mp3"}}) {
-    o = Run(usage);
-    EXPECT_EQ(o.status, 2);
-    EXPECT_NE(o.err, "");
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+// Command lines as users type them, run from a folder of their own with relative paths: the exit
+// status and the first line of stderr ("" for none).
+TEST_F(CliTest, CommandLines) {
+  const std::string work = dir.File("work");
+  fs::create_directories(work + "/folder");
+  fixture::WriteBytes(work + "/song.mp3", fixture::Id3v2Tag(64) + Frames(0xFFFB9064, 500));
+  fixture::WriteBytes(work + "/zeros.bin", Bytes(1000, 0));
+  fixture::WriteBytes(work + "/kept.mp3", Bytes(10, 7));
+  fs::copy_file(Sample("cbr128_44k_js.mp3"), work + "/lame.mp3");
+  struct Row {
+    std::vector<std::string> args;
+    int status;
+    std::string firstError;
+  };
+  const Row rows[] = {
+      {{"--version"}, 0, ""},
+      {{}, 2, "ERROR: RequiredError: A subcommand is required"},
+      {{"play", "song.mp3"}, 2, "ERROR: RequiredError: A subcommand is required"},
+      {{"cut", "song.mp3", "out.mp3"}, 2, "ERROR: RequiredError: --end is required"},
+      {{"info", std::string(300, 'a')}, 2, "trimmox-cli: path longer than 255 bytes: " + std::string(300, 'a')},
+      {{"info", "song.mp3"}, 0, ""},
+      {{"info", "missing.mp3"}, 1, "trimmox-cli: missing.mp3: Can't open file (No such file or directory)"},
+      {{"info", "folder"}, 1, "trimmox-cli: folder: Can't open file (Is a directory)"},
+      {{"info", "zeros.bin"}, 1, "trimmox-cli: zeros.bin: Can't read File (no MPEG audio frame found)"},
+      {{"frames", "missing.mp3"}, 1, "trimmox-cli: missing.mp3: Can't open file (No such file or directory)"},
+      {{"cut", "song.mp3", "out.mp3", "--begin", "", "--end", "100"}, 0,
+       "frames 0-99 (0:00.000-0:02.612), 41700 bytes"},
+      {{"cut", "song.mp3", "out.mp3", "--begin", "0:01", "--end", "2", "--time"}, 0,
+       "frames 38-75 (0:00.993-0:01.985), 15846 bytes"},
+      {{"cut", "song.mp3", "out.mp3", "--begin", "0059", "--end", "10"}, 1,
+       "trimmox-cli: song.mp3: Invalid parameter for cutting (frames \"0059\" to \"10\"; the file "
+       "has 500 frames, 0 to 500)"},
+      {{"cut", "song.mp3", "out.mp3", "--begin", "1:3O", "--end", "5", "--time"}, 1,
+       "trimmox-cli: song.mp3: Invalid parameter for cutting (times \"1:3O\" to \"5\"; the file "
+       "lasts 13 seconds, 500 frames; a time is seconds, m:ss or h:mm:ss)"},
+      {{"cut", "song.mp3", "song.mp3", "--end", "10"}, 1,
+       "trimmox-cli: song.mp3: Can't open file (is the input file)"},
+      {{"cut", "song.mp3", "folder/../song.mp3", "--end", "10"}, 1,
+       "trimmox-cli: folder/../song.mp3: Can't open file (is the input file)"},
+      {{"cut", "song.mp3", "no/such/out.mp3", "--end", "10"}, 1,
+       "trimmox-cli: no/such/out.mp3: Can't open file (No such file or directory)"},
+      {{"cut", "song.mp3", "folder", "--end", "10"}, 1,
+       "trimmox-cli: folder: Can't open file (Is a directory)"},
+      {{"cut", "song.mp3", "/dev/full", "--end", "10"}, 1,
+       "trimmox-cli: /dev/full: Can't write file (the disk is full, or writing failed)"},
+      {{"cut", "song.mp3", "kept.mp3", "--end", "10", "--no-clobber"}, 1,
+       "trimmox-cli: kept.mp3: exists; --no-clobber leaves it as it is"},
+      {{"cut", "lame.mp3", "part.mp3", "--begin", "0", "--end", "100"}, 0,
+       "frames 0-99 (0:00.000-0:02.612), 41794 bytes"},
+  };
+  for (const Row& row : rows) {
+    std::string line;
+    for (const std::string& arg : row.args) line += " " + arg.substr(0, 40);
+    SCOPED_TRACE(line);
+    const Outcome o = Run(row.args, {.directory = work});
+    EXPECT_EQ(o.status, row.status) << o.err;
+    EXPECT_EQ(FirstLine(o.err), row.firstError);
   }
-  o = Run({"info", std::string(300, 'a')});
-  EXPECT_EQ(o.status, 2);
-  o = Run({"--help"});
-  EXPECT_EQ(o.status, 0);
-  EXPECT_NE(o.out.find("cut"), std::string::npos);
+  EXPECT_EQ(fixture::ReadBytes(work + "/kept.mp3"), Bytes(10, 7));
+  EXPECT_FALSE(fs::exists(dir.File("out.mp3")));  // relative to the caller's folder, not the test's
+  EXPECT_TRUE(fs::exists(work + "/out.mp3"));
+  EXPECT_EQ(Run({"--version"}).out, "trimmox-cli 0.12\n");
+  const Outcome help = Run({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("Exit status"), std::string::npos);
+  EXPECT_NE(help.out.find("trimmox-cli cut song.mp3 part.mp3"), std::string::npos);
 }
 
-TEST_F(CliTest, CutByFramesAndByTime) {
-  const Bytes stream = Frames(0xFFFB9064, 500);  // 13 seconds
-  const std::string path = Write("a.mp3", fixture::Id3v2Tag(64) + stream);
-  const std::string out = dir.File("out.mp3");
-  Outcome o = Run({"cut", path, out, "--begin", "", "--end", "100"});
-  ASSERT_EQ(o.status, 0) << o.err;
-  EXPECT_EQ(fixture::ReadBytes(out), Bytes(stream.begin(), stream.begin() + 100 * 417));
-  o = Run({"cut", path, out, "--begin", "0:01", "--end", "2", "--time"});
-  ASSERT_EQ(o.status, 0) << o.err;
-  EXPECT_EQ(fixture::ReadBytes(out).size(), (76u - 38) * 417);
-  o = Run({"cut", path, out, "--begin", "0059", "--end", "10"});
+TEST_F(CliTest, AnUnwritableOutputSaysWhy) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to run the program as another user";
+  if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs setpriv, to run the program as another user";
+  // The program runs as nobody: it may read the song, but the folder belongs to root.
+  const fs::perms readable = fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read;
+  fs::permissions(dir.path(), readable | fs::perms::group_exec | fs::perms::others_exec);
+  const std::string song = Write("song.mp3", Frames(0xFFFB9064, 100));
+  fs::permissions(song, readable);
+  const Outcome o = Run({"cut", song, dir.File("out.mp3"), "--end", "10"},
+                        {.environment = {"XDG_RUNTIME_DIR"},
+                         .through = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"}});
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.err, "Invalid parameter for cutting\n");
-  o = Run({"cut", path, path, "--end", "10"});
+  EXPECT_EQ(FirstLine(o.err), "trimmox-cli: " + dir.File("out.mp3") + ": Can't open file (Permission denied)");
+}
+
+TEST_F(CliTest, InfoOfSeveralFilesOneOfThemBad) {
+  const std::string a = Write("a.mp3", Frames(0xFFFB9064, 100));
+  const std::string b = Write("b.mp3", Bytes(100, 0));
+  Outcome o = Run({"info", "--json", a, dir.File("missing.mp3"), b, Sample("vbr_v4_44k.mp3")});
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.err, "Can't open file\n");
+  std::vector<nlohmann::json> lines;
+  std::istringstream out(o.out);
+  for (std::string line; std::getline(out, line);) lines.push_back(nlohmann::json::parse(line));
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0]["result"], "Done");
+  EXPECT_EQ(lines[0]["path"], a);
+  EXPECT_EQ(lines[0]["frameCount"], 100);
+  EXPECT_EQ(lines[0]["vbrHeader"], nullptr);
+  EXPECT_EQ(lines[1], nlohmann::json({{"result", "Can't open file"}, {"path", dir.File("missing.mp3")},
+                                      {"reason", "No such file or directory"}}));
+  EXPECT_EQ(lines[2]["result"], "Can't read File");
+  EXPECT_EQ(lines[3]["frameCount"], 232);
+  EXPECT_EQ(lines[3]["vbrHeader"], nlohmann::json({{"kind", "Xing"}, {"frame", 0}, {"frames", 231},
+                                                   {"bytes", 43193}}));
+  o = Run({"info", a, Sample("vbr_v4_44k.mp3")});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out.find(a + ":\nMpeg: 1.0\n"), 0u);
+  EXPECT_NE(o.out.find("\n\n" + Sample("vbr_v4_44k.mp3") + ":\nMpeg: 1.0\n"), std::string::npos);
+  EXPECT_NE(o.out.find("VBR header: Xing at frame 0, 231 frames, 43,193 bytes"), std::string::npos);
+}
+
+// The two traps of a lossless cut, told on stderr after the summary.
+TEST_F(CliTest, TheCutWarnsOfAStaleVbrHeaderAndOfABorrowingFirstFrame) {
+  struct Row {
+    std::string begin, end;
+    bool vbrWarning, reservoirWarning;
+  };
+  const Row rows[] = {
+      {"0", "100", true, false},   // the header frame, not the whole stream
+      {"0", "232", false, false},  // the whole stream
+      {"1", "100", false, false},  // LAME's first audio frame borrows nothing
+      {"100", "200", false, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.begin + "-" + row.end);
+    const Outcome o = Run({"cut", Sample("cbr128_44k_js.mp3"), dir.File("out.mp3"), "--begin",
+                           row.begin, "--end", row.end});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err.find("--begin 1") != std::string::npos, row.vbrWarning) << o.err;
+    EXPECT_EQ(o.err.find("bytes of its audio data from the frames before it") != std::string::npos,
+              row.reservoirWarning) << o.err;
+  }
+}
+
+TEST_F(CliTest, FramesWithTheReservoirColumn) {
+  const Outcome o = Run({"frames", "--reservoir", Sample("vbr_v4_44k.mp3")});
+  ASSERT_EQ(o.status, 0) << o.err;
+  std::istringstream out(o.out);
+  std::string first, third;
+  std::getline(out, first);
+  std::getline(out, third);
+  std::getline(out, third);
+  EXPECT_EQ(first, "0 0 417 fffb9044 0");
+  EXPECT_EQ(third.substr(third.rfind(' ')), " 431");
 }
 
 TEST_F(CliTest, ACutOfAnEncoderMadeFileRescansAsItsRange) {
@@ -198,17 +416,207 @@ TEST_F(CliTest, ACutOfAnEncoderMadeFileRescansAsItsRange) {
   EXPECT_EQ(nlohmann::json::parse(o.out)["badFrameCount"], 0);
 }
 
-TEST_F(CliTest, CtrlCStopsTheJob) {
-  // Zeros are searched byte by byte: this load would take long.
-  const std::string path = dir.File("zeros.bin");
-  { std::ofstream create(path); }
-  ASSERT_EQ(truncate(path.c_str(), 8ll << 30 >> 2), 0);
-  const pid_t pid = Spawn({"info", path}, true);
-  usleep(200 * 1000);
-  kill(pid, SIGINT);
-  const Outcome o = Wait(pid);
-  EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.err, "Canceled\n");
+TEST_F(CliTest, AnInterruptStopsTheLoadAndTheLockDirectoryGoes) {
+  const std::string path = SlowToLoad();
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    const pid_t pid = Spawn({"info", path}, {.interruptsHeld = true});
+    usleep(200 * 1000);
+    kill(pid, signal);
+    const Outcome o = Wait(pid, 60);
+    EXPECT_EQ(o.status, 128 + signal);
+    EXPECT_EQ(o.err, "trimmox-cli: " + path + ": Canceled\n");
+    EXPECT_EQ(PrivateDirectories(), std::vector<std::string>{});
+  }
+}
+
+using Paths = std::vector<std::string>;
+
+fs::perms Permissions(const std::string& path) {
+  return fs::symlink_status(path).permissions() & fs::perms::mask;
+}
+
+TEST_F(CliTest, AnInterruptBreaksOffTheListingAlsoWhileItWaitsForTheReader) {
+  const std::string path = Write("a.mp3", Frames(0xFFFB9064, 20000));  // 470 KiB of listing
+  for (const auto& [signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+    SCOPED_TRACE(signal);
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    const pid_t pid = Spawn({"frames", path}, {.output = ends[1]});
+    close(ends[1]);
+    // Nobody reads: the listing fills the pipe and waits.
+    int queued = 0;
+    for (int i = 0; i < 3000 && queued < 60000; ++i) {
+      ioctl(ends[0], FIONREAD, &queued);
+      usleep(10 * 1000);
+    }
+    kill(pid, signal);
+    const Outcome o = Wait(pid, 60);
+    close(ends[0]);
+    EXPECT_EQ(o.status, status);
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(PrivateDirectories(), Paths{});
+  }
+}
+
+TEST_F(CliTest, OutputThatCannotBeWrittenFailsTheRun) {
+  const std::string path = Write("a.mp3", Frames(0xFFFB9064, 2000));
+  const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  struct Output { int descriptor; const char* error; };
+  for (const Output& output : {Output{full, "No space left on device"},
+                               Output{kOutputClosed, "Bad file descriptor"}}) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"info", path}, {"info", "--json", path}, {"frames", path}, {"--help"}}) {
+      SCOPED_TRACE(args[0] + (args.size() > 2 ? " " + args[1] : "") + ": " + output.error);
+      const Outcome o = Run(args, {.output = output.descriptor});
+      EXPECT_EQ(o.status, 1);
+      EXPECT_EQ(o.err, std::string("trimmox-cli: cannot write to standard output: ") + output.error + "\n");
+      EXPECT_EQ(PrivateDirectories(), Paths{});
+    }
+  }
+  close(full);
+  // A cut writes nothing there.
+  const Outcome o = Run({"cut", path, dir.File("out.mp3"), "--end", "10"}, {.output = kOutputClosed});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(fs::file_size(dir.File("out.mp3")), 10u * 417);
+}
+
+TEST_F(CliTest, AReaderThatGoesAwayEndsTheListingQuietly) {
+  const std::string path = Write("a.mp3", Frames(0xFFFB9064, 20000));  // more than a pipe holds
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  const pid_t pid = Spawn({"frames", path}, {.output = ends[1]});
+  close(ends[1]);
+  // As head -1 does: one line, then gone.
+  std::string line;
+  char c = 0;
+  while (read(ends[0], &c, 1) == 1 && c != '\n') line += c;
+  close(ends[0]);
+  const Outcome o = Wait(pid, 60);
+  EXPECT_EQ(line, "0 0 417 fffb9064");
+  EXPECT_EQ(o.status, 1);  // not ended by SIGPIPE before its tear-down
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(PrivateDirectories(), Paths{});
+}
+
+TEST_F(CliTest, ARunKilledOutrightLeavesNothingForLong) {
+  const std::string slow = SlowToLoad();
+  const pid_t killed = Spawn({"info", slow}, {.name = "killed"});
+  const std::string left = AwaitPrivateDirectory(killed);
+  kill(killed, SIGKILL);
+  Wait(killed);
+  ASSERT_TRUE(fs::is_directory(left));
+
+  const pid_t running = Spawn({"info", slow}, {.interruptsHeld = true, .name = "running"});
+  const std::string used = AwaitPrivateDirectory(running);
+  EXPECT_FALSE(fs::exists(left));
+  const Outcome o = Run({"info", Sample("cbr128_44k_js.mp3")});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_TRUE(fs::is_directory(used));  // in use: kept
+  kill(running, SIGINT);
+  EXPECT_EQ(Wait(running, 60).err, "trimmox-cli: " + slow + ": Canceled\n");
+  EXPECT_EQ(PrivateDirectories(), Paths{});
+}
+
+TEST_F(CliTest, TheUmaskNeverSpoilsTheLockDirectory) {
+  const std::string path = Write("a.mp3", Frames(0xFFFB9064, 50));
+  for (const char* mask : {"0777", "0077", "0022", "0000"}) {
+    SCOPED_TRACE(mask);
+    fs::remove_all(runtime.File("trimmox"));
+    const Outcome o = Run({"cut", path, dir.File("out.mp3"), "--end", "10"},
+                          {.through = {"/bin/sh", "-c", std::string("umask ") + mask + "; exec \"$@\"", "sh"}});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(Permissions(runtime.File("trimmox")), fs::perms::owner_all);
+    EXPECT_EQ(PrivateDirectories(), Paths{});
+    fs::remove(dir.File("out.mp3"));
+  }
+}
+
+// The directory of our own in /tmp serves instead; nothing is made where the variable points.
+TEST_F(CliTest, ARuntimeDirectoryThatIsNotTheUsersIsPassedOver) {
+  const std::string file = dir.File("file");
+  std::ofstream(file) << "x";
+  const std::string open = dir.File("open");
+  ASSERT_EQ(mkdir(open.c_str(), 0700), 0);
+  ASSERT_EQ(chmod(open.c_str(), 0777), 0);
+  const std::string missing = dir.File("missing");
+  std::vector<std::string> values = {"XDG_RUNTIME_DIR", "XDG_RUNTIME_DIR=", "XDG_RUNTIME_DIR=relative",
+                                     "XDG_RUNTIME_DIR=" + file, "XDG_RUNTIME_DIR=" + open,
+                                     "XDG_RUNTIME_DIR=" + missing};
+  // After su the variable still names the previous user's directory.
+  const std::string others = dir.File("others");
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(mkdir(others.c_str(), 0700), 0);
+    ASSERT_EQ(chown(others.c_str(), 65534, 65534), 0);
+    values.push_back("XDG_RUNTIME_DIR=" + others);
+  }
+  for (const std::string& value : values) {
+    SCOPED_TRACE(value);
+    const Outcome o = Run({"info", Sample("cbr128_44k_js.mp3")}, {.environment = {value}});
+    EXPECT_EQ(o.status, 0) << o.err;
+  }
+  EXPECT_FALSE(fs::exists(open + "/trimmox"));
+  EXPECT_FALSE(fs::exists(missing));
+  if (root) {
+    EXPECT_FALSE(fs::exists(others + "/trimmox"));
+  } else {
+    GTEST_SKIP() << "all but another user's directory, which needs root to make (chown)";
+  }
+}
+
+// /tmp/trimmox-<uid> is the one place that anyone can plant something in before us.
+TEST_F(CliTest, WhatIsPlantedInTmpInsteadOfOurDirectoryIsNeverUsed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to run the program as another user";
+  if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs setpriv, to run the program as another user";
+  const std::string user = std::to_string(100000 + getpid());  // a user that runs nothing else
+  const uid_t uid = static_cast<uid_t>(std::stoul(user));
+  const std::string base = "/tmp/trimmox-" + user;
+  const Launch asUser{.environment = {"XDG_RUNTIME_DIR"},
+                      .through = {"setpriv", "--reuid=" + user, "--regid=" + user, "--clear-groups"}};
+  const std::string target = dir.File("target");
+  ASSERT_EQ(mkdir(target.c_str(), 0700), 0);
+  ASSERT_EQ(chown(target.c_str(), uid, uid), 0);
+  struct Planted { const char* what; int (*plant)(const std::string& base, const std::string& target, uid_t); };
+  const Planted planted[] = {
+      {"it is a symbolic link",
+       [](const std::string& b, const std::string& t, uid_t) { return symlink(t.c_str(), b.c_str()); }},
+      {"it belongs to another user",
+       [](const std::string& b, const std::string&, uid_t) { return mkdir(b.c_str(), 0700); }},
+      {"it is not a directory",
+       [](const std::string& b, const std::string&, uid_t u) {
+         const int fd = open(b.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+         return fd < 0 ? -1 : fchown(fd, u, u) | close(fd);
+       }},
+  };
+  for (const Planted& p : planted) {
+    SCOPED_TRACE(p.what);
+    fs::remove_all(base);
+    ASSERT_EQ(p.plant(base, target, uid), 0);
+    const Outcome o = Run({"info", Sample("cbr128_44k_js.mp3")}, asUser);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "trimmox-cli: cannot use " + base + " for its locks: " + p.what +
+                         "; remove it, or set XDG_RUNTIME_DIR to a private directory\n");
+    EXPECT_TRUE(fs::is_empty(target));
+  }
+  // Our own, with a mode that lets others in, is repaired; a missing one is made.
+  fs::remove_all(base);
+  ASSERT_EQ(mkdir(base.c_str(), 0755), 0);
+  ASSERT_EQ(chown(base.c_str(), uid, uid), 0);
+  for (const bool made : {false, true}) {
+    SCOPED_TRACE(made ? "made" : "repaired");
+    if (made) fs::remove_all(base);
+    const Outcome o = Run({"info", Sample("cbr128_44k_js.mp3")}, asUser);
+    EXPECT_EQ(o.status, 0) << o.err;
+    struct stat status {};
+    ASSERT_EQ(lstat(base.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, uid);
+    EXPECT_EQ(Permissions(base), fs::perms::owner_all);
+    EXPECT_TRUE(fs::is_empty(base));
+  }
+  fs::remove_all(base);
 }
 
 }  // namespace

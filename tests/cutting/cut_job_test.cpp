@@ -2,15 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <unistd.h>
+#endif
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/file.h"
 #include "tests/support/frame_writer.h"
 #include "tests/support/job_harness.h"
+#include "tests/support/system_paths.h"
 #include "tests/support/temp_dir.h"
 #include "ui/job_starts.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 using fixture::Bytes;
 using fixture::Frames;
@@ -32,8 +41,8 @@ Bytes Slice(const Bytes& bytes, size_t from, size_t to) {
 }
 
 bool Exists(const std::string& path) {
-  struct stat status {};
-  return lstat(path.c_str(), &status) == 0;
+  std::error_code ignored;
+  return fs::exists(fs::symlink_status(path, ignored));
 }
 
 class CutJobTest : public testing::Test {
@@ -110,9 +119,13 @@ TEST_F(CutJobTest, PathsAndRangeAreCheckedBeforeAnythingIsCreated) {
 
 TEST_F(CutJobTest, TheInputIsNeverTheOutput) {
   LoadFile(NumberedFrames(kCbr128, 10));
-  ASSERT_EQ(link(input.c_str(), dir.File("hard.mp3").c_str()), 0);
-  ASSERT_EQ(symlink(input.c_str(), dir.File("soft.mp3").c_str()), 0);
-  for (const std::string& same : {input, dir.File("hard.mp3"), dir.File("soft.mp3")}) {
+  fs::create_hard_link(input, dir.File("hard.mp3"));
+  std::vector<std::string> names{input, dir.File("hard.mp3")};
+#ifndef _WIN32  // symbolic links need a privilege on Windows
+  fs::create_symlink(input, dir.File("soft.mp3"));
+  names.push_back(dir.File("soft.mp3"));
+#endif
+  for (const std::string& same : names) {
     SCOPED_TRACE(same);
     EXPECT_EQ(jobs.Cut(same, "2", "5"), "Can't open file");
     EXPECT_EQ(fixture::ReadBytes(input), content);
@@ -122,21 +135,61 @@ TEST_F(CutJobTest, TheInputIsNeverTheOutput) {
 TEST_F(CutJobTest, AnOutputThatCannotBeCreated) {
   LoadFile(NumberedFrames(kCbr128, 10));
   EXPECT_EQ(jobs.Cut(dir.File("missing/folder/out.mp3"), "2", "5"), "Can't open file");
-  ASSERT_EQ(unlink(input.c_str()), 0);
+#ifndef _WIN32
+  // A FIFO that nobody reads from is refused at once, not waited for.
+  ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0600), 0);
+  EXPECT_EQ(jobs.Cut(dir.File("fifo"), "2", "5"), "Can't open file");
+#endif
+  ASSERT_TRUE(fs::remove(input));
   EXPECT_EQ(jobs.Cut(output, "2", "5"), "Can't open file");
+}
+
+TEST_F(CutJobTest, AnOutputThatAnotherCutIsWritingIsLeftAlone) {
+  LoadFile(NumberedFrames(kCbr128, 10));
+  const Bytes other = Repeat(7, 1000);
+  fixture::WriteBytes(output, other);
+  File held;
+  ASSERT_TRUE(OpenFileForWriting(held, output.c_str()));
+  EXPECT_EQ(jobs.Cut(output, "2", "5"), "Can't open file");
+  CloseFile(held);
+  EXPECT_EQ(fixture::ReadBytes(output), other);  // not truncated
+  EXPECT_EQ(jobs.Cut(output, "2", "5"), "Done");
+}
+
+TEST_F(CutJobTest, AnInputThatACutIsWritingIsNotRead) {
+  LoadFile(NumberedFrames(kCbr128, 10));
+  File held;
+  ASSERT_TRUE(OpenFileForWriting(held, input.c_str()));
+  EXPECT_EQ(jobs.Cut(output, "2", "5"), "Can't open file");
+  EXPECT_FALSE(Exists(output));
+  CloseFile(held);
 }
 
 TEST_F(CutJobTest, AnInputShortenedAfterTheLoad) {
   LoadFile(NumberedFrames(kCbr128, 10));
-  ASSERT_EQ(truncate(input.c_str(), 5 * 417 + 100), 0);
+  fs::resize_file(input, 5 * 417 + 100);
   EXPECT_EQ(jobs.Cut(output, "2", "8"), "Can't read file");
   EXPECT_EQ(fixture::ReadBytes(output), Slice(content, 2 * 417, 5 * 417 + 100));
 }
 
 TEST_F(CutJobTest, AFullDisk) {
+  if (!HasLinuxDevices()) GTEST_SKIP() << "no " << kFullDevicePath << " here";
   LoadFile(NumberedFrames(kCbr128, 10));
-  EXPECT_EQ(jobs.Cut("/dev/full", "0", "10"), "Can't write file");
+#ifdef _WIN32
+  // A device has no file identity on Windows, so the cut refuses it before writing anything.
+  EXPECT_EQ(jobs.Cut(kFullDevicePath, "0", "10"), "Can't open file");
+#else
+  EXPECT_EQ(jobs.Cut(kFullDevicePath, "0", "10"), "Can't write file");
+#endif
 }
+
+#ifndef _WIN32
+// On Windows a device has no file identity to compare with the input's, and is refused.
+TEST_F(CutJobTest, TheNullDeviceTakesACut) {
+  LoadFile(NumberedFrames(kCbr128, 10));
+  EXPECT_EQ(jobs.Cut("/dev/null", "0", "10"), "Done");
+}
+#endif
 
 TEST_F(CutJobTest, AnExistingOutputIsReplaced) {
   LoadFile(NumberedFrames(kCbr128, 10));

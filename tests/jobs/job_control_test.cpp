@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
+#include <filesystem>
 #include <fstream>
 
 #include "tests/support/frame_writer.h"
@@ -130,7 +129,7 @@ class JobControlTest : public testing::Test {
   std::string LongLoad() {
     const std::string path = dir.File("zeros.bin");
     { std::ofstream create(path); }
-    EXPECT_EQ(truncate(path.c_str(), 1ll << 30), 0);
+    std::filesystem::resize_file(path, 1ull << 30);
     return path;
   }
 };
@@ -144,6 +143,24 @@ TEST_F(JobControlTest, StopPressedTwiceEndsTheJobOnce) {
   EXPECT_STREQ(jobs.app.loadBlock.job.text, "Canceled");
   EXPECT_FALSE(recording::WaitForMessage(WM_LOADDONE, std::chrono::milliseconds(200)));
   jobs.app.loadRunning = false;
+}
+
+TEST_F(JobControlTest, ASecondJobNeverStartsWhileOneRuns) {
+  const std::string path = LongLoad();
+  ASSERT_TRUE(StartLoadJob(jobs.app, path.c_str()));
+  EXPECT_FALSE(StartLoadJob(jobs.app, "/dev/null"));
+  // Refused before the running worker's block was touched: it still names the file being read.
+  EXPECT_STREQ(jobs.app.loadBlock.job.text, path.c_str());
+  EXPECT_FALSE(StartCutJob(jobs.app));
+  EXPECT_FALSE(jobs.app.cutRunning);
+  // Below the window's flags, the job control refuses too while the worker is not joined.
+  const ThreadHandle running = jobs.app.threadHandle;
+  EXPECT_FALSE(StartJob(jobs.app.cutLock, cutControl, CutJob, &jobs.app.cutBlock,
+                        jobs.app.threadHandle, jobs.app.cutThreadId));
+  EXPECT_EQ(jobs.app.threadHandle.value, running.value);
+  RequestStop(jobs.app, JobKind::Load);
+  jobs.WaitForJob();
+  EXPECT_EQ(jobs.app.threadHandle.value, 0u);  // joined when its end was handled
 }
 
 TEST_F(JobControlTest, ShutdownWhileAJobRunsStopsItAndWaits) {

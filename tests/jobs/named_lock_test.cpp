@@ -4,19 +4,12 @@
 
 #include <atomic>
 #include <chrono>
-#include <csignal>
-#include <fcntl.h>
 #include <future>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 #include "tests/support/helper_process.h"
 #include "tests/support/temp_dir.h"
-
-extern char** environ;
 
 namespace {
 
@@ -144,7 +137,7 @@ class NamedLockCreatorProcess : public testing::TestWithParam<Ending> {
 };
 
 TEST_P(NamedLockCreatorProcess, CreateFailsUntilTheCreatorIsGone) {
-  HelperProcess helper(directory.temp.path());
+  HelperProcess helper(NAMED_LOCK_HELPER, directory.temp.path());
   ASSERT_EQ(helper.Ask("create shared"), "ok");
 
   NamedLock lock{};
@@ -182,7 +175,7 @@ TEST_F(NamedLockTest, OwnerKilledWhileOwningIsTakenOver) {
     NamedLock lock{};
     ASSERT_TRUE(lock.Create(name));
     {
-      HelperProcess owner(directory.temp.path());
+      HelperProcess owner(NAMED_LOCK_HELPER, directory.temp.path());
       ASSERT_EQ(owner.Ask(std::string("open ") + name), "ok");
       ASSERT_EQ(owner.Ask("acquire -1"), "ok");
       EXPECT_FALSE(lock.Acquire(0));
@@ -197,7 +190,7 @@ TEST_F(NamedLockTest, OwnerKilledWhileOwningIsTakenOver) {
     EXPECT_TRUE(lock.owned);
 
     // Taken over, the mutex keeps working between processes.
-    HelperProcess next(directory.temp.path());
+    HelperProcess next(NAMED_LOCK_HELPER, directory.temp.path());
     ASSERT_EQ(next.Ask(std::string("open ") + name), "ok");
     EXPECT_EQ(next.Ask("acquire 0"), "no");
     EXPECT_TRUE(lock.Release());
@@ -253,13 +246,11 @@ TEST_F(NamedLockTest, TimedAcquireWhileAnotherThreadOwnsTimesOut) {
   ASSERT_TRUE(lock.Create("busy"));
   OwnerThread owner("busy");
   ASSERT_TRUE(owner.owns());
-  // A negative timeout other than -1 is a plain try.
   const struct {
     int32_t timeout;
     std::chrono::milliseconds atLeast;
   } cases[] = {{10, std::chrono::milliseconds(9)},
-               {0, std::chrono::milliseconds(0)},
-               {-5, std::chrono::milliseconds(0)}};
+               {0, std::chrono::milliseconds(0)}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.timeout);
     const Clock::time_point start = Clock::now();
@@ -271,6 +262,26 @@ TEST_F(NamedLockTest, TimedAcquireWhileAnotherThreadOwnsTimesOut) {
   }
   EXPECT_TRUE(owner.ReleaseAndJoin());
   EXPECT_TRUE(lock.Acquire(10));
+  EXPECT_TRUE(lock.Release());
+  lock.Close();
+}
+
+// A timeout other than -1 is one wait of that many milliseconds taken unsigned, as the system's
+// wait takes it: a negative one is a very long wait, never a plain try.
+TEST_F(NamedLockTest, ANegativeTimeoutOtherThanMinusOneWaits) {
+  NamedLock lock{};
+  ASSERT_TRUE(lock.Create("negative"));
+  OwnerThread owner("negative");
+  ASSERT_TRUE(owner.owns());
+  std::thread releaser([&] {
+    // Not for ordering: long enough that a try would long have given up.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    owner.ReleaseAndJoin();
+  });
+  const Clock::time_point start = Clock::now();
+  EXPECT_TRUE(lock.Acquire(-5));
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(150));
+  releaser.join();
   EXPECT_TRUE(lock.Release());
   lock.Close();
 }
@@ -332,7 +343,7 @@ TEST_F(NamedLockTest, CloseAlwaysEmptiesTheLock) {
   EXPECT_EQ(lock.handle, nullptr);
   EXPECT_FALSE(lock.owned);
   EXPECT_TRUE(lock.Close());
-  // Closing the handle it was owned through gave the mutex up.
+  // Closing the handle it was owned through abandoned the mutex, and the next waiter takes it.
   EXPECT_TRUE(other.Acquire(0));
   EXPECT_TRUE(other.Release());
   other.Close();

@@ -2,16 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "tests/support/frame_writer.h"
+#include "tests/support/system_paths.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using fixture::Bytes;
 
 // A file larger than the read buffer, with a byte pattern that tells every position apart.
@@ -94,9 +102,10 @@ TEST_F(FileTest, PeekLeavesThePositionAlone) {
 }
 
 TEST(File, AReadErrorIsToldApartFromTheEnd) {
+  if (!HasLinuxDevices()) GTEST_SKIP() << "no " << kUnreadablePath << " here";
   // Reading address 0 of the process's own memory fails with an I/O error.
   File file;
-  ASSERT_TRUE(OpenFileForReading(file, "/proc/self/mem"));
+  ASSERT_TRUE(OpenFileForReading(file, kUnreadablePath));
   uint8_t byte;
   EXPECT_EQ(ReadFileBytes(file, &byte, 1), 0u);
   EXPECT_TRUE(file.readError);
@@ -107,16 +116,99 @@ TEST(File, OnlyRegularFilesOpenForReading) {
   TempDir dir;
   File file;
   EXPECT_FALSE(OpenFileForReading(file, dir.path().c_str()));
-  EXPECT_FALSE(OpenFileForReading(file, "/dev/zero"));
+  EXPECT_FALSE(OpenFileForReading(file, kDevicePath));
   EXPECT_FALSE(OpenFileForReading(file, dir.File("missing").c_str()));
   EXPECT_FALSE(IsFileOpen(file));
 }
+
+#ifndef _WIN32
+// FIFOs, and the locks that let readers share a file, are the Linux layer's; Windows shares
+// nothing (tested below).
+TEST(File, AFifoIsNeverWaitedFor) {
+  TempDir dir;
+  const std::string fifo = dir.File("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  File file;
+  EXPECT_FALSE(OpenFileForReading(file, fifo.c_str()));  // not a regular file
+  EXPECT_FALSE(OpenFileForWriting(file, fifo.c_str()));  // nobody reads it
+  EXPECT_FALSE(IsFileOpen(file));
+}
+
+TEST(File, AFifoWithAReaderTakesWritesThatWaitForRoom) {
+  TempDir dir;
+  const std::string fifo = dir.File("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(fcntl(reader, F_SETFL, 0), 0);
+  File out;
+  ASSERT_TRUE(OpenFileForWriting(out, fifo.c_str()));
+  // Far more than the pipe holds: the writes wait for the reader instead of failing.
+  const Bytes content = Pattern(4 * 1024 * 1024);
+  std::thread writer([&] {
+    for (size_t at = 0; at < content.size(); at += 1000) {
+      const auto count = static_cast<uint32_t>(std::min<size_t>(1000, content.size() - at));
+      if (WriteFileBytes(out, content.data() + at, count) != count) break;
+    }
+    CloseFile(out);
+  });
+  Bytes received;
+  uint8_t piece[65536];
+  for (ssize_t n; (n = read(reader, piece, sizeof piece)) > 0;) {
+    received.insert(received.end(), piece, piece + n);
+  }
+  writer.join();
+  close(reader);
+  EXPECT_TRUE(received == content);
+}
+
+TEST(File, ReadersShareAFileAndAWriterHasItAlone) {
+  TempDir dir;
+  const std::string path = dir.File("locked");
+  fixture::WriteBytes(path, Bytes(100, 1));
+  auto open = [&](File& f, bool writing) {
+    return writing ? OpenFileForWriting(f, path.c_str()) : OpenFileForReading(f, path.c_str());
+  };
+  struct Case { bool heldForWriting, openForWriting, opens; };
+  const Case cases[] = {
+      {false, false, true},
+      {false, true, false},
+      {true, false, false},
+      {true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "held for writing " << c.heldForWriting
+                                    << ", opened for writing " << c.openForWriting);
+    File held, second;
+    ASSERT_TRUE(open(held, c.heldForWriting));
+    EXPECT_EQ(open(second, c.openForWriting), c.opens);
+    EXPECT_EQ(IsFileOpen(second), c.opens);
+    CloseFile(second);
+    CloseFile(held);
+    ASSERT_TRUE(open(second, c.openForWriting));  // the close gave the lock back
+    CloseFile(second);
+  }
+  EXPECT_EQ(fixture::ReadBytes(path), Bytes(100, 1));
+}
+
+TEST(File, DevicesOpenForWritingMoreThanOnce) {
+  for (const char* device : {"/dev/null", "/dev/full"}) {
+    SCOPED_TRACE(device);
+    File first, second;
+    EXPECT_TRUE(OpenFileForWriting(first, device));
+    EXPECT_TRUE(OpenFileForWriting(second, device));
+    CloseFile(second);
+    CloseFile(first);
+  }
+}
+
+#endif
 
 TEST(File, SizeKeepsAll64Bits) {
   TempDir dir;
   const std::string path = dir.File("sparse");
   { std::ofstream create(path); }
-  ASSERT_EQ(truncate(path.c_str(), (5ll << 30) + 7), 0);
+  fs::resize_file(path, (5ull << 30) + 7);
   File file;
   ASSERT_TRUE(OpenFileForReading(file, path.c_str()));
   uint64_t size;
@@ -132,7 +224,9 @@ TEST(File, OpeningForWritingTruncatesNothingUntilAsked) {
   fixture::WriteBytes(path, Bytes(100, 1));
   File out;
   ASSERT_TRUE(OpenFileForWriting(out, path.c_str()));
-  EXPECT_EQ(fixture::ReadBytes(path).size(), 100u);
+  uint64_t size = 0;
+  ASSERT_TRUE(GetFileSize(out, size));
+  EXPECT_EQ(size, 100u);
   ASSERT_TRUE(TruncateFile(out));
   EXPECT_EQ(WriteFileBytes(out, "abc", 3), 3u);
   EXPECT_TRUE(CloseFile(out));
@@ -143,8 +237,10 @@ TEST(File, IdentityIsTheSameThroughHardAndSymbolicLinks) {
   TempDir dir;
   const std::string path = dir.File("a");
   fixture::WriteBytes(path, Bytes(10, 0));
-  ASSERT_EQ(link(path.c_str(), dir.File("hard").c_str()), 0);
-  ASSERT_EQ(symlink(path.c_str(), dir.File("soft").c_str()), 0);
+  fs::create_hard_link(path, dir.File("hard"));
+#ifndef _WIN32  // symbolic links need a privilege on Windows
+  fs::create_symlink(path, dir.File("soft"));
+#endif
   fixture::WriteBytes(dir.File("other"), Bytes(10, 0));
   auto identity = [](const std::string& p) {
     File f;
@@ -155,13 +251,42 @@ TEST(File, IdentityIsTheSameThroughHardAndSymbolicLinks) {
     return std::make_pair(id.device, id.inode);
   };
   EXPECT_EQ(identity(path), identity(dir.File("hard")));
+#ifndef _WIN32
   EXPECT_EQ(identity(path), identity(dir.File("soft")));
+#endif
   EXPECT_NE(identity(path), identity(dir.File("other")));
 }
 
-TEST(File, AFullDeviceFailsTheWriteThatFlushesAndTheClose) {
+#ifdef _WIN32
+// Files are opened without sharing: while one is held open for reading, it cannot be opened
+// again, for writing or reading, under its own name or through a hard link; afterwards it can,
+// and nothing was emptied.
+TEST(File, AFileHeldForReadingCannotBeOpenedAgain) {
+  TempDir dir;
+  const std::string path = dir.File("held");
+  fixture::WriteBytes(path, Bytes(10, 7));
+  fs::create_hard_link(path, dir.File("hard"));
+  File held;
+  ASSERT_TRUE(OpenFileForReading(held, path.c_str()));
+  for (const std::string& name : {path, dir.File("hard")}) {
+    SCOPED_TRACE(name);
+    File other;
+    EXPECT_FALSE(OpenFileForWriting(other, name.c_str()));
+    EXPECT_FALSE(OpenFileForReading(other, name.c_str()));
+    EXPECT_FALSE(IsFileOpen(other));
+  }
+  CloseFile(held);
   File out;
-  ASSERT_TRUE(OpenFileForWriting(out, "/dev/full"));
+  ASSERT_TRUE(OpenFileForWriting(out, dir.File("hard").c_str()));
+  EXPECT_TRUE(CloseFile(out));
+  EXPECT_EQ(fixture::ReadBytes(path), Bytes(10, 7));
+}
+#endif
+
+TEST(File, AFullDeviceFailsTheWriteThatFlushesAndTheClose) {
+  if (!HasLinuxDevices()) GTEST_SKIP() << "no " << kFullDevicePath << " here";
+  File out;
+  ASSERT_TRUE(OpenFileForWriting(out, kFullDevicePath));
   ASSERT_TRUE(TruncateFile(out));  // a device has nothing to truncate
   // Small writes are buffered (1 MiB); writing the buffer out fails and fails the write that
   // needed the room.
@@ -173,13 +298,13 @@ TEST(File, AFullDeviceFailsTheWriteThatFlushesAndTheClose) {
   EXPECT_FALSE(CloseFile(out));
 
   File large;
-  ASSERT_TRUE(OpenFileForWriting(large, "/dev/full"));
+  ASSERT_TRUE(OpenFileForWriting(large, kFullDevicePath));
   const Bytes block(512 * 1024, 0);
   EXPECT_EQ(WriteFileBytes(large, block.data(), 512 * 1024), 0u);  // straight out, at once
   EXPECT_FALSE(CloseFile(large));
 
   File small;
-  ASSERT_TRUE(OpenFileForWriting(small, "/dev/full"));
+  ASSERT_TRUE(OpenFileForWriting(small, kFullDevicePath));
   EXPECT_EQ(WriteFileBytes(small, "x", 1), 1u);
   EXPECT_FALSE(CloseFile(small));  // the buffered byte cannot be written
 }

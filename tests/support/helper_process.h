@@ -1,95 +1,31 @@
 #pragma once
-// A second process that holds a NamedLock of its own, driven over pipes: the helper executable
-// tests/jobs/named_lock_helper, whose names live in the directory it is given. Its commands, one a
-// line: create NAME | open NAME | acquire MS | release | close; it answers "ok" or "no".
+// A second process for tests across processes: a program started with one argument, driven one
+// line at a time over its standard input and output.
 
-#include <csignal>
-#include <fcntl.h>
-#include <spawn.h>
+#include <cstdint>
 #include <string>
-#include <sys/types.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
-
-// The path of the helper executable comes from the test's build: NAMED_LOCK_HELPER.
 
 class HelperProcess {
  public:
-  explicit HelperProcess(const std::string& directory) {
-    std::signal(SIGPIPE, SIG_IGN);  // a dead helper shows as a failed Ask, not as our death
-    int input[2];
-    int output[2];
-    if (pipe2(input, O_CLOEXEC) != 0) return;
-    if (pipe2(output, O_CLOEXEC) != 0) {
-      close(input[0]);
-      close(input[1]);
-      return;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-    std::string program = NAMED_LOCK_HELPER;
-    char* argv[] = {program.data(), const_cast<char*>(directory.c_str()), nullptr};
-    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(input[0]);
-    close(output[1]);
-    to_ = input[1];
-    from_ = output[0];
-  }
-  ~HelperProcess() {
-    Finish();
-    if (from_ >= 0) close(from_);
-  }
+  HelperProcess(const std::string& program, const std::string& argument);
+  ~HelperProcess();
   HelperProcess(const HelperProcess&) = delete;
   HelperProcess& operator=(const HelperProcess&) = delete;
 
-  // "ok" or "no"; empty when the helper is gone.
-  std::string Ask(const std::string& command) {
-    const std::string line = command + "\n";
-    if (to_ < 0 || write(to_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
-      return "";
-    }
-    std::string answer;
-    char c;
-    while (read(from_, &c, 1) == 1) {
-      if (c == '\n') return answer;
-      answer += c;
-    }
-    return "";
-  }
-
+  // Sends one line and returns the line that comes back; empty when the helper is gone.
+  std::string Ask(const std::string& command);
   // Ends the helper at the end of its input and waits until it has exited.
-  void Finish() {
-    if (to_ >= 0) close(to_);
-    to_ = -1;
-    Reap();
-  }
-
-  void Kill() {
-    if (pid_ > 0) kill(pid_, SIGKILL);
-    Reap();
-  }
-
-  // Kills the helper and waits until it has ended, but leaves it a zombie until the destructor
-  // reaps it.
-  void KillAndLeaveUnreaped() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    siginfo_t info;
-    waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT);
-  }
+  void Finish();
+  // Kills the helper and waits until it has ended.
+  void Kill();
+  // Kills the helper and waits until it has ended, but keeps it known to the system (a zombie on
+  // Linux, a process object on Windows) until the destructor lets it go.
+  void KillAndLeaveUnreaped();
 
  private:
-  void Reap() {
-    if (pid_ > 0) waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
+  void Reap();
 
-  pid_t pid_ = -1;
-  int to_ = -1;
-  int from_ = -1;
+  intptr_t process_ = -1;  // the process id on Linux, the process handle on Windows
+  intptr_t to_ = -1;       // the writing end of the helper's input
+  intptr_t from_ = -1;     // the reading end of its output
 };

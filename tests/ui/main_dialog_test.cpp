@@ -259,8 +259,8 @@ TEST(AboutDialogProc, OkAndItsCloseBoxEndItEscDoesNot) {
 TEST_F(MainDialogTest, ASecondCopyOfTheProgramStartsNoJob) {
   recording::Command(IDC_EXIT);  // this copy gives its names back
   // Another process holds both names, as a first copy of the program does.
-  HelperProcess first(TestLockDirectory());
-  HelperProcess firstLoad(TestLockDirectory());
+  HelperProcess first(NAMED_LOCK_HELPER, TestLockDirectory());
+  HelperProcess firstLoad(NAMED_LOCK_HELPER, TestLockDirectory());
   ASSERT_EQ(first.Ask("create TrimmoxProcess"), "ok");
   ASSERT_EQ(firstLoad.Ask("create TrimmoxLoad"), "ok");
   {

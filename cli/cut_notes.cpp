@@ -1,0 +1,128 @@
+#include "cli/cut_notes.h"
+
+#include <cstdio>
+
+#include "analysis/bit_reservoir.h"
+#include "analysis/frame_header.h"
+#include "cutting/cut_range.h"
+
+namespace {
+
+// h:mm:ss.mmm, or m:ss.mmm under an hour, to the nearest millisecond.
+std::string ClockText(double seconds) {
+  const auto ms = static_cast<uint64_t>(seconds * 1000.0 + 0.5);
+  const uint64_t h = ms / 3600000, m = ms / 60000 % 60, s = ms / 1000 % 60, frac = ms % 1000;
+  char text[48];
+  if (h > 0) {
+    std::snprintf(text, sizeof text, "%llu:%02llu:%02llu.%03llu", static_cast<unsigned long long>(h),
+                  static_cast<unsigned long long>(m), static_cast<unsigned long long>(s),
+                  static_cast<unsigned long long>(frac));
+  } else {
+    std::snprintf(text, sizeof text, "%llu:%02llu.%03llu", static_cast<unsigned long long>(m),
+                  static_cast<unsigned long long>(s), static_cast<unsigned long long>(frac));
+  }
+  return text;
+}
+
+FrameHeader Decoded(const FrameEntry& entry) {
+  FrameHeader header{};
+  DecodeFrameHeader(header, entry.rawHeader);
+  ValidateFrameHeader(header);  // every entry of the table was accepted
+  return header;
+}
+
+// The playing time of frames 0 to count - 1.
+double SecondsBefore(const FrameTable* table, uint32_t count) {
+  double seconds = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const FrameHeader header = Decoded(table[i]);
+    seconds += static_cast<double>(SamplesPerFrame(header)) / header.sampleRate;
+  }
+  return seconds;
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+}  // namespace
+
+bool ReadCutRange(const std::string& beginText, const std::string& endText, bool byTime,
+                  const StreamInfo& info, uint32_t& begin, uint32_t& end, std::string& why) {
+  const bool accepted =
+      byTime ? ReadTimeRange(beginText.c_str(), endText.c_str(), info.frameCount,
+                             info.durationSeconds, begin, end)
+             : ReadFrameRange(beginText.c_str(), endText.c_str(), info.frameCount, begin, end);
+  if (accepted) return true;
+  const std::string range = Quoted(beginText) + " to " + Quoted(endText);
+  const std::string frames = std::to_string(info.frameCount) + " frames";
+  if (!byTime) {
+    why = "frames " + range + "; the file has " + frames + ", 0 to " +
+          std::to_string(info.frameCount);
+  } else if (info.durationSeconds == 0) {
+    why = "times " + range + "; the file lasts less than a second, " + frames +
+          ": give frames instead";
+  } else {
+    why = "times " + range + "; the file lasts " + std::to_string(info.durationSeconds) +
+          " seconds, " + frames + "; a time is seconds, m:ss or h:mm:ss";
+  }
+  return false;
+}
+
+std::string CutSummary(const FrameTable* table, uint32_t begin, uint32_t end) {
+  const double start = SecondsBefore(table, begin);
+  double stop = start;
+  uint64_t reach = table[begin].offset;
+  for (uint32_t i = begin; i < end; ++i) {
+    const FrameHeader header = Decoded(table[i]);
+    stop += static_cast<double>(SamplesPerFrame(header)) / header.sampleRate;
+    const uint64_t frameEnd = table[i].offset + static_cast<uint64_t>(header.frameLength);
+    if (frameEnd > reach) reach = frameEnd;
+  }
+  return "frames " + std::to_string(begin) + "-" + std::to_string(end - 1) + " (" +
+         ClockText(start) + "-" + ClockText(stop) + "), " +
+         std::to_string(reach - table[begin].offset) + " bytes";
+}
+
+std::vector<std::string> CutWarnings(File& input, const FrameTable* table, uint32_t frameCount,
+                                     uint32_t begin, uint32_t end) {
+  std::vector<std::string> warnings;
+  VbrHeader vbr{};
+  if (begin == 0 && end < frameCount && FindVbrHeader(input, table, frameCount, vbr) &&
+      vbr.kind != VbrHeader::None) {
+    warnings.push_back(std::string("frame 0 holds the file's VBR header (") +
+                       VbrHeaderKindName(vbr) +
+                       "), which states the whole file's length; players will show that length "
+                       "for this cut too. Start at the next frame (--begin 1) to leave it out.");
+  }
+  uint32_t borrowed = 0;
+  if (ReadMainDataBegin(input, table[begin], borrowed) && borrowed > 0) {
+    warnings.push_back("frame " + std::to_string(begin) + " takes " + std::to_string(borrowed) +
+                       " bytes of its audio data from the frames before it, which the cut leaves "
+                       "out: the cut's first frame cannot be decoded (a click or a short silence).");
+  }
+  return warnings;
+}
+
+const char* VbrHeaderKindName(const VbrHeader& header) {
+  switch (header.kind) {
+    case VbrHeader::Xing: return "Xing";
+    case VbrHeader::Info: return "Info";
+    case VbrHeader::Vbri: return "VBRI";
+    case VbrHeader::None: break;
+  }
+  return "none";
+}
+
+std::string VbrHeaderText(const VbrHeader& header) {
+  if (header.kind == VbrHeader::None) return "none";
+  std::string text = std::string(VbrHeaderKindName(header)) + " at frame " +
+                     std::to_string(header.frameIndex);
+  if (header.hasFrames) text += ", " + std::to_string(header.frames) + " frames";
+  if (header.hasBytes) text += ", " + WithThousands(header.bytes) + " bytes";
+  return text;
+}
+
+std::string WithThousands(uint64_t value) {
+  std::string digits = std::to_string(value);
+  for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
+}

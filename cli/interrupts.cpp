@@ -1,0 +1,79 @@
+#include "cli/interrupts.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
+#include <thread>
+
+#include "cli/console_session.h"
+#include "cli/output.h"
+
+namespace {
+
+std::atomic<int> g_signal{0};
+pthread_t g_mainThread;
+
+// Sent to the main thread after every interrupt. It is held everywhere but in the main thread
+// while a listing runs, so the handler breaks off only a listing, and an interrupt that came
+// before the listing breaks it off at its start.
+int BreakSignal() { return SIGRTMIN; }
+
+sigset_t Interrupts() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  return signals;
+}
+
+sigset_t Break() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, BreakSignal());
+  return signals;
+}
+
+// The dead end goes in before the handler returns, so a write that the signal came too early to
+// interrupt fails as soon as it starts.
+void OnBreak(int) { BreakOffOutput(); }
+
+}  // namespace
+
+void HoldInterrupts() {
+  sigset_t held = Interrupts();
+  sigaddset(&held, BreakSignal());
+  pthread_sigmask(SIG_BLOCK, &held, nullptr);
+  g_mainThread = pthread_self();
+}
+
+void WatchInterrupts(WindowHandle dialog) {
+  struct sigaction action {};
+  action.sa_handler = OnBreak;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // without SA_RESTART, a write that waits for a reader returns
+  sigaction(BreakSignal(), &action, nullptr);
+  std::thread([dialog] {
+    const sigset_t interrupts = Interrupts();
+    for (;;) {
+      int signal = 0;
+      if (sigwait(&interrupts, &signal) != 0) continue;
+      int none = 0;
+      g_signal.compare_exchange_strong(none, signal);
+      PostWindowMessage(dialog, kInterruptMessage);
+      pthread_kill(g_mainThread, BreakSignal());
+    }
+  }).detach();
+}
+
+int InterruptSignal() { return g_signal.load(); }
+
+void BeginBreakableOutput() {
+  const sigset_t signals = Break();
+  pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+}
+
+void EndBreakableOutput() {
+  const sigset_t signals = Break();
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+}

@@ -1,0 +1,54 @@
+#include "cli/output.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// The dead end is /dev/null open for reading only: a write to it fails with EBADF, as to a closed
+// descriptor.
+int g_deadEnd = -1;
+int g_firstError = 0;  // errno of the first write that failed
+volatile sig_atomic_t g_brokenOff = 0;
+
+}  // namespace
+
+void PrepareStandardStreams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    // The lower ones are open by now, so the lowest free number is this one.
+    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) ::open("/dev/null", O_RDONLY);
+  }
+  g_deadEnd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ::signal(SIGPIPE, SIG_IGN);
+}
+
+bool PrintOut(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  const int written = std::vprintf(format, arguments);
+  va_end(arguments);
+  if (written < 0 && g_firstError == 0) g_firstError = errno;
+  return written >= 0 && !std::ferror(stdout);
+}
+
+void BreakOffOutput() {
+  g_brokenOff = 1;
+  if (g_deadEnd >= 0) ::dup2(g_deadEnd, STDOUT_FILENO);
+}
+
+bool FinishOutput() {
+  const bool flushed = std::fflush(stdout) == 0;
+  if (flushed && !std::ferror(stdout)) return true;
+  // A failure inside a write that did not go through PrintOut (the usage text) left no errno.
+  const int error = g_firstError != 0 ? g_firstError : !flushed ? errno : EIO;
+  if (!g_brokenOff && error != EPIPE) {
+    std::fprintf(stderr, "trimmox-cli: cannot write to standard output: %s\n", std::strerror(error));
+  }
+  return false;
+}

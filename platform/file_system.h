@@ -1,0 +1,31 @@
+#pragma once
+// The seam inside the file layer: platform/file.cpp keeps the buffer and the logical position
+// for every system, and each system's file.cpp opens, reads, writes and closes its handles.
+
+#include <cstdint>
+
+#include "platform/file.h"
+
+// Gives an opened handle its buffer; on failure the handle is closed and false returned.
+bool AttachFile(File& file, intptr_t handle, bool writing);
+
+// One read of up to count bytes at a position, without moving the logical position: false on an
+// error; got is 0 at or past the end of the file.
+bool ReadSystemFile(intptr_t handle, void* destination, uint32_t count, uint64_t position,
+                    uint32_t& got);
+// One write at the file's own position: false on an error, else how many bytes went out (at
+// least one).
+bool WriteSystemFile(intptr_t handle, const void* source, uint32_t count, uint32_t& written);
+// False when the system reports a failure, which for a file opened for writing may mean that
+// written bytes were lost.
+bool CloseSystemFile(intptr_t handle);
+
+// Hints, where the system takes them. A handle opened for reading will be read from its start to
+// its end, so the system may read further ahead from the disk.
+void AdviseSequentialReads(intptr_t handle);
+// Sets room aside for a file opened for writing to grow to size bytes from its start, without
+// changing its size; false where the system cannot.
+bool ReserveSystemFileSpace(intptr_t handle, uint64_t size);
+// Gives back the room set aside (reserved bytes from the start) that lies behind the file's end,
+// before the close; false when that failed, and the bytes written are there either way.
+bool GiveBackSystemFileSpace(intptr_t handle, uint64_t reserved);

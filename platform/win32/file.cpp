@@ -1,0 +1,100 @@
+#include "platform/file.h"
+
+#include <windows.h>
+
+#include "platform/file_system.h"
+
+// Both opens share nothing: while the input of a cut is held open for reading, an output path
+// that names the same file, through any name or hard link, cannot be opened at all.
+
+namespace {
+
+HANDLE Handle(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+HANDLE Handle(const File& file) { return Handle(file.handle); }
+
+// Regular files are disk files; consoles, the NUL device and pipes are not.
+bool IsDiskFile(HANDLE handle) { return GetFileType(handle) == FILE_TYPE_DISK; }
+
+bool Attach(File& file, HANDLE handle, bool writing) {
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  return AttachFile(file, reinterpret_cast<intptr_t>(handle), writing);
+}
+
+}  // namespace
+
+bool ReadSystemFile(intptr_t handle, void* destination, uint32_t count, uint64_t position,
+                    uint32_t& got) {
+  // A read with a position of its own; the handle's file position is never relied on.
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(position);
+  at.OffsetHigh = static_cast<DWORD>(position >> 32);
+  DWORD read = 0;
+  if (ReadFile(Handle(handle), destination, count, &read, &at)) {
+    got = read;
+    return true;
+  }
+  // A positioned read at or past the end fails with this error instead of returning 0 bytes.
+  if (GetLastError() != ERROR_HANDLE_EOF) return false;
+  got = 0;
+  return true;
+}
+
+bool WriteSystemFile(intptr_t handle, const void* source, uint32_t count, uint32_t& written) {
+  DWORD done = 0;
+  if (!WriteFile(Handle(handle), source, count, &done, nullptr)) return false;
+  written = done;
+  return true;
+}
+
+bool CloseSystemFile(intptr_t handle) { return CloseHandle(Handle(handle)) != 0; }
+
+// The file system places a file's bytes as they come; reads go through the system's cache with
+// its own read-ahead.
+void AdviseSequentialReads(intptr_t) {}
+
+bool ReserveSystemFileSpace(intptr_t, uint64_t) { return false; }
+
+bool GiveBackSystemFileSpace(intptr_t, uint64_t) { return true; }
+
+bool OpenFileForReading(File& file, const char* path) {
+  const HANDLE handle = CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle != INVALID_HANDLE_VALUE && !IsDiskFile(handle)) {
+    CloseHandle(handle);
+    return false;
+  }
+  return Attach(file, handle, false);
+}
+
+bool OpenFileForWriting(File& file, const char* path) {
+  // OPEN_ALWAYS rather than CREATE_ALWAYS: nothing is emptied before TruncateFile. The size and
+  // the identity of the open file are asked for with the attributes right.
+  const HANDLE handle = CreateFileA(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, nullptr,
+                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return Attach(file, handle, true);
+}
+
+bool TruncateFile(File& file) {
+  if (!IsDiskFile(Handle(file))) return true;  // a device has nothing to truncate
+  uint64_t size = 0;
+  if (!GetFileSize(file, size)) return false;
+  if (size == 0) return true;
+  return SetFilePointerEx(Handle(file), LARGE_INTEGER{}, nullptr, FILE_BEGIN) &&
+         SetEndOfFile(Handle(file));
+}
+
+bool GetFileSize(const File& file, uint64_t& size) {
+  LARGE_INTEGER value;
+  if (!GetFileSizeEx(Handle(file), &value)) return false;
+  size = static_cast<uint64_t>(value.QuadPart);
+  return true;
+}
+
+bool GetFileIdentity(const File& file, FileIdentity& identity) {
+  BY_HANDLE_FILE_INFORMATION information;
+  if (!GetFileInformationByHandle(Handle(file), &information)) return false;
+  identity.device = information.dwVolumeSerialNumber;
+  identity.inode = (static_cast<uint64_t>(information.nFileIndexHigh) << 32) |
+                   information.nFileIndexLow;
+  return true;
+}

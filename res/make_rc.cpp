@@ -1,0 +1,121 @@
+// Writes the program's Windows resource script from its dialog templates and version: the two
+// dialogs, the icon, the version resource and the manifest that asks for the common controls of
+// version 6. The script names res/trimmox.ico and res/trimmox.manifest: the resource compiler
+// finds them through its include path, the project's folder, as it finds the headers.
+//
+// Usage: make_rc OUTPUT.rc
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <ostream>
+#include <string>
+
+#include "res/dialog_style.h"
+#include "res/dialog_templates.h"
+#include "res/resource_ids.h"
+#include "res/version.h"
+
+namespace {
+
+// The resource compiler adds these to the style of every CONTROL statement; a control without
+// one of them must say so with NOT.
+constexpr uint32_t kImpliedControlBits = style::kChild | style::kVisible;
+
+// Resource script strings double their quotes.
+std::string Quoted(const char* text) {
+  std::string quoted = "\"";
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c == '"') quoted += '"';
+    quoted += *c;
+  }
+  return quoted + "\"";
+}
+
+std::string Hex(uint32_t value) {
+  char text[11];
+  std::snprintf(text, sizeof text, "0x%08X", value);
+  return text;
+}
+
+std::string StyleExpression(uint32_t word) {
+  std::string expression = Hex(word);
+  const uint32_t missing = kImpliedControlBits & ~word;
+  if (missing != 0) expression += " | NOT " + Hex(missing);
+  return expression;
+}
+
+void WriteDialog(std::ostream& out, const DialogTemplate& dialog) {
+  out << dialog.id << " DIALOG " << dialog.x << ", " << dialog.y << ", " << dialog.width << ", "
+      << dialog.height << "\n"
+      << "STYLE " << Hex(dialog.style) << "\n"
+      << "CAPTION " << Quoted(dialog.caption) << "\n"
+      << "FONT " << dialog.pointSize << ", " << Quoted(dialog.fontName) << "\n"
+      << "BEGIN\n";
+  for (const ControlTemplate& control : dialog.controls) {
+    // An icon static's text is the icon resource it shows.
+    const std::string text =
+        control.icon != 0 ? std::to_string(control.icon) : Quoted(control.text);
+    out << "  CONTROL " << text << ", " << control.id << ", "
+        << Quoted(ClassName(control.controlClass)) << ", "
+        << StyleExpression(control.style) << ", " << control.x << ", "
+        << control.y << ", " << control.width << ", " << control.height << "\n";
+  }
+  out << "END\n\n";
+}
+
+void WriteVersion(std::ostream& out) {
+  const std::string dotted = Quoted(VersionText('.').c_str());
+  const std::string name = Quoted(kProductName);
+  out << "1 VERSIONINFO\n"
+      << "FILEVERSION " << VersionText(',') << "\n"
+      << "PRODUCTVERSION " << VersionText(',') << "\n"
+      << "FILEFLAGSMASK 0x3F\n"
+      << "FILEFLAGS 0x0\n"
+      << "FILEOS 0x40004\n"  // 32-bit Windows of the NT line
+      << "FILETYPE 0x1\n"    // an application
+      << "FILESUBTYPE 0x0\n"
+      << "BEGIN\n"
+      << "  BLOCK \"StringFileInfo\"\n"
+      << "  BEGIN\n"
+      << "    BLOCK \"040904E4\"\n"  // US English, the Western ANSI code page 1252
+      << "    BEGIN\n"
+      << "      VALUE \"FileDescription\", " << name << "\n"
+      << "      VALUE \"FileVersion\", " << dotted << "\n"
+      << "      VALUE \"ProductName\", " << name << "\n"
+      << "      VALUE \"ProductVersion\", " << dotted << "\n"
+      << "    END\n"
+      << "  END\n"
+      << "  BLOCK \"VarFileInfo\"\n"
+      << "  BEGIN\n"
+      << "    VALUE \"Translation\", 0x409, 1252\n"
+      << "  END\n"
+      << "END\n";
+}
+
+void WriteScript(std::ostream& out) {
+  out << "// Written by make_rc from the program's dialog templates and version.\n\n"
+      << "LANGUAGE 9, 1\n\n"  // US English
+      << "1 24 \"res/trimmox.manifest\"\n\n"
+      << IDI_APP << " ICON \"res/trimmox.ico\"\n\n";
+  WriteDialog(out, kMainDialog);
+  WriteDialog(out, kAboutDialog);
+  WriteVersion(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_rc OUTPUT.rc\n");
+    return 2;
+  }
+  std::ofstream out(argv[1], std::ios::binary);
+  WriteScript(out);
+  out.close();
+  if (!out) {
+    std::fprintf(stderr, "make_rc: can't write %s\n", argv[1]);
+    return 1;
+  }
+  return 0;
+}
