@@ -5,6 +5,7 @@
 
 #include "analysis/frame_header.h"
 #include "analysis/stream_start.h"
+#include "analysis/sync_search.h"
 #include "jobs/result_texts.h"
 
 namespace {
@@ -77,13 +78,21 @@ bool IsSync(const uint8_t* c) { return c[0] == 0xFF && (c[1] & 0xE0) == 0xE0; }
 
 bool IsTag(const uint8_t* c) { return c[0] == 'T' && c[1] == 'A' && c[2] == 'G'; }
 
-// The frame sync and every resync pattern begin with 0xFF, so the search passes over a candidate
-// that begins with another byte at once, with nothing but the report of its count. Where the
-// context lets those reports be left out, the next 0xFF is looked for in the file's buffer
-// instead, and the candidate, the read position and the file are left as the byte-by-byte search
-// would have left them a number of bytes further on, after it passed over the candidate ending
-// there. Called where the search would shift the candidate by the next byte.
-void PassOverCandidates(Scan& scan) {
+bool MatchesPattern(const uint8_t* c, const uint8_t* pattern) {
+  for (int i = 0; i < 4; ++i) {
+    if ((c[i] & pattern[i]) != pattern[i]) return false;
+  }
+  return true;
+}
+
+// A search passes over a candidate that does not match its pattern, or whose header is unusable,
+// with nothing but the report of its count; the frame sync and every resync pattern begin with
+// 0xFF. Where the context lets those reports be left out, the search looks for the next 0xFF in
+// the file's buffer instead and checks the candidate there, and leaves the candidate, the read
+// position and the file as the byte-by-byte search would have left them just before it reads the
+// last byte of the first candidate that it has to look at itself (or of the last one the buffer
+// holds). Called where the search would shift the candidate by the next byte.
+void PassOverCandidates(Scan& scan, const uint8_t* pattern) {
   const uint8_t* c = scan.candidate;
   // The next candidates begin with c1, c2 and c3, then with the bytes not read yet. A count that
   // follows a go-back is told.
@@ -95,13 +104,19 @@ void PassOverCandidates(Scan& scan) {
   // Every byte passed over raises the count by one, and each count must stay below quietUntil.
   const uint32_t limit = available < quietUntil - 1 - scan.position ? available
                                                                     : quietUntil - 1 - scan.position;
-  if (limit == 0) return;
-  const auto* found = static_cast<const uint8_t*>(std::memchr(bytes, 0xFF, limit));
   uint32_t passed = limit;  // bytes read
-  if (found != nullptr) {
-    // Up to the candidate just before the one that begins with the 0xFF, when its bytes are here.
-    const auto at = static_cast<uint32_t>(found - bytes);
-    passed = at + 3 <= limit ? at + 3 : at;
+  for (uint32_t from = 0; from < limit;) {
+    const uint32_t at = from + FindSyncCandidate(bytes + from, limit - from, pattern[1]);
+    if (at >= limit) break;
+    if (at + 3 >= limit) {  // the candidate's last byte is not here, or its count may not be left out
+      passed = at;
+      break;
+    }
+    if (MatchesPattern(bytes + at, pattern) && LookUpFrameSize(bytes + at).length != 0) {
+      passed = at + 3;
+      break;
+    }
+    from = at + 1;
   }
   if (passed == 0) return;
   if (passed >= 4) {
@@ -116,12 +131,6 @@ void PassOverCandidates(Scan& scan) {
   scan.lastCount = scan.position;
 }
 
-bool MatchesPattern(const uint8_t* c, const uint8_t* pattern) {
-  for (int i = 0; i < 4; ++i) {
-    if ((c[i] & pattern[i]) != pattern[i]) return false;
-  }
-  return true;
-}
 
 // A header found by searching may be a chance pattern in junk or in a frame's body. It is taken
 // only when what stands right behind its frame confirms it: the end of the file, an ID3v1 tag, or
@@ -167,7 +176,7 @@ Resync Resynchronise(Scan& scan) {
     wentBack = true;
   }
   for (;;) {
-    PassOverCandidates(scan);
+    PassOverCandidates(scan, pattern);
     ShiftCandidate(scan);
     if (!ReadFileByte(scan.file, scan.candidate[3])) {
       return ReadFailed(scan) ? Resync::ReadError : Resync::EndOfWalk;
@@ -331,7 +340,7 @@ const char* RunScan(Scan& scan) {
     ++scan.position;
     if (!Progress(scan)) return kCanceled;
     if (IsSync(scan.candidate)) break;
-    PassOverCandidates(scan);
+    PassOverCandidates(scan, kSyncPattern);
     ShiftCandidate(scan);
     if (!ReadFileByte(scan.file, scan.candidate[3])) {
       return ReadFailed(scan) ? kCantReadFile : kNoFrameFound;
