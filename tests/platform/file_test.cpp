@@ -358,6 +358,7 @@ TEST(File, WritesOfEverySizeArriveInOrder) {
   EXPECT_EQ(fixture::ReadBytes(path), Bytes(content.begin(), content.begin() + done));
 }
 
+#ifndef _WIN32  // the Windows file layer sets no room aside
 TEST(File, RoomReservedAndNotUsedIsGivenBackAtTheClose) {
   TempDir dir;
   const std::string path = dir.File("out.bin");
@@ -377,5 +378,6 @@ TEST(File, RoomReservedAndNotUsedIsGivenBackAtTheClose) {
   EXPECT_EQ(WriteFileBytes(device, "abc", 3), 3u);
   EXPECT_TRUE(CloseFile(device));
 }
+#endif
 
 }  // namespace
