@@ -7,6 +7,7 @@
 #include "analysis/stream_start.h"
 #include "analysis/sync_search.h"
 #include "jobs/result_texts.h"
+#include "platform/memory.h"
 
 namespace {
 
@@ -20,7 +21,21 @@ struct FrameSequence {
   FrameEntry* entries = nullptr;
   uint32_t count = 0;
   uint32_t capacity = 0;
+  uint32_t prepared = 0;  // entries whose pages were asked for at once (PrepareMemory)
 };
+
+// The pages of a long sequence are asked for a megabyte at a time, some way ahead of the entries
+// written: a page fault for each would cost the walk of a file in the page cache a tenth of its
+// time.
+constexpr uint32_t kPrepareEntries = 128 * 1024;
+
+void PrepareAhead(FrameSequence& frames) {
+  if (frames.count + kPrepareEntries / 8 <= frames.prepared) return;
+  const uint32_t room = frames.capacity - frames.prepared;
+  const uint32_t more = room < kPrepareEntries ? room : kPrepareEntries;
+  PrepareMemory(frames.entries + frames.prepared, sizeof(FrameEntry) * more);
+  frames.prepared += more;
+}
 
 bool Append(FrameSequence& frames, const FrameEntry& entry) {
   if (frames.count == frames.capacity) {
@@ -247,6 +262,7 @@ const char* EndWalk(Scan& scan) {
 // A frame that follows an accepted one needs no confirmation.
 void WalkBufferedFrames(Scan& scan) {
   if (scan.lastCount != scan.position) return;  // a count below the one before it is told
+  PrepareAhead(scan.frames);
   // In locals: the stores into the sequence could otherwise change the scan's fields, as far as
   // the compiler can tell, and each of them would be read again for every frame.
   FrameEntry* const entries = scan.frames.entries;
