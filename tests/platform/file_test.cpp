@@ -121,6 +121,8 @@ TEST(File, OnlyRegularFilesOpenForReading) {
   EXPECT_FALSE(IsFileOpen(file));
 }
 
+#ifndef _WIN32
+// Windows has no named pipes in the file system.
 TEST(File, AFifoIsNeverWaitedFor) {
   TempDir dir;
   const std::string fifo = dir.File("fifo");
@@ -158,6 +160,7 @@ TEST(File, AFifoWithAReaderTakesWritesThatWaitForRoom) {
   close(reader);
   EXPECT_TRUE(received == content);
 }
+#endif
 
 TEST(File, ReadersShareAFileAndAWriterHasItAlone) {
   TempDir dir;
