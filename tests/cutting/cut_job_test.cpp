@@ -151,8 +151,8 @@ TEST_F(CutJobTest, AnOutputThatAnotherCutIsWritingIsLeftAlone) {
   File held;
   ASSERT_TRUE(OpenFileForWriting(held, output.c_str()));
   EXPECT_EQ(jobs.Cut(output, "2", "5"), "Can't open file");
+  CloseFile(held);  // Windows lets nobody read it before
   EXPECT_EQ(fixture::ReadBytes(output), other);  // not truncated
-  CloseFile(held);
   EXPECT_EQ(jobs.Cut(output, "2", "5"), "Done");
 }
 
@@ -175,17 +175,12 @@ TEST_F(CutJobTest, AnInputShortenedAfterTheLoad) {
 TEST_F(CutJobTest, AFullDisk) {
   if (!HasLinuxDevices()) GTEST_SKIP() << "no " << kFullDevicePath << " here";
   LoadFile(NumberedFrames(kCbr128, 10));
-#ifdef _WIN32
-  // A device has no file identity on Windows, so the cut refuses it before writing anything.
-  EXPECT_EQ(jobs.Cut(kFullDevicePath, "0", "10"), "Can't open file");
-#else
   EXPECT_EQ(jobs.Cut(kFullDevicePath, "0", "10"), "Can't write file");
-#endif
 }
 
 TEST_F(CutJobTest, TheNullDeviceTakesACut) {
   LoadFile(NumberedFrames(kCbr128, 10));
-  EXPECT_EQ(jobs.Cut("/dev/null", "0", "10"), "Done");
+  EXPECT_EQ(jobs.Cut(kNullDevicePath, "0", "10"), "Done");
 }
 
 TEST_F(CutJobTest, AnExistingOutputIsReplaced) {

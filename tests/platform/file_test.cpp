@@ -256,10 +256,10 @@ TEST(File, IdentityIsTheSameThroughHardAndSymbolicLinks) {
 }
 
 #ifdef _WIN32
-// Files are opened without sharing: while one is held open for reading, it cannot be opened
-// again, for writing or reading, under its own name or through a hard link; afterwards it can,
-// and nothing was emptied.
-TEST(File, AFileHeldForReadingCannotBeOpenedAgain) {
+// While a file is held open for reading, it cannot be opened for writing, under its own name or
+// through a hard link, though other readers may open it; afterwards it can, and nothing was
+// emptied.
+TEST(File, AFileHeldForReadingCannotBeOpenedForWriting) {
   TempDir dir;
   const std::string path = dir.File("held");
   fixture::WriteBytes(path, Bytes(10, 7));
@@ -270,8 +270,9 @@ TEST(File, AFileHeldForReadingCannotBeOpenedAgain) {
     SCOPED_TRACE(name);
     File other;
     EXPECT_FALSE(OpenFileForWriting(other, name.c_str()));
-    EXPECT_FALSE(OpenFileForReading(other, name.c_str()));
     EXPECT_FALSE(IsFileOpen(other));
+    EXPECT_TRUE(OpenFileForReading(other, name.c_str()));
+    CloseFile(other);
   }
   CloseFile(held);
   File out;
