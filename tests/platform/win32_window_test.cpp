@@ -74,7 +74,10 @@ HWND WaitForWindow(const char* caption, std::chrono::milliseconds timeout = 10s)
   const auto end = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < end) {
     HWND window = FindWindowA(nullptr, caption);
-    if (window != nullptr && IsWindowVisible(window)) return window;
+    DWORD process = 0;
+    if (window != nullptr) GetWindowThreadProcessId(window, &process);
+    // Tests run side by side, each in a process of its own, and show windows of one caption.
+    if (process == GetCurrentProcessId() && IsWindowVisible(window)) return window;
     std::this_thread::sleep_for(20ms);
   }
   return nullptr;
