@@ -44,9 +44,9 @@ bool NamedLock::Acquire(int32_t timeoutMs) {
       return owned;
     }
   }
-  // Any other negative timeout is taken as 0: a plain try.
-  const uint32_t wait = timeoutMs < 0 ? 0 : static_cast<uint32_t>(timeoutMs);
-  owned = WaitNamedMutex(handle, wait) == NamedMutexWait::Acquired;
+  // One wait of that many milliseconds, the count taken unsigned as the system's wait takes it:
+  // a negative one other than -1 is a very long wait, not a try.
+  owned = WaitNamedMutex(handle, static_cast<uint32_t>(timeoutMs)) == NamedMutexWait::Acquired;
   return owned;
 }
 

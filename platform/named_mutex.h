@@ -16,11 +16,15 @@ enum class NamedMutexWait { Acquired, TimedOut, Failed };
 NamedMutexCreate CreateNamedMutex(const char* name, NamedMutexHandle& handle);
 // Opens the existing mutex of that name; false when no process holds one.
 bool OpenNamedMutex(const char* name, NamedMutexHandle& handle);
-// Waits up to timeoutMs for ownership. A mutex whose owner ended while owning it is taken over.
+// Waits up to timeoutMs for ownership. A mutex whose owner ended while owning it, or closed the
+// handle it owned it through, is taken over. Ownership is recursive: the owner waiting again
+// through the same handle succeeds at once, and each such wait needs a release of its own.
 NamedMutexWait WaitNamedMutex(NamedMutexHandle handle, uint32_t timeoutMs);
-// False when the calling thread does not own the mutex through this handle.
+// Undoes one wait. False when the calling thread does not own the mutex through this handle.
 bool ReleaseNamedMutex(NamedMutexHandle handle);
-// Closing the handle through which the calling thread owns the mutex gives the ownership up.
+// Closing is no release: the calling thread's ownership through this handle, every level of it,
+// is abandoned, and the next waiter takes the mutex over (on Windows, as the system does it, once
+// the owning thread has ended).
 void CloseNamedMutex(NamedMutexHandle handle);
 
 // Where the names live: by default a private directory of the user. A test or a front end that

@@ -44,9 +44,13 @@ void ReadBox(AppRecord& app, int controlId, char (&text)[kPathSize]) {
   ReadEditLine(GetDialogItem(app.dialogWindow, controlId), text, kPathSize);
 }
 
+// One job at a time, whatever the caller; asked before a block is filled, since the block of a
+// job still running is its worker's to read.
+bool MayStart(const AppRecord& app) {
+  return !app.loadRunning && !app.cutRunning && app.threadHandle.value == 0;
+}
+
 bool Start(AppRecord& app, JobKind kind, ThreadRoutine routine, void* block) {
-  // One job at a time, whatever the caller.
-  if (app.loadRunning || app.cutRunning) return false;
   JobSlot slot = SlotOf(app, kind);
   uint32_t& threadId = kind == JobKind::Load ? app.loadThreadId : app.cutThreadId;
   if (!StartJob(slot.lock, slot.control, routine, block, app.threadHandle, threadId)) return false;
@@ -58,7 +62,7 @@ bool Start(AppRecord& app, JobKind kind, ThreadRoutine routine, void* block) {
 
 bool StartLoadJob(AppRecord& app, const char* path) {
   // A path the record cannot hold whole is refused, never cut short.
-  if (std::strlen(path) >= kPathSize) return false;
+  if (std::strlen(path) >= kPathSize || !MayStart(app)) return false;
   LoadJobBlock& block = app.loadBlock;
   FillJobBlock(app, block.job, loadControl, kLoadLockName, WM_LOADDONE);
   CopyText(block.job.text, kJobTextSize, path);
@@ -69,6 +73,7 @@ bool StartLoadJob(AppRecord& app, const char* path) {
 }
 
 bool StartCutJob(AppRecord& app) {
+  if (!MayStart(app)) return false;
   CutJobBlock& block = app.cutBlock;
   // The result text stays as the previous cut left it until this one ends.
   FillJobBlock(app, block.job, cutControl, kCutLockName, WM_CUTDONE);

@@ -25,7 +25,8 @@
 // initialises it again.
 //
 // The lock word is 0 when the mutex is free, else the owner's thread id, with kWaiters set when
-// some thread may sleep on the word. Taking and giving up a free mutex is one atomic instruction
+// some thread may sleep on the word; kAbandoned in place of an id when the owner closed the handle
+// it owned the mutex through. Taking and giving up a free mutex is one atomic instruction
 // each, with no system call; a contended wait sleeps on the word as a futex. The futex calls are
 // the shared ones (not the _PRIVATE ones): the kernel finds the word by file and offset, so
 // waiters in other processes and behind other mappings of the same file meet on it.
@@ -41,6 +42,9 @@ struct NamedMutex {
   // The id of the thread that owns the mutex through this handle, 0 when none. Another handle
   // of the same thread does not own it: it can neither release it nor wait for it again.
   std::atomic<uint32_t> owner;
+  // Waits the owner made again through this handle, each to be undone by a release of its own;
+  // touched only by the owner.
+  uint32_t depth;
 };
 
 namespace {
@@ -170,7 +174,7 @@ SharedMutex* Map(int fd) {
 }
 
 NamedMutexHandle NewHandle(int fd, SharedMutex* shared) {
-  auto* handle = new (std::nothrow) NamedMutex{fd, shared, {}};
+  auto* handle = new (std::nothrow) NamedMutex{fd, shared, {}, 0};
   if (handle == nullptr) {
     ::munmap(shared, sizeof(SharedMutex));
     ::close(fd);
@@ -182,7 +186,9 @@ NamedMutexHandle NewHandle(int fd, SharedMutex* shared) {
 // made, as by an older program under the same name) fails instead of sharing a word it misreads.
 constexpr uint32_t kMagic = 0x544D5831;
 constexpr uint32_t kWaiters = 1u << 31;
-// Thread ids fit in 22 bits (the kernel's largest pid_max); bit 30 stays clear.
+// Owned by no one since its owner closed its handle; the next waiter takes it over.
+constexpr uint32_t kAbandoned = 1u << 30;
+// Thread ids fit in 22 bits (the kernel's largest pid_max), so they never reach those two bits.
 constexpr uint32_t kIdMask = (1u << 30) - 1;
 // The longest single futex sleep. A waiter whose owner dies is woken by no one, so it looks at
 // the owner again after every slice.
@@ -296,6 +302,14 @@ NamedMutexWait WaitContended(SharedMutex* shared, uint32_t id, uint32_t value, u
       // Taken from here with the waiters bit, since other sleepers may lie behind us: our
       // release wakes the next. At worst that is one wake too many.
       if (word.compare_exchange_weak(value, id | kWaiters, std::memory_order_acquire,
+                                     std::memory_order_relaxed)) {
+        return NamedMutexWait::Acquired;
+      }
+      continue;
+    }
+    if (value & kAbandoned) {
+      // As from a free word, the waiters bit kept for those still asleep.
+      if (word.compare_exchange_weak(value, id | (value & kWaiters), std::memory_order_acquire,
                                      std::memory_order_relaxed)) {
         return NamedMutexWait::Acquired;
       }
@@ -485,6 +499,10 @@ bool OpenNamedMutex(const char* name, NamedMutexHandle& handle) {
 NamedMutexWait WaitNamedMutex(NamedMutexHandle handle, uint32_t timeoutMs) {
   const uint32_t id = ThreadId();
   if (id == 0) return NamedMutexWait::Failed;
+  if (handle->owner.load(std::memory_order_relaxed) == id) {  // the owner again: one more level
+    ++handle->depth;
+    return NamedMutexWait::Acquired;
+  }
   // The uncontended case must stay a few instructions: no clock, no system call.
   uint32_t value = 0;
   if (!Word(handle->shared).compare_exchange_strong(value, id, std::memory_order_acquire,
@@ -499,6 +517,10 @@ NamedMutexWait WaitNamedMutex(NamedMutexHandle handle, uint32_t timeoutMs) {
 bool ReleaseNamedMutex(NamedMutexHandle handle) {
   const uint32_t owner = handle->owner.load(std::memory_order_relaxed);
   if (owner == 0 || owner != ThreadId()) return false;
+  if (handle->depth > 0) {
+    --handle->depth;
+    return true;
+  }
   // Cleared before the word is free: the next owner may be a thread using this same handle.
   handle->owner.store(0, std::memory_order_relaxed);
   std::atomic_ref<uint32_t> word = Word(handle->shared);
@@ -517,8 +539,21 @@ bool ReleaseNamedMutex(NamedMutexHandle handle) {
 
 void CloseNamedMutex(NamedMutexHandle handle) {
   if (handle == nullptr) return;
-  // The word would stay owned by a thread that no longer has a way to release it.
-  ReleaseNamedMutex(handle);
+  // Closing is no release: the owner gives up every level at once, and the mutex counts as
+  // abandoned, which the next waiter takes over. Owned through a handle another thread closes,
+  // it stays its owner's until that thread ends.
+  const uint32_t owner = handle->owner.load(std::memory_order_relaxed);
+  if (owner != 0 && owner == ThreadId()) {
+    std::atomic_ref<uint32_t> word = Word(handle->shared);
+    uint32_t value = word.load(std::memory_order_relaxed);
+    while ((value & kIdMask) == owner && (value & kAbandoned) == 0) {
+      if (word.compare_exchange_weak(value, kAbandoned | (value & kWaiters), std::memory_order_release,
+                                     std::memory_order_relaxed)) {
+        if (value & kWaiters) FutexWakeOne(&handle->shared->word);
+        break;
+      }
+    }
+  }
   ::munmap(handle->shared, sizeof(SharedMutex));
   ::close(handle->fd);  // drops the read lock: the name goes when the last handle does
   delete handle;

@@ -22,6 +22,9 @@ struct NamedMutex {
   // mutex is recursive for its owner whichever handle it waits through; ownership is tracked per
   // handle so that a release or a close through another handle leaves it alone.
   std::atomic<DWORD> owner;
+  // Waits the owner made again through this handle, each to be undone by a release of its own;
+  // touched only by the owner.
+  uint32_t depth;
 };
 
 namespace {
@@ -53,7 +56,7 @@ bool FullName(const char* name, char (&full)[MAX_PATH + 1]) {
 }
 
 NamedMutexHandle NewHandle(HANDLE mutex) {
-  auto* handle = new (std::nothrow) NamedMutex{mutex, {}};
+  auto* handle = new (std::nothrow) NamedMutex{mutex, {}, 0};
   if (handle == nullptr) CloseHandle(mutex);
   return handle;
 }
@@ -84,8 +87,10 @@ bool OpenNamedMutex(const char* name, NamedMutexHandle& handle) {
 
 NamedMutexWait WaitNamedMutex(NamedMutexHandle handle, uint32_t timeoutMs) {
   const DWORD self = GetCurrentThreadId();
-  // The system would count a second ownership; through one handle it is owned once.
-  if (handle->owner.load(std::memory_order_relaxed) == self) return NamedMutexWait::Failed;
+  if (handle->owner.load(std::memory_order_relaxed) == self) {  // the owner again: one more level
+    ++handle->depth;
+    return NamedMutexWait::Acquired;
+  }
   // INFINITE is all ones: the longest finite wait is one millisecond shorter.
   const DWORD limit = timeoutMs == INFINITE ? INFINITE - 1 : timeoutMs;
   switch (WaitForSingleObject(handle->mutex, limit)) {
@@ -103,6 +108,10 @@ NamedMutexWait WaitNamedMutex(NamedMutexHandle handle, uint32_t timeoutMs) {
 bool ReleaseNamedMutex(NamedMutexHandle handle) {
   const DWORD self = GetCurrentThreadId();
   if (handle->owner.load(std::memory_order_relaxed) != self) return false;
+  if (handle->depth > 0) {
+    --handle->depth;
+    return true;
+  }
   // Cleared before the mutex is free: the next owner may be a thread using this same handle.
   handle->owner.store(0, std::memory_order_relaxed);
   return ReleaseMutex(handle->mutex) != 0;
@@ -110,8 +119,8 @@ bool ReleaseNamedMutex(NamedMutexHandle handle) {
 
 void CloseNamedMutex(NamedMutexHandle handle) {
   if (handle == nullptr) return;
-  // Closing a handle does not give up the ownership on Windows; the contract says it does.
-  ReleaseNamedMutex(handle);
+  // Closing is no release: the system keeps the thread's ownership until the thread ends and then
+  // hands the mutex to the next waiter as abandoned.
   CloseHandle(handle->mutex);
   delete handle;
 }

@@ -95,8 +95,11 @@ TEST_F(JobControlTest, StopPressedTwiceEndsTheJobOnce) {
 }
 
 TEST_F(JobControlTest, ASecondJobNeverStartsWhileOneRuns) {
-  ASSERT_TRUE(StartLoadJob(jobs.app, LongLoad().c_str()));
+  const std::string path = LongLoad();
+  ASSERT_TRUE(StartLoadJob(jobs.app, path.c_str()));
   EXPECT_FALSE(StartLoadJob(jobs.app, "/dev/null"));
+  // Refused before the running worker's block was touched: it still names the file being read.
+  EXPECT_STREQ(jobs.app.loadBlock.job.text, path.c_str());
   EXPECT_FALSE(StartCutJob(jobs.app));
   EXPECT_FALSE(jobs.app.cutRunning);
   // Below the window's flags, the job control refuses too while the worker is not joined.

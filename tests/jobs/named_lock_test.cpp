@@ -246,13 +246,11 @@ TEST_F(NamedLockTest, TimedAcquireWhileAnotherThreadOwnsTimesOut) {
   ASSERT_TRUE(lock.Create("busy"));
   OwnerThread owner("busy");
   ASSERT_TRUE(owner.owns());
-  // A negative timeout other than -1 is a plain try.
   const struct {
     int32_t timeout;
     std::chrono::milliseconds atLeast;
   } cases[] = {{10, std::chrono::milliseconds(9)},
-               {0, std::chrono::milliseconds(0)},
-               {-5, std::chrono::milliseconds(0)}};
+               {0, std::chrono::milliseconds(0)}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.timeout);
     const Clock::time_point start = Clock::now();
@@ -264,6 +262,26 @@ TEST_F(NamedLockTest, TimedAcquireWhileAnotherThreadOwnsTimesOut) {
   }
   EXPECT_TRUE(owner.ReleaseAndJoin());
   EXPECT_TRUE(lock.Acquire(10));
+  EXPECT_TRUE(lock.Release());
+  lock.Close();
+}
+
+// A timeout other than -1 is one wait of that many milliseconds taken unsigned, as the system's
+// wait takes it: a negative one is a very long wait, never a plain try.
+TEST_F(NamedLockTest, ANegativeTimeoutOtherThanMinusOneWaits) {
+  NamedLock lock{};
+  ASSERT_TRUE(lock.Create("negative"));
+  OwnerThread owner("negative");
+  ASSERT_TRUE(owner.owns());
+  std::thread releaser([&] {
+    // Not for ordering: long enough that a try would long have given up.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    owner.ReleaseAndJoin();
+  });
+  const Clock::time_point start = Clock::now();
+  EXPECT_TRUE(lock.Acquire(-5));
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(150));
+  releaser.join();
   EXPECT_TRUE(lock.Release());
   lock.Close();
 }
@@ -325,7 +343,7 @@ TEST_F(NamedLockTest, CloseAlwaysEmptiesTheLock) {
   EXPECT_EQ(lock.handle, nullptr);
   EXPECT_FALSE(lock.owned);
   EXPECT_TRUE(lock.Close());
-  // Closing the handle it was owned through gave the mutex up.
+  // Closing the handle it was owned through abandoned the mutex, and the next waiter takes it.
   EXPECT_TRUE(other.Acquire(0));
   EXPECT_TRUE(other.Release());
   other.Close();

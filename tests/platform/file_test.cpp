@@ -122,7 +122,7 @@ TEST(File, OnlyRegularFilesOpenForReading) {
 }
 
 #ifndef _WIN32
-// Windows has no named pipes in the file system.
+// FIFOs are the Linux layer's: Windows has no named pipes in the file system.
 TEST(File, AFifoIsNeverWaitedFor) {
   TempDir dir;
   const std::string fifo = dir.File("fifo");
@@ -191,6 +191,7 @@ TEST(File, ReadersShareAFileAndAWriterHasItAlone) {
   EXPECT_EQ(fixture::ReadBytes(path), Bytes(100, 1));
 }
 
+#ifndef _WIN32
 TEST(File, DevicesOpenForWritingMoreThanOnce) {
   for (const char* device : {"/dev/null", "/dev/full"}) {
     SCOPED_TRACE(device);
@@ -201,6 +202,8 @@ TEST(File, DevicesOpenForWritingMoreThanOnce) {
     CloseFile(first);
   }
 }
+
+#endif
 
 TEST(File, SizeKeepsAll64Bits) {
   TempDir dir;

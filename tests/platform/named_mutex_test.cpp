@@ -74,7 +74,6 @@ TEST_F(NamedMutexTest, OwnerThatEndedWhileOwningIsTakenOver) {
   CloseNamedMutex(created);
 }
 
-#ifdef _WIN32
 // Whether a thread with a handle of its own can take the mutex at once.
 bool OtherThreadCanTake(const char* name) {
   bool taken = false;
@@ -88,6 +87,56 @@ bool OtherThreadCanTake(const char* name) {
   return taken;
 }
 
+TEST_F(NamedMutexTest, OwnershipIsRecursiveThroughTheSameHandle) {
+  NamedMutexHandle created = nullptr;
+  ASSERT_EQ(CreateNamedMutex("recursive", created), NamedMutexCreate::Created);
+  ASSERT_EQ(WaitNamedMutex(created, 0), NamedMutexWait::Acquired);
+  EXPECT_EQ(WaitNamedMutex(created, 1000), NamedMutexWait::Acquired);
+  EXPECT_EQ(WaitNamedMutex(created, 0), NamedMutexWait::Acquired);
+  EXPECT_TRUE(ReleaseNamedMutex(created));
+  EXPECT_TRUE(ReleaseNamedMutex(created));
+  EXPECT_FALSE(OtherThreadCanTake("recursive"));
+  EXPECT_TRUE(ReleaseNamedMutex(created));  // the last level
+  EXPECT_TRUE(OtherThreadCanTake("recursive"));
+  EXPECT_FALSE(ReleaseNamedMutex(created));
+  CloseNamedMutex(created);
+}
+
+// The owner closes its handle, owning the mutex at two levels, and ends; a thread waiting
+// meanwhile takes it over within its wait.
+TEST_F(NamedMutexTest, ClosingIsNoReleaseTheNextWaiterTakesTheAbandonedMutexOver) {
+  NamedMutexHandle created = nullptr;
+  ASSERT_EQ(CreateNamedMutex("abandoned", created), NamedMutexCreate::Created);
+  std::promise<bool> owns;
+  std::promise<void> close;
+  std::thread owner([&] {
+    NamedMutexHandle handle = nullptr;
+    const bool ok = OpenNamedMutex("abandoned", handle) &&
+                    WaitNamedMutex(handle, 0) == NamedMutexWait::Acquired &&
+                    WaitNamedMutex(handle, 0) == NamedMutexWait::Acquired;
+    owns.set_value(ok);
+    close.get_future().wait();
+    CloseNamedMutex(handle);
+  });
+  ASSERT_TRUE(owns.get_future().get());
+  EXPECT_EQ(WaitNamedMutex(created, 0), NamedMutexWait::TimedOut);
+  NamedMutexWait waited = NamedMutexWait::Failed;
+  std::thread waiter([&] { waited = WaitNamedMutex(created, 5000); });
+  // Not for ordering: long enough that the wait has usually begun and sleeps when the owner goes.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  close.set_value();
+  owner.join();
+  waiter.join();
+  EXPECT_EQ(waited, NamedMutexWait::Acquired);
+  // Taken over by the waiter's thread: this thread's handle is the same, its thread another.
+  EXPECT_FALSE(ReleaseNamedMutex(created));
+  EXPECT_EQ(WaitNamedMutex(created, 0), NamedMutexWait::Acquired);  // the waiter ended owning it
+  EXPECT_TRUE(ReleaseNamedMutex(created));
+  EXPECT_TRUE(OtherThreadCanTake("abandoned"));
+  CloseNamedMutex(created);
+}
+
+#ifdef _WIN32
 // The system's mutex is recursive for its owner: a wait through another handle of the owning
 // thread takes it again at once, and it is free once each handle has given up what it took.
 TEST_F(NamedMutexTest, OwnerWaitingAgainThroughAnotherHandleTakesItAgain) {
@@ -97,9 +146,10 @@ TEST_F(NamedMutexTest, OwnerWaitingAgainThroughAnotherHandleTakesItAgain) {
   ASSERT_TRUE(OpenNamedMutex("again", opened));
   ASSERT_EQ(WaitNamedMutex(created, 0), NamedMutexWait::Acquired);
   EXPECT_EQ(WaitNamedMutex(opened, 1000), NamedMutexWait::Acquired);
-  EXPECT_EQ(WaitNamedMutex(created, 0), NamedMutexWait::Failed);  // owned once per handle
+  EXPECT_EQ(WaitNamedMutex(created, 0), NamedMutexWait::Acquired);  // a second level
   EXPECT_TRUE(ReleaseNamedMutex(opened));
   EXPECT_FALSE(ReleaseNamedMutex(opened));
+  EXPECT_TRUE(ReleaseNamedMutex(created));
   EXPECT_FALSE(OtherThreadCanTake("again"));
   EXPECT_TRUE(ReleaseNamedMutex(created));
   EXPECT_TRUE(OtherThreadCanTake("again"));

@@ -1,0 +1,59 @@
+// The open and save choosers on QFileDialog.
+
+#include <QFile>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QStringList>
+#include <cstring>
+
+#include "platform/qt/window_object.h"
+#include "platform/window.h"
+
+namespace {
+
+// "Mp3 File (*.mp3)"; the pattern "*.*", which matches every name on Windows, is "*" here.
+QStringList NameFilters(const FileChooser& chooser) {
+  QStringList filters;
+  for (uint32_t i = 0; i < chooser.filterCount; ++i) {
+    const FileFilter& filter = chooser.filters[i];
+    const QString pattern = std::strcmp(filter.pattern, "*.*") == 0
+                                ? QStringLiteral("*")
+                                : QString::fromLocal8Bit(filter.pattern);
+    filters << QStringLiteral("%1 (%2)").arg(QString::fromLocal8Bit(filter.description), pattern);
+  }
+  return filters;
+}
+
+ChooserResult Choose(WindowHandle owner, const FileChooser& chooser, QFileDialog::AcceptMode mode,
+                     char* buffer, uint32_t bufferSize) {
+  buffer[0] = '\0';
+  QFileDialog dialog(OwnerWidget(owner), QString::fromLocal8Bit(chooser.title));
+  dialog.setAcceptMode(mode);
+  dialog.setFileMode(chooser.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  dialog.setNameFilters(NameFilters(chooser));
+  dialog.setDefaultSuffix(QString::fromLocal8Bit(chooser.defaultExtension));
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, !chooser.confirmOverwrite);
+  // The desktop's own chooser where it offers one; the offscreen platform has no desktop, and
+  // Qt's own dialog there is the one that tests drive.
+  dialog.setOption(QFileDialog::DontUseNativeDialog,
+                   QGuiApplication::platformName() == QLatin1String("offscreen"));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    return ChooserResult::Cancelled;
+  }
+  const QByteArray path = QFile::encodeName(dialog.selectedFiles().first());
+  if (static_cast<uint32_t>(path.size()) >= bufferSize) return ChooserResult::TooLong;
+  std::memcpy(buffer, path.constData(), static_cast<size_t>(path.size()) + 1);
+  return ChooserResult::Chosen;
+}
+
+}  // namespace
+
+ChooserResult RunOpenChooser(WindowHandle owner, const FileChooser& chooser, char* buffer,
+                             uint32_t bufferSize) {
+  return Choose(owner, chooser, QFileDialog::AcceptOpen, buffer, bufferSize);
+}
+
+ChooserResult RunSaveChooser(WindowHandle owner, const FileChooser& chooser, char* buffer,
+                             uint32_t bufferSize) {
+  return Choose(owner, chooser, QFileDialog::AcceptSave, buffer, bufferSize);
+}

@@ -1,0 +1,222 @@
+#include "platform/qt/dialog_builder.h"
+
+#include <QButtonGroup>
+#include <QDialog>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStyle>
+#include <map>
+
+#include "platform/qt/controls.h"
+#include "platform/qt/icons.h"
+#include "res/dialog_style.h"
+#include "res/dialog_templates.h"
+#include "res/dialog_units.h"
+
+namespace {
+
+using style::HasStyle;
+
+// An icon static shows the icon at the size the dialog manager gives it, whatever the template
+// says.
+constexpr QSize kIconSize(32, 32);
+
+QString Text(const char* text) { return QString::fromLocal8Bit(text); }
+
+QWidget* MakeStatic(const ControlTemplate& control, QWidget* parent) {
+  auto* label = new QLabel(parent);
+  const uint32_t type = style::StaticType(control.style);
+  if (type == style::kStaticIcon) {
+    label->setPixmap(IconOf(control.icon).pixmap(kIconSize, parent->devicePixelRatioF()));
+    return label;
+  }
+  label->setTextFormat(Qt::PlainText);  // a path or a number, never markup
+  label->setAlignment((type == style::kStaticCenter ? Qt::AlignHCenter : Qt::AlignLeft) |
+                      Qt::AlignTop);
+  label->setText(Text(control.text));
+  return label;
+}
+
+QWidget* MakeButton(const ControlTemplate& control, QWidget* parent) {
+  const uint32_t type = style::ButtonType(control.style);
+  if (type == style::kGroupBox) {
+    auto* box = new QGroupBox(Text(control.text), parent);
+    // A frame drawn around controls that are its siblings, not its children: the clicks go
+    // through it to them.
+    box->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The frame's top line runs through the middle of the title, as the template's layout
+    // expects: the first controls inside sit one line below the box's top.
+    box->setStyleSheet(QStringLiteral(
+        "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 0.5em; }"
+        "QGroupBox::title { subcontrol-origin: margin; left: 0.5em; padding: 0 2px; }"));
+    return box;
+  }
+  if (type == style::kAutoRadioButton) return new QRadioButton(Text(control.text), parent);
+  auto* button = new QPushButton(Text(control.text), parent);
+  // Enter presses only the template's default button; a button with the focus does not become
+  // the default, as Qt's dialogs would make it.
+  button->setAutoDefault(false);
+  button->setDefault(type == style::kDefPushButton);
+  return button;
+}
+
+QWidget* MakeEdit(const ControlTemplate& control, QWidget* parent) {
+  auto* edit = new QLineEdit(Text(control.text), parent);
+  edit->setReadOnly(HasStyle(control.style, style::kEditReadOnly));
+  edit->setFrame(HasStyle(control.style, style::kBorder));
+  return edit;
+}
+
+QWidget* MakeProgress(QWidget* parent) {
+  auto* bar = new QProgressBar(parent);
+  bar->setRange(0, 100);  // the progress bar control's range until one is set
+  bar->setValue(0);
+  bar->setTextVisible(false);  // the dialog shows the percentage in a static of its own
+  return bar;
+}
+
+QWidget* MakeWidget(const ControlTemplate& control, QWidget* parent) {
+  switch (control.controlClass) {
+    case ControlClass::Static: return MakeStatic(control, parent);
+    case ControlClass::Button: return MakeButton(control, parent);
+    case ControlClass::Edit: return MakeEdit(control, parent);
+    case ControlClass::Progress: return MakeProgress(parent);
+  }
+  return nullptr;
+}
+
+// Window bits that every control's widget takes the same way.
+void ApplyWindowStyle(const ControlTemplate& control, QWidget* widget) {
+  widget->setProperty("controlId", control.id);  // the id the dialog procedure knows it by
+  if (!HasStyle(control.style, style::kVisible)) widget->setHidden(true);
+  widget->setEnabled(!HasStyle(control.style, style::kDisabled));
+  // Tab stops only at tab stops; a click still gives the focus to a control that can take it.
+  if (widget->focusPolicy() != Qt::NoFocus) {
+    widget->setFocusPolicy(HasStyle(control.style, style::kTabStop) ? Qt::StrongFocus
+                                                                    : Qt::ClickFocus);
+  }
+}
+
+// The auto radio buttons of one group are exclusive.
+void GroupRadioButtons(const DialogTemplate& dialogTemplate, WindowObject& dialog) {
+  std::map<size_t, QButtonGroup*> groups;  // by the index that starts the group
+  for (size_t i = 0; i < dialogTemplate.controls.size(); ++i) {
+    auto* radio = qobject_cast<QRadioButton*>(dialog.controls[i]->widget);
+    if (radio == nullptr) continue;
+    QButtonGroup*& group = groups[GroupStart(dialogTemplate.controls, i)];
+    if (group == nullptr) group = new QButtonGroup(dialog.widget);
+    group->addButton(radio);
+  }
+}
+
+PixelRect ToPixels(const ControlTemplate& control, DialogBaseUnits units) {
+  return DialogUnitsToPixels(control.x, control.y, control.width, control.height, units);
+}
+
+// The base units of the dialog's font, the system's, which stands in for the template's. A font whose letters are wider than their average where
+// the labels need them ("Bad frames") would cut the labels that the template sizes to their
+// text: the horizontal unit grows until every label's text fits, and the whole dialog with it.
+DialogBaseUnits BaseUnits(const DialogTemplate& dialogTemplate, const WindowObject& dialog) {
+  const QFontMetrics metrics(dialog.widget->font());
+  const QString letters = QString::fromLatin1(kBaseUnitLetters.data(),
+                                              static_cast<qsizetype>(kBaseUnitLetters.size()));
+  DialogBaseUnits units = BaseUnitsOfFont(metrics.horizontalAdvance(letters), metrics.height());
+  auto clipped = [&] {
+    for (size_t i = 0; i < dialogTemplate.controls.size(); ++i) {
+      const ControlTemplate& control = dialogTemplate.controls[i];
+      auto* label = qobject_cast<QLabel*>(dialog.controls[i]->widget);
+      if (label == nullptr || label->text().isEmpty() || control.width <= 0) continue;
+      if (label->sizeHint().width() > ToPixels(control, units).width) return true;
+    }
+    return false;
+  };
+  while (clipped()) ++units.x;
+  return units;
+}
+
+void LayOut(const DialogTemplate& dialogTemplate, WindowObject& dialog) {
+  const DialogBaseUnits units = BaseUnits(dialogTemplate, dialog);
+  for (size_t i = 0; i < dialogTemplate.controls.size(); ++i) {
+    const ControlTemplate& control = dialogTemplate.controls[i];
+    WindowObject& object = *dialog.controls[i];
+    const PixelRect pixels = ToPixels(control, units);
+    QRect rect(pixels.x, pixels.y, pixels.width, pixels.height);
+    if (control.controlClass == ControlClass::Static &&
+        style::StaticType(control.style) == style::kStaticIcon) {
+      rect.setSize(kIconSize);
+    }
+    object.templateRect = rect;
+    object.widget->setGeometry(rect);
+    FitStaticToText(&object);
+  }
+  const PixelRect size = DialogUnitsToPixels(0, 0, dialogTemplate.width, dialogTemplate.height, units);
+  dialog.widget->setFixedSize(size.width, size.height);
+}
+
+// Tab walks the tab stops in template order.
+void OrderTabStops(const DialogTemplate& dialogTemplate, const WindowObject& dialog) {
+  QWidget* previous = nullptr;
+  for (size_t i = 0; i < dialogTemplate.controls.size(); ++i) {
+    if (!HasStyle(dialogTemplate.controls[i].style, style::kTabStop)) continue;
+    QWidget* widget = dialog.controls[i]->widget;
+    if (previous != nullptr) QWidget::setTabOrder(previous, widget);
+    previous = widget;
+  }
+}
+
+Qt::WindowFlags WindowFlags(uint32_t dialogStyle) {
+  Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint;
+  if (HasStyle(dialogStyle, style::kCaption)) flags |= Qt::WindowTitleHint;
+  if (HasStyle(dialogStyle, style::kSystemMenu)) {
+    flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  }
+  // A dialog of a fixed size has nothing to maximize; a minimize box it may have.
+  if (HasStyle(dialogStyle, style::kMinimizeBox)) flags |= Qt::WindowMinimizeButtonHint;
+  return flags;
+}
+
+// In the middle of the working area of the owner's screen, or of the primary one.
+void Centre(QWidget* dialog, QWidget* owner) {
+  QScreen* screen = owner != nullptr ? owner->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  dialog->move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, dialog->size(),
+                                   screen->availableGeometry())
+                   .topLeft());
+}
+
+}  // namespace
+
+const DialogTemplate* FindDialogTemplate(int templateId) {
+  for (const DialogTemplate* dialogTemplate : {&kMainDialog, &kAboutDialog}) {
+    if (dialogTemplate->id == templateId) return dialogTemplate;
+  }
+  return nullptr;
+}
+
+std::unique_ptr<WindowObject> BuildDialog(const DialogTemplate& dialogTemplate, QWidget* owner) {
+  auto dialog = std::make_unique<WindowObject>();
+  dialog->dialog = dialog.get();
+  dialog->controlId = dialogTemplate.id;
+  dialog->widget = new QDialog(owner, WindowFlags(dialogTemplate.style));
+  dialog->widget->setWindowTitle(Text(dialogTemplate.caption));
+  for (const ControlTemplate& control : dialogTemplate.controls) {
+    auto object = std::make_unique<WindowObject>();
+    object->dialog = dialog.get();
+    object->controlId = control.id;
+    object->widget = MakeWidget(control, dialog->widget);
+    ApplyWindowStyle(control, object->widget);
+    dialog->controls.push_back(std::move(object));
+  }
+  GroupRadioButtons(dialogTemplate, *dialog);
+  LayOut(dialogTemplate, *dialog);
+  OrderTabStops(dialogTemplate, *dialog);
+  if (HasStyle(dialogTemplate.style, style::kDialogCenter)) Centre(dialog->widget, owner);
+  return dialog;
+}

@@ -1,0 +1,15 @@
+#pragma once
+// A dialog and its controls made from a template of res/, laid out in pixels of the dialog's font.
+
+#include <memory>
+
+#include "platform/qt/window_object.h"
+#include "res/dialog_template.h"
+
+class QWidget;
+
+// The template with this id (IDD_MAIN, IDD_ABOUT), or null.
+const DialogTemplate* FindDialogTemplate(int templateId);
+
+// The dialog, not yet shown, owned by owner (null: none).
+std::unique_ptr<WindowObject> BuildDialog(const DialogTemplate& dialogTemplate, QWidget* owner);

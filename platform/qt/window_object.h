@@ -1,0 +1,36 @@
+#pragma once
+// What a handle of the desktop window layer stands for: a dialog or one of its controls, with the
+// widget that shows it. Shared by the files of platform/qt only.
+
+#include <QRect>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/window.h"
+
+class QWidget;
+
+struct WindowObject {
+  QWidget* widget = nullptr;       // the QDialog of a dialog, or the control's widget
+  WindowObject* dialog = nullptr;  // the dialog a control belongs to; a dialog's is itself
+  int controlId = 0;
+  // Where the template puts the control. A static grows beyond it when its text needs more room,
+  // and returns to it when the text fits again.
+  QRect templateRect;
+
+  // A progress bar. A worker posts a position by storing it; only the first post after the window
+  // took the last one queues an update, so a job that reports after every byte wakes it once.
+  std::atomic<int32_t> latestPosition{0};
+  std::atomic<bool> positionQueued{false};
+
+  // A dialog.
+  DialogProc procedure = nullptr;
+  std::vector<std::unique_ptr<WindowObject>> controls;  // in template order
+  bool ended = false;                                   // EndDialogWindow was called
+  intptr_t result = 0;
+};
+
+// The widget that a dialog owned by this handle gets as its parent: the owner's dialog, or none.
+QWidget* OwnerWidget(WindowHandle owner);

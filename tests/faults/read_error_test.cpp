@@ -1,0 +1,91 @@
+// A disk that fails while a job reads: the load ends "Can't read file" and keeps the table of the
+// last load, the cut ends "Can't read file" with every byte read before the failure in its output.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "tests/faults/failing_reads.h"
+#include "tests/support/frame_writer.h"
+#include "tests/support/job_harness.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using fixture::Bytes;
+using fixture::Frames;
+using fixture::operator+;
+using fixture::Repeat;
+
+constexpr uint32_t kCbr128 = 0xFFFB9064;  // 417 bytes
+
+// Frames whose bodies differ, so that a copy of the wrong bytes shows.
+Bytes NumberedFrames(uint32_t count) {
+  Bytes frames;
+  for (uint32_t i = 0; i < count; ++i) {
+    const Bytes frame = fixture::Frame(kCbr128, static_cast<uint8_t>(i % 200 + 1));
+    frames.insert(frames.end(), frame.begin(), frame.end());
+  }
+  return frames;
+}
+
+class ReadErrorTest : public testing::Test {
+ protected:
+  TempDir dir;
+  JobHarness jobs;
+  void TearDown() override { failing_reads::Heal(); }
+};
+
+TEST_F(ReadErrorTest, ALoadThatMeetsAReadErrorKeepsTheLastTable) {
+  const std::string first = dir.File("first.mp3");
+  fixture::WriteBytes(first, Frames(kCbr128, 100));
+  ASSERT_EQ(jobs.Load(first), "Done");
+  const std::vector<FrameEntry> table = jobs.Table();
+
+  const Bytes frames = Frames(kCbr128, 2500);  // about 1 MB, several buffers
+  const struct {
+    const char* where;
+    Bytes file;
+    uint64_t failFrom;
+  } cases[] = {
+      {"in the stream start", fixture::Id3v2Tag(1000) + frames, 500},
+      {"in the sync search", Repeat(0, 400000) + frames, 300000},
+      {"in the walk", frames, 600000},
+      {"in a resynchronisation", Frames(kCbr128, 1200) + Repeat(0, 300000) + frames, 700000},
+      {"in the last bytes", frames, frames.size() - 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    const std::string path = dir.File("failing.mp3");
+    fixture::WriteBytes(path, c.file);
+    failing_reads::FailFrom(path, c.failFrom);
+    EXPECT_EQ(jobs.Load(path), "Can't read file");
+    failing_reads::Heal();
+    EXPECT_EQ(std::string(jobs.app.inputPath), first);
+    EXPECT_EQ(jobs.app.streamInfo.frameCount, 0u);
+    jobs.app.streamInfo.frameCount = 100;  // only to read the table that stayed
+    EXPECT_EQ(jobs.Table().size(), table.size());
+    EXPECT_EQ(std::memcmp(jobs.Table().data(), table.data(), table.size() * sizeof(FrameEntry)), 0);
+    jobs.app.streamInfo.frameCount = 0;
+  }
+}
+
+TEST_F(ReadErrorTest, ACutThatMeetsAReadErrorKeepsWhatWasRead) {
+  const std::string input = dir.File("input.mp3");
+  const Bytes content = fixture::Id3v2Tag(90) + NumberedFrames(8000);  // 3.3 MB, several copy runs
+  fixture::WriteBytes(input, content);
+  ASSERT_EQ(jobs.Load(input), "Done");
+  const std::string output = dir.File("output.mp3");
+  for (const uint64_t failFrom : {uint64_t{100 + 417 * 10 + 5}, uint64_t{2000000}, uint64_t{content.size() - 3}}) {
+    SCOPED_TRACE(failFrom);
+    failing_reads::FailFrom(input, failFrom);
+    EXPECT_EQ(jobs.Cut(output, "", "8000"), "Can't read file");
+    failing_reads::Heal();
+    EXPECT_EQ(fixture::ReadBytes(output), Bytes(content.begin() + 100, content.begin() + static_cast<std::ptrdiff_t>(failFrom)));
+  }
+  // The disk well again, the same cut succeeds: the failure left nothing behind.
+  EXPECT_EQ(jobs.Cut(output, "", "8000"), "Done");
+  EXPECT_EQ(fixture::ReadBytes(output), Bytes(content.begin() + 100, content.end()));
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+// Writes the fuzzers' seeds into DIR/scan, DIR/cut and DIR/cut_range: made streams of every
+// version, layer and rate (plain, tagged, in WAVE, damaged, VBR), the encoder-made samples, and
+// range texts.
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+
+#include "tests/support/stream_maker.h"
+
+namespace {
+
+using fixture::Bytes;
+using fixture::operator+;
+
+int written = 0;
+
+void Write(const std::string& directory, const std::string& name, const Bytes& bytes) {
+  fixture::WriteBytes(directory + "/" + name, bytes);
+  ++written;
+}
+
+// A cut seed: the range and the stop in front of the file.
+Bytes CutSeed(uint16_t begin, uint16_t end, uint16_t stopAfter, const Bytes& file) {
+  const Bytes head = {static_cast<uint8_t>(begin), static_cast<uint8_t>(begin >> 8),
+                      static_cast<uint8_t>(end), static_cast<uint8_t>(end >> 8),
+                      static_cast<uint8_t>(stopAfter), static_cast<uint8_t>(stopAfter >> 8)};
+  return head + file;
+}
+
+Bytes RangeSeed(uint32_t frameCount, uint32_t durationSeconds, const std::string& begin,
+                const std::string& end) {
+  Bytes seed(8);
+  std::memcpy(seed.data(), &frameCount, 4);
+  std::memcpy(seed.data() + 4, &durationSeconds, 4);
+  seed.insert(seed.end(), begin.begin(), begin.end());
+  seed.push_back(0);
+  seed.insert(seed.end(), end.begin(), end.end());
+  return seed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: fuzz_corpus DIR\n");
+    return 2;
+  }
+  const std::string root = argv[1];
+  const std::string scan = root + "/scan", cut = root + "/cut", range = root + "/cut_range";
+  for (const std::string& directory : {root, scan, cut, range}) mkdir(directory.c_str(), 0755);
+
+  // Every version, layer and sample rate at a low and a high rate, plain, tagged and wrapped.
+  const uint32_t versions[3] = {0, 2, 3};
+  int n = 0;
+  for (uint32_t version : versions) {
+    for (uint32_t layer = 1; layer <= 3; ++layer) {
+      for (uint32_t rate = 0; rate <= 2; ++rate) {
+        for (uint32_t bitrate : {1u, 9u, 14u}) {
+          const uint32_t header = 0xFFE00000u | version << 19 | layer << 17 | 1u << 16 | bitrate << 12 |
+                                  rate << 10 | 0x44;
+          const Bytes frames = fixture::Frames(header, 6, 0x55);
+          const std::string name = "v" + std::to_string(version) + "l" + std::to_string(layer) + "r" +
+                                   std::to_string(rate) + "b" + std::to_string(bitrate);
+          Bytes file;
+          switch (n++ % 4) {
+            case 0: file = frames; break;
+            case 1: file = fixture::Id3v2Tag(40) + frames + fixture::Id3v1Tag(); break;
+            case 2: file = fixture::Wave(frames); break;
+            default: file = frames + fixture::Frames(header ^ 0x3000u, 3, 0x55); break;  // VBR
+          }
+          Write(scan, name, file);
+          Write(cut, name, CutSeed(1, 5, static_cast<uint16_t>(n % 3), file));
+        }
+      }
+    }
+  }
+  // Made and damaged streams.
+  for (uint32_t seed = 1; seed <= 150; ++seed) {
+    std::mt19937 random(seed);
+    Bytes stream = fixture::RandomStream(random);
+    if (stream.size() > 20000) continue;  // small seeds keep the fuzzer fast
+    if (seed % 2 == 0) fixture::Mutate(stream, random);
+    Write(scan, "random" + std::to_string(seed), stream);
+    Write(cut, "random" + std::to_string(seed), CutSeed(static_cast<uint16_t>(seed), static_cast<uint16_t>(seed * 7), static_cast<uint16_t>(seed % 4), stream));
+  }
+  // The encoder-made samples, their first 32 KiB for the scan and 8 KiB for the cut: short seeds
+  // keep the fuzzer fast.
+  if (DIR* samples = opendir(TRIMMOX_SAMPLES_DIR)) {
+    while (const dirent* entry = readdir(samples)) {
+      const std::string name = entry->d_name;
+      if (name[0] == '.' || name == "README.md" || name == "SHA256SUMS") continue;
+      const Bytes bytes = fixture::ReadBytes(std::string(TRIMMOX_SAMPLES_DIR) + "/" + name);
+      const auto prefix = [&](size_t size) { return Bytes(bytes.begin(), bytes.begin() + std::min(bytes.size(), size)); };
+      Write(scan, name, prefix(32768));
+      Write(cut, name, CutSeed(2, 9, 0, prefix(8192)));
+    }
+    closedir(samples);
+  }
+  // Range texts: numbers, times, limits and refusals.
+  const char* texts[][2] = {{"", "100"}, {"10", "20"}, {"1:30", "2:00"}, {"1:2:3", "100:00:00"},
+                            {":30", ":5:30"}, {"0059", "4294967295"}, {"4294967296", "1"},
+                            {"1:60", "1:"}, {"1::2", "1:2:3:4"}, {"1m30", "5 "}, {"99999999999999999999", ":"}};
+  int i = 0;
+  for (const auto& pair : texts) {
+    Write(range, "texts" + std::to_string(i++), RangeSeed(1000, 26, pair[0], pair[1]));
+    Write(range, "texts" + std::to_string(i++), RangeSeed(0xFFFFFFFFu, 1, pair[0], pair[1]));
+  }
+  std::printf("%d seeds in %s\n", written, root.c_str());
+  return 0;
+}

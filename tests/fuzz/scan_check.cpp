@@ -1,0 +1,75 @@
+#include "tests/fuzz/scan_check.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "analysis/frame_header.h"
+#include "analysis/frame_scanner.h"
+#include "jobs/result_texts.h"
+#include "platform/file.h"
+#include "tests/analysis/reference_scan.h"
+
+namespace {
+
+struct Positions {
+  std::vector<uint32_t> reported;
+};
+
+bool Record(void* context, uint32_t position) {
+  static_cast<Positions*>(context)->reported.push_back(position);
+  return true;  // never stops
+}
+
+}  // namespace
+
+void Require(bool condition, const char* what) {
+  if (condition) return;
+  std::fprintf(stderr, "broken: %s\n", what);
+  std::abort();
+}
+
+CheckedScan ScanAndCheck(const MemoryFile& memory, const std::vector<uint8_t>& bytes) {
+  File file;
+  Require(OpenFileForReading(file, memory.path.c_str()), "the file opens");
+  CheckedScan scan{nullptr, {}, nullptr};
+  Positions positions;
+  scan.text = ScanStream(file, bytes.size(), scan.info, scan.table, JobProgress{Record, &positions});
+  CloseFile(file);
+
+  for (uint32_t position : positions.reported) Require(position <= bytes.size(), "positions lie in the file");
+  if (scan.text != kDone) {
+    Require(scan.table == nullptr, "only a scan that ends well hands out a table");
+    Require(scan.info.frameCount == 0, "a failed scan counts no frames");
+  } else {
+    Require(scan.table != nullptr && scan.info.frameCount > 0, "a scan that ends well has frames");
+    for (uint32_t i = 0; i < scan.info.frameCount; ++i) {
+      const FrameEntry& entry = scan.table[i];
+      Require(uint64_t{entry.offset} + 4 <= bytes.size(), "every header lies in the file");
+      Require(std::memcmp(entry.rawHeader, &bytes[entry.offset], 4) == 0, "entries hold the file's bytes");
+      FrameHeader header{};
+      DecodeFrameHeader(header, entry.rawHeader);
+      Require(ValidateFrameHeader(header), "every entry validates");
+      Require(header.frameLength >= 4, "no frame is shorter than its header");
+      if (i > 0) Require(entry.offset >= scan.table[i - 1].offset + 4, "offsets increase, 4 or more apart");
+    }
+  }
+
+  const reference::ScanResult want = reference::Scan(bytes);
+  Require(want.text == scan.text, "the result text is the transcription's");
+  Require(want.positions == positions.reported, "the reported positions are the transcription's");
+  Require(want.info.hasId3v2 == scan.info.hasId3v2 && want.info.isWaveEmbedded == scan.info.isWaveEmbedded,
+          "the stream start flags are the transcription's");
+  if (scan.text == kDone) {
+    Require(want.table.size() == scan.info.frameCount &&
+                std::memcmp(want.table.data(), scan.table, want.table.size() * sizeof(FrameEntry)) == 0,
+            "the table is the transcription's");
+    Require(want.info.badFrameCount == scan.info.badFrameCount && want.info.isVbr == scan.info.isVbr &&
+                want.info.hasId3v1 == scan.info.hasId3v1 &&
+                want.info.averageBitrate == scan.info.averageBitrate &&
+                want.info.durationSeconds == scan.info.durationSeconds,
+            "the summary is the transcription's");
+  }
+  return scan;
+}

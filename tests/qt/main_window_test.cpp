@@ -1,0 +1,560 @@
+// The desktop program's main window on the real widgets, driven as a user drives it: the
+// template as the window shows it, Tab, Enter, Esc and the close box, loads and cuts through the
+// real choosers, stopping either job, and the About box.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QFileDialog>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStyle>
+#include <QWindow>
+#include <QStyleOption>
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/window.h"
+#include "res/dialog_templates.h"
+#include "res/dialog_units.h"
+#include "res/resource_ids.h"
+#include "tests/qt/window_driver.h"
+#include "tests/support/frame_writer.h"
+#include "tests/support/temp_dir.h"
+#include "ui/app_record.h"
+
+namespace {
+
+using fixture::Bytes;
+
+constexpr uint32_t kCbr128 = 0xFFFB9064;  // MPEG-1 Layer III, 128 kbit/s, 44100 Hz: 417 bytes
+
+// Frames whose bodies differ, so that a cut of the wrong frames shows.
+Bytes NumberedFrames(uint32_t first, uint32_t end) {
+  Bytes bytes;
+  for (uint32_t i = first; i < end; ++i) {
+    const Bytes frame = fixture::Frame(kCbr128, static_cast<uint8_t>(i * 7 + 1));
+    bytes.insert(bytes.end(), frame.begin(), frame.end());
+  }
+  return bytes;
+}
+
+std::string Sample(const char* name) { return std::string(TRIMMOX_SAMPLES_DIR) + "/" + name; }
+
+std::string Shown(const QDialog* window, int controlId) { return TextOf(Control(window, controlId)); }
+
+// "Input File" with path chosen in the open chooser; returns once the load has ended.
+void Load(QDialog* window, const std::string& path) {
+  ChooseWhenAsked("Load MP3 File", path);
+  Click(window, IDC_INPUT_FILE);
+  EXPECT_TRUE(WaitUntil([&] { return Shown(window, IDC_INPUT_FILE) == "Input File"; }));
+}
+
+// The range typed, the mode clicked, the output chosen in the save chooser and "Go !" pressed;
+// returns the text of the "Infos" box that the cut ends with.
+std::string Cut(QDialog* window, const std::string& output, const std::string& begin,
+                const std::string& end, int mode = IDC_BY_FRAME) {
+  Type(window, IDC_BEGIN, begin);
+  Type(window, IDC_END, end);
+  Click(window, mode);
+  ChooseWhenAsked("Output File", output);
+  Click(window, IDC_OUTPUT_FILE);
+  std::string result;
+  PressOkWhenShown("Infos", &result);
+  Click(window, IDC_GO);
+  EXPECT_TRUE(WaitUntil([&] { return !result.empty() && Shown(window, IDC_GO) == "Go !"; }));
+  return result;
+}
+
+// Whether the control's whole text can be seen: its text within the part of the widget that
+// the style leaves for it.
+::testing::AssertionResult TextFits(QWidget* widget) {
+  const QFontMetrics metrics(widget->font());
+  QSize needed, room = widget->size();
+  if (auto* label = qobject_cast<QLabel*>(widget)) {
+    needed = label->sizeHint();
+  } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).size();
+    needed = metrics.size(Qt::TextShowMnemonic, button->text());
+  } else if (auto* radio = qobject_cast<QRadioButton*>(widget)) {
+    QStyleOptionButton option;
+    option.initFrom(radio);
+    option.text = radio->text();
+    room = radio->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, radio).size();
+    needed = metrics.size(Qt::TextShowMnemonic, radio->text());
+  } else if (auto* box = qobject_cast<QGroupBox*>(widget)) {
+    needed = QSize(box->minimumSizeHint().width(), metrics.height());
+  } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) : 0;
+    room = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).size();
+    needed = QSize(0, metrics.height());  // a long text scrolls; its line fits
+  } else {
+    return ::testing::AssertionSuccess();
+  }
+  if (needed.width() <= room.width() && needed.height() <= room.height()) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure()
+         << '"' << TextOf(widget) << "\" needs " << needed.width() << "x" << needed.height()
+         << " and has " << room.width() << "x" << room.height();
+}
+
+class MainWindowTest : public testing::Test {
+ public:
+  static void SetUpTestSuite() { StartQtForTests(); }
+
+  TempDir dir;
+  std::string song = dir.File("song.mp3");  // 100 frames, 2 seconds
+
+  void SetUp() override { fixture::WriteBytes(song, NumberedFrames(0, 100)); }
+
+  // A sparse file of zeros: every byte is searched, so the load runs until it is stopped.
+  std::string LongLoad() {
+    const std::string path = dir.File("zeros.bin");
+    { std::ofstream create(path); }
+    EXPECT_EQ(truncate(path.c_str(), 1ll << 30), 0);
+    return path;
+  }
+};
+
+TEST_F(MainWindowTest, TheTemplateControlByControl) {
+  RunMainWindow([](QDialog* window) {
+    EXPECT_EQ(window->windowTitle(), "Trimmox");
+    const std::vector<QWidget*> controls = Controls(window);
+    ASSERT_EQ(controls.size(), kMainDialog.controls.size());
+    // A vertical unit is an eighth of the font's height; a horizontal one at least a quarter of
+    // its average letter.
+    const QFontMetrics metrics(window->font());
+    const DialogBaseUnits fontUnits = BaseUnitsOfFont(
+        metrics.horizontalAdvance(QString::fromLatin1(kBaseUnitLetters.data())), metrics.height());
+    const PixelRect least = DialogUnitsToPixels(0, 0, kMainDialog.width, kMainDialog.height, fontUnits);
+    EXPECT_EQ(window->height(), least.height);
+    EXPECT_GE(window->width(), least.width);
+    const double xScale = window->width() / double(kMainDialog.width);
+    const double yScale = window->height() / double(kMainDialog.height);
+
+    for (size_t i = 0; i < controls.size(); ++i) {
+      const ControlTemplate& control = kMainDialog.controls[i];
+      QWidget* widget = controls[i];
+      SCOPED_TRACE("control " + std::to_string(i + 1) + " \"" + control.text + "\"");
+      EXPECT_EQ(widget->property("controlId").toInt(), control.id);
+      switch (control.controlClass) {
+        case ControlClass::Static:
+          ASSERT_TRUE(qobject_cast<QLabel*>(widget));
+          EXPECT_EQ(TextOf(widget), control.text);
+          EXPECT_EQ(static_cast<QLabel*>(widget)->alignment() & Qt::AlignHorizontal_Mask,
+                    style::StaticType(control.style) == style::kStaticCenter ? Qt::AlignHCenter
+                                                                              : Qt::AlignLeft);
+          break;
+        case ControlClass::Button: {
+          const uint32_t type = style::ButtonType(control.style);
+          if (type == style::kGroupBox) {
+            ASSERT_TRUE(qobject_cast<QGroupBox*>(widget));
+          } else if (type == style::kAutoRadioButton) {
+            ASSERT_TRUE(qobject_cast<QRadioButton*>(widget));
+          } else {
+            ASSERT_TRUE(qobject_cast<QPushButton*>(widget));
+          }
+          EXPECT_EQ(TextOf(widget), control.text);
+          break;
+        }
+        case ControlClass::Edit:
+          ASSERT_TRUE(qobject_cast<QLineEdit*>(widget));
+          EXPECT_EQ(TextOf(widget), "");
+          EXPECT_EQ(static_cast<QLineEdit*>(widget)->isReadOnly(),
+                    style::HasStyle(control.style, style::kEditReadOnly));
+          break;
+        case ControlClass::Progress: {
+          auto* bar = qobject_cast<QProgressBar*>(widget);
+          ASSERT_TRUE(bar);
+          EXPECT_FALSE(bar->isTextVisible());
+          EXPECT_EQ(bar->value(), bar->minimum());  // at its start
+          break;
+        }
+      }
+      EXPECT_NEAR(widget->x(), control.x * xScale, 1.0);
+      EXPECT_NEAR(widget->y(), control.y * yScale, 1.0);
+      EXPECT_NEAR(widget->height(), control.height * yScale, 1.0);
+      // A static may be wider than its template says when its text needs it; none is narrower.
+      EXPECT_GE(widget->width(), std::lround(control.width * xScale) - 1);
+      if (!qobject_cast<QLabel*>(widget)) {
+        EXPECT_NEAR(widget->width(), control.width * xScale, 1.0);
+      }
+      const bool vbrTag = std::string(control.text) == "VBR Tag";
+      EXPECT_EQ(widget->isVisible(), !vbrTag);
+      EXPECT_EQ(widget->isEnabled(), !vbrTag);
+    }
+
+    // One exclusive group, that Tab never stops at; Frame is checked.
+    auto* byFrame = ControlAs<QRadioButton>(window, IDC_BY_FRAME);
+    auto* byTime = ControlAs<QRadioButton>(window, IDC_BY_TIME);
+    ASSERT_NE(byFrame->group(), nullptr);
+    EXPECT_EQ(byFrame->group(), byTime->group());
+    EXPECT_TRUE(byFrame->group()->exclusive());
+    EXPECT_FALSE(byFrame->focusPolicy() & Qt::TabFocus);
+    EXPECT_FALSE(byTime->focusPolicy() & Qt::TabFocus);
+    EXPECT_TRUE(byFrame->isChecked());
+    Click(window, IDC_BY_TIME);
+    EXPECT_TRUE(byTime->isChecked());
+    EXPECT_FALSE(byFrame->isChecked());
+
+    // No default button: Enter presses none.
+    for (QPushButton* button : window->findChildren<QPushButton*>()) {
+      EXPECT_FALSE(button->isDefault() || button->autoDefault()) << TextOf(button);
+    }
+    Click(window, IDC_EXIT);
+  });
+}
+
+// Also run with QT_SCALE_FACTOR=2.
+TEST_F(MainWindowTest, EveryTextFitsItsControl) {
+  RunMainWindow([&](QDialog* window) {
+    Load(window, Sample("vbr_v4_44k.mp3"));  // "57 (VBR)", "44100 - \tJoint Stereo"
+    // What the window shows of a file of 100 hours and of the most frames a count holds.
+    SetControlText(GetDialogItem(appRecord.dialogWindow, IDC_DURATION_HMS), "100:00:00");
+    SetControlText(GetDialogItem(appRecord.dialogWindow, IDC_FRAMES), "4294967295");
+    for (QWidget* control : Controls(window)) {
+      if (control->isVisible()) {
+        EXPECT_TRUE(TextFits(control));
+      }
+    }
+    WhenShown("About", [](QDialog* about) {
+      for (QWidget* control : Controls(about)) EXPECT_TRUE(TextFits(control));
+      Click(about, IDC_OK);
+    });
+    Click(window, IDC_ABOUT);
+    Click(window, IDC_EXIT);
+  });
+}
+
+TEST_F(MainWindowTest, TabWalksTheTabStopsFromTheFirst) {
+  RunMainWindow([](QDialog* window) {
+    const int order[] = {IDC_INPUT_PATH, IDC_INPUT_FILE, IDC_OUTPUT_PATH, IDC_OUTPUT_FILE,
+                         IDC_BEGIN,      IDC_END,        IDC_GO,          IDC_EXIT,
+                         IDC_ABOUT,      IDC_INPUT_PATH};
+    for (int controlId : order) {
+      EXPECT_EQ(window->focusWidget(), Control(window, controlId)) << controlId;
+      PressKey(window, Qt::Key_Tab);
+    }
+    Click(window, IDC_EXIT);
+  });
+}
+
+TEST_F(MainWindowTest, OpensCentredOnTheScreen) {
+  RunMainWindow([](QDialog* window) {
+    const QRect area = window->screen()->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    // Up to the frame, which the platform may add only once the window is placed.
+    const QMargins margins = window->windowHandle()->frameMargins();
+    const int slack = std::max(margins.left() + margins.right(), margins.top() + margins.bottom()) / 2 + 1;
+    EXPECT_NEAR(frame.center().x(), area.center().x(), slack);
+    EXPECT_NEAR(frame.center().y(), area.center().y(), slack);
+    Click(window, IDC_EXIT);
+  });
+}
+
+TEST_F(MainWindowTest, EveryCloseEndsWithOne) {
+  const std::pair<const char*, std::function<void(QDialog*)>> closes[] = {
+      {"Exit", [](QDialog* window) { Click(window, IDC_EXIT); }},
+      {"Esc", [](QDialog* window) { PressKey(window, Qt::Key_Escape); }},
+      {"close box", [](QDialog* window) { CloseBox(window); }},
+  };
+  for (const auto& [name, close] : closes) {
+    EXPECT_EQ(RunMainWindow(close), 1) << name;
+    EXPECT_EQ(ShownDialog("Trimmox"), nullptr) << name;
+  }
+}
+
+TEST_F(MainWindowTest, EnterDoesNothing) {
+  RunMainWindow([&](QDialog* window) {
+    const size_t boxes = MessageBoxesShown().size();
+    for (int focus : {IDC_INPUT_PATH, IDC_INPUT_FILE, IDC_GO, IDC_BEGIN}) {
+      Control(window, focus)->setFocus();
+      PressKey(window, Qt::Key_Return);
+      PressKey(window, Qt::Key_Enter);
+      QApplication::processEvents();
+      EXPECT_EQ(QApplication::activeModalWidget(), window) << focus;
+    }
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(MessageBoxesShown().size(), boxes);
+    EXPECT_EQ(Shown(window, IDC_INPUT_PATH), "");
+    EXPECT_EQ(Shown(window, IDC_GO), "Go !");
+    Click(window, IDC_EXIT);
+  });
+}
+
+TEST_F(MainWindowTest, LoadsShowTheStreamAsTheWindowShowsIt) {
+  const std::string minute = dir.File("minute.mp3");
+  fixture::WriteBytes(minute, fixture::Frames(kCbr128, 2260));  // 59.03 seconds
+  struct Row {
+    std::string path;
+    std::vector<std::pair<int, const char*>> shown;
+  };
+  const Row rows[] = {
+      {Sample("cbr128_44k_js.mp3"),
+       {{IDC_MPEG_VERSION, "1.0"}, {IDC_LAYER, "3"}, {IDC_DURATION_HMS, "00:00:06"},
+        {IDC_DURATION_SEC, "6 sec"}, {IDC_FRAMES, "232"}, {IDC_BAD_FRAMES, "0"},
+        {IDC_BITRATE, "128"}, {IDC_SAMPLERATE, "44100 - \tJoint Stereo"}, {IDC_ID3V1, "No"},
+        {IDC_ID3V2, "No"}, {IDC_WAVE, "No"}}},
+      {Sample("vbr_v4_44k.mp3"), {{IDC_BITRATE, "57 (VBR)"}}},
+      {Sample("mpeg25_8k_24k.mp3"),
+       {{IDC_MPEG_VERSION, "2.5"}, {IDC_FRAMES, "87"}, {IDC_SAMPLERATE, "8000 - \tJoint Stereo"}}},
+      {Sample("mpeg2_22k_32k_mono.mp3"), {{IDC_MPEG_VERSION, "2.0"}, {IDC_SAMPLERATE, "22050 - Mono"}}},
+      {Sample("tagged_v2_v1.mp3"), {{IDC_ID3V1, "Yes"}, {IDC_ID3V2, "Yes"}, {IDC_WAVE, "No"}}},
+      {Sample("wave_wrapped.wav"), {{IDC_WAVE, "Yes"}, {IDC_FRAMES, "231"}}},
+      {minute, {{IDC_DURATION_HMS, "00:00:59"}, {IDC_DURATION_SEC, "59 sec"}, {IDC_FRAMES, "2260"}}},
+  };
+  RunMainWindow([&](QDialog* window) {
+    const size_t boxes = MessageBoxesShown().size();
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.path);
+      Load(window, row.path);
+      EXPECT_EQ(Shown(window, IDC_INPUT_PATH), row.path);
+      for (const auto& [controlId, text] : row.shown) EXPECT_EQ(Shown(window, controlId), text);
+      EXPECT_EQ(Shown(window, IDC_PERCENT), "");
+      EXPECT_EQ(ControlAs<QProgressBar>(window, IDC_PROGRESS)->value(), 0);
+    }
+    EXPECT_EQ(MessageBoxesShown().size(), boxes);  // a successful load shows no box
+    Click(window, IDC_EXIT);
+  });
+}
+
+TEST_F(MainWindowTest, CancellingTheOpenChooserEmptiesThePathAndKeepsTheStatics) {
+  RunMainWindow([&](QDialog* window) {
+    Load(window, song);
+    CancelWhenAsked("Load MP3 File");
+    Click(window, IDC_INPUT_FILE);
+    EXPECT_EQ(Shown(window, IDC_INPUT_PATH), "");
+    EXPECT_EQ(Shown(window, IDC_FRAMES), "100");
+    EXPECT_EQ(Shown(window, IDC_INPUT_FILE), "Input File");
+    Click(window, IDC_EXIT);
+  });
+}
+
+TEST_F(MainWindowTest, PathsBeyondAsciiAndBeyondTheBuffer) {
+  const std::string named = dir.File("Lied für Åsa.mp3");
+  fixture::WriteBytes(named, NumberedFrames(0, 10));
+  // A path of more than 255 bytes: the chooser hands it back as too long, and nothing is cut.
+  std::string deep = dir.path();
+  while (deep.size() < 300) {
+    deep += "/" + std::string(40, 'd');
+    mkdir(deep.c_str(), 0700);
+  }
+  const std::string tooLong = deep + "/song.mp3";
+  fixture::WriteBytes(tooLong, NumberedFrames(0, 10));
+  RunMainWindow([&](QDialog* window) {
+    Load(window, named);
+    EXPECT_EQ(Shown(window, IDC_INPUT_PATH), named);
+    EXPECT_EQ(Shown(window, IDC_FRAMES), "10");
+
+    std::string box;
+    PressOkWhenShown("Infos", &box);
+    ChooseWhenAsked("Load MP3 File", tooLong);
+    Click(window, IDC_INPUT_FILE);
+    EXPECT_EQ(box, "The path is too long: a path may have at most 255 bytes.");
+    EXPECT_EQ(Shown(window, IDC_INPUT_PATH), "");
+    EXPECT_EQ(Shown(window, IDC_INPUT_FILE), "Input File");  // no load started
+    Click(window, IDC_EXIT);
+  });
+}
+
+TEST_F(MainWindowTest, ACutByFramesAndByTimes) {
+  const std::string minute = dir.File("minute.mp3");
+  fixture::WriteBytes(minute, NumberedFrames(0, 2260));
+  RunMainWindow([&](QDialog* window) {
+    Load(window, minute);
+    const std::string byFrames = dir.File("frames.mp3");
+    EXPECT_EQ(Cut(window, byFrames, "100", "250"), "Done");
+    EXPECT_EQ(Shown(window, IDC_OUTPUT_PATH), byFrames);
+    EXPECT_EQ(fixture::ReadBytes(byFrames), NumberedFrames(100, 250));
+
+    // 10 to 20 seconds of 2260 frames in 59 seconds: frames 383 to 766.
+    const std::string byTimes = dir.File("times.mp3");
+    EXPECT_EQ(Cut(window, byTimes, "0:10", "20", IDC_BY_TIME), "Done");
+    EXPECT_EQ(fixture::ReadBytes(byTimes), NumberedFrames(2260 * 10 / 59, 2260 * 20 / 59));
+
+    // After each job the percentage is empty and the bar at its start.
+    EXPECT_EQ(Shown(window, IDC_PERCENT), "");
+    EXPECT_EQ(ControlAs<QProgressBar>(window, IDC_PROGRESS)->value(), 0);
+    Click(window, IDC_EXIT);
+  });
+}
+
+TEST_F(MainWindowTest, TheSaveChooserAsksBeforeReplacingAFile) {
+  const std::string existing = dir.File("existing.mp3");
+  fixture::WriteBytes(existing, {1, 2, 3});
+  RunMainWindow([&](QDialog* window) {
+    Load(window, song);
+    std::string declined, confirmed;
+    WhenChooserShown("Output File", [&](QFileDialog* chooser) {
+      AnswerWhenShown("Output File", QMessageBox::No, &declined);
+      AcceptChooser(chooser, existing);
+      EXPECT_TRUE(chooser->isVisible());  // "No": the chooser stays open
+      AnswerWhenShown("Output File", QMessageBox::Yes, &confirmed);
+      AcceptChooser(chooser, existing);
+    });
+    Click(window, IDC_OUTPUT_FILE);
+    EXPECT_NE(declined.find("already exists"), std::string::npos) << declined;
+    EXPECT_EQ(confirmed, declined);
+    EXPECT_EQ(Shown(window, IDC_OUTPUT_PATH), existing);
+
+    std::string result;
+    PressOkWhenShown("Infos", &result);
+    Type(window, IDC_BEGIN, "0");
+    Type(window, IDC_END, "10");
+    Click(window, IDC_GO);
+    EXPECT_TRUE(WaitUntil([&] { return result == "Done"; }));
+    EXPECT_EQ(fixture::ReadBytes(existing), NumberedFrames(0, 10));
+    Click(window, IDC_EXIT);
+  });
+}
+
+TEST_F(MainWindowTest, ANameWithoutExtensionGetsMp3) {
+  RunMainWindow([&](QDialog* window) {
+    ChooseWhenAsked("Output File", dir.File("part"));
+    Click(window, IDC_OUTPUT_FILE);
+    EXPECT_EQ(Shown(window, IDC_OUTPUT_PATH), dir.File("part.mp3"));
+    Click(window, IDC_EXIT);
+  });
+}
+
+TEST_F(MainWindowTest, StopEndsEitherJob) {
+  const std::string longSong = dir.File("long.mp3");
+  fixture::WriteBytes(longSong, fixture::Frames(kCbr128, 200000));
+  RunMainWindow([&](QDialog* window) {
+    std::string loadResult;
+    ChooseWhenAsked("Load MP3 File", LongLoad());
+    PressOkWhenShown("Infos", &loadResult);
+    Click(window, IDC_INPUT_FILE);
+    EXPECT_EQ(Shown(window, IDC_INPUT_FILE), "Stop");
+    EXPECT_FALSE(Control(window, IDC_GO)->isEnabled());
+    Click(window, IDC_INPUT_FILE);  // "Stop"
+    EXPECT_TRUE(WaitUntil([&] { return Shown(window, IDC_INPUT_FILE) == "Input File"; }));
+    EXPECT_EQ(loadResult, "Canceled");
+    EXPECT_EQ(Shown(window, IDC_INPUT_PATH), "");
+
+    Load(window, longSong);
+    Type(window, IDC_BEGIN, "0");
+    Type(window, IDC_END, "200000");
+    ChooseWhenAsked("Output File", dir.File("out.mp3"));
+    Click(window, IDC_OUTPUT_FILE);
+    std::string cutResult;
+    PressOkWhenShown("Infos", &cutResult);
+    Click(window, IDC_GO);
+    EXPECT_EQ(Shown(window, IDC_GO), "Stop");
+    EXPECT_FALSE(Control(window, IDC_INPUT_FILE)->isEnabled());
+    Click(window, IDC_GO);  // "Stop"
+    EXPECT_TRUE(WaitUntil([&] { return Shown(window, IDC_GO) == "Go !"; }));
+    EXPECT_EQ(cutResult, "Canceled");
+    EXPECT_TRUE(Control(window, IDC_INPUT_FILE)->isEnabled());
+    Click(window, IDC_EXIT);
+  });
+}
+
+TEST_F(MainWindowTest, EscDuringAJobEndsTheWindowOnceTheJobStopped) {
+  const size_t boxes = MessageBoxesShown().size();
+  const intptr_t result = RunMainWindow([&](QDialog* window) {
+    ChooseWhenAsked("Load MP3 File", LongLoad());
+    Click(window, IDC_INPUT_FILE);
+    ASSERT_EQ(Shown(window, IDC_INPUT_FILE), "Stop");
+    PressKey(window, Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+  });
+  EXPECT_EQ(result, 1);
+  QApplication::processEvents();
+  EXPECT_EQ(MessageBoxesShown().size(), boxes);  // the job's "Canceled" is never shown
+}
+
+TEST_F(MainWindowTest, TheAboutBox) {
+  RunMainWindow([&](QDialog* window) {
+    WhenShown("About", [](QDialog* about) {
+      const std::vector<QWidget*> controls = Controls(about);
+      ASSERT_EQ(controls.size(), kAboutDialog.controls.size());
+      auto* ok = qobject_cast<QPushButton*>(controls[0]);
+      ASSERT_NE(ok, nullptr);
+      EXPECT_EQ(TextOf(ok), "OK");
+      EXPECT_TRUE(ok->isDefault());
+      EXPECT_EQ(about->focusWidget(), ok);
+      EXPECT_EQ(TextOf(controls[1]), "Trimmox Version 0.12");
+      EXPECT_FALSE(TextOf(controls[2]).empty());  // the credits
+      auto* icon = qobject_cast<QLabel*>(Control(about, IDC_ABOUT_ICON));
+      ASSERT_NE(icon, nullptr);
+      EXPECT_FALSE(icon->pixmap().isNull());
+      EXPECT_EQ(icon->size(), QSize(32, 32));
+      PressKey(about, Qt::Key_Escape);  // does nothing
+      EXPECT_TRUE(about->isVisible());
+      Click(about, IDC_OK);
+    });
+    Click(window, IDC_ABOUT);
+    EXPECT_EQ(ShownDialog("About"), nullptr);
+
+    WhenShown("About", [](QDialog* about) { PressKey(about, Qt::Key_Return); });
+    Click(window, IDC_ABOUT);
+    EXPECT_EQ(ShownDialog("About"), nullptr);
+    EXPECT_TRUE(window->isVisible());
+    Click(window, IDC_EXIT);
+  });
+}
+
+TEST_F(MainWindowTest, AJobEndsAndShowsItsBoxWhileTheAboutBoxIsOpen) {
+  RunMainWindow([&](QDialog* window) {
+    Load(window, song);
+    Type(window, IDC_BEGIN, "0");
+    Type(window, IDC_END, "100");
+    ChooseWhenAsked("Output File", dir.File("out.mp3"));
+    Click(window, IDC_OUTPUT_FILE);
+    std::string result;
+    bool overTheAboutBox = false;
+    WhenMessageBoxShown("Infos", [&](QMessageBox* box) {
+      result = box->text().toStdString();
+      overTheAboutBox = ShownDialog("About") != nullptr;
+      box->button(QMessageBox::Ok)->click();
+      WhenShown("About", [](QDialog* about) { Click(about, IDC_OK); });
+    });
+    Click(window, IDC_GO);
+    // The window handles the cut's end only in a loop, the first of which is the About box's.
+    Click(window, IDC_ABOUT);
+    EXPECT_EQ(result, "Done");
+    EXPECT_TRUE(overTheAboutBox);
+    EXPECT_EQ(Shown(window, IDC_GO), "Go !");
+    Click(window, IDC_EXIT);
+  });
+}
+
+TEST_F(MainWindowTest, TheAboutBoxsCloseBoxLeavesTheMainWindowAsItWas) {
+  RunMainWindow([&](QDialog* window) {
+    Load(window, song);
+    WhenShown("About", [](QDialog* about) { CloseBox(about); });
+    Click(window, IDC_ABOUT);
+    EXPECT_EQ(ShownDialog("About"), nullptr);
+    ASSERT_TRUE(window->isVisible());
+    EXPECT_EQ(Shown(window, IDC_INPUT_PATH), song);
+    EXPECT_EQ(Shown(window, IDC_FRAMES), "100");
+    // Both jobs still start.
+    EXPECT_EQ(Cut(window, dir.File("out.mp3"), "10", "20"), "Done");
+    EXPECT_EQ(fixture::ReadBytes(dir.File("out.mp3")), NumberedFrames(10, 20));
+    Load(window, Sample("cbr128_44k_js.mp3"));
+    EXPECT_EQ(Shown(window, IDC_FRAMES), "232");
+    Click(window, IDC_EXIT);
+  });
+}
+
+}  // namespace
