@@ -1,9 +1,11 @@
 // Drives the real Trimmox.exe as a user does: starts it, finds its window by the caption,
 // presses "Input File", types the sample's path into the system's open chooser and presses Enter,
-// waits until the load has shown the frame count, then presses Esc and expects the program to end
-// with exit status 1. Every wait has a time limit; on any failure the program is ended.
+// waits until the load has shown the frame count; cuts frames 10 to 19 into OUTPUT, chosen with
+// the save chooser, and closes the "Infos" box that says "Done" with Enter; then presses Esc and
+// expects the program to end with exit status 1. Every wait has a time limit; on any failure the
+// program is ended.
 //
-// Usage: drive_trimmox PROGRAM.exe SAMPLE FRAMES [--hold]
+// Usage: drive_trimmox PROGRAM.exe SAMPLE FRAMES OUTPUT [--hold]
 //   --hold: once the file is loaded, print "loaded" and wait for a line on standard input before
 //           pressing Esc (a screenshot is taken meanwhile).
 
@@ -108,6 +110,24 @@ void Type(const std::string& text) {
   }
 }
 
+// The control of a dialog that shows this text, or null.
+HWND ChildWithText(HWND dialog, const std::string& text) {
+  for (HWND c = GetWindow(dialog, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+    if (TextOf(c) == text) return c;
+  }
+  return nullptr;
+}
+
+// Picks a file in the chooser that `button` opens, typing its path.
+bool ChooseWithKeyboard(HWND button, const char* caption, const std::string& path) {
+  PostMessageA(button, BM_CLICK, 0, 0);
+  HWND chooser = WaitForDialog(caption);
+  if (chooser == nullptr || !BringToFront(chooser)) return false;
+  Type(path);
+  PressKey(VK_RETURN);
+  return WaitUntil([&] { return !IsWindow(chooser); }, 20s);
+}
+
 int CountChildren(HWND dialog) {
   int count = 0;
   for (HWND c = GetWindow(dialog, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) ++count;
@@ -117,14 +137,16 @@ int CountChildren(HWND dialog) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4) {
-    std::fprintf(stderr, "usage: drive_trimmox PROGRAM.exe SAMPLE FRAMES [--hold]\n");
+  if (argc < 5) {
+    std::fprintf(stderr, "usage: drive_trimmox PROGRAM.exe SAMPLE FRAMES OUTPUT [--hold]\n");
     return 2;
   }
-  std::string sample = argv[2];
-  for (char& c : sample) c = c == '/' ? '\\' : c;
+  std::string sample = argv[2], output = argv[4];
+  for (std::string* path : {&sample, &output}) {
+    for (char& c : *path) c = c == '/' ? '\\' : c;
+  }
   const std::string frames = argv[3];
-  const bool hold = argc > 4 && std::strcmp(argv[4], "--hold") == 0;
+  const bool hold = argc > 5 && std::strcmp(argv[5], "--hold") == 0;
 
   std::string command = std::string("\"") + argv[1] + "\"";
   STARTUPINFOA startup{};
@@ -139,13 +161,9 @@ int main(int argc, char** argv) {
   if (CountChildren(main) != 41) return Fail("the window does not hold its 41 controls");
   if (TextOf(GetDlgItem(main, IDC_GO)) != "Go !") return Fail("IDC_GO does not read \"Go !\"");
 
-  PostMessageA(GetDlgItem(main, IDC_INPUT_FILE), BM_CLICK, 0, 0);
-  HWND chooser = WaitForDialog("Load MP3 File");
-  if (chooser == nullptr) return Fail("\"Input File\" opened no chooser \"Load MP3 File\"");
-  if (!BringToFront(chooser)) return Fail("the chooser does not come to the front");
-  Type(sample);
-  PressKey(VK_RETURN);
-  if (!WaitUntil([&] { return !IsWindow(chooser); }, 20s)) return Fail("the chooser stays open");
+  if (!ChooseWithKeyboard(GetDlgItem(main, IDC_INPUT_FILE), "Load MP3 File", sample)) {
+    return Fail("no file chosen with the chooser \"Load MP3 File\"");
+  }
 
   HWND frameCount = GetDlgItem(main, IDC_FRAMES);
   HWND input = GetDlgItem(main, IDC_INPUT_FILE);
@@ -156,6 +174,29 @@ int main(int argc, char** argv) {
   std::printf("Frames: %s\n", shown.c_str());
   if (shown != frames) return Fail(("expected " + frames + " frames").c_str());
   if (TextOf(GetDlgItem(main, IDC_INPUT_PATH)) != sample) return Fail("the path box is wrong");
+
+  // The cut: the range typed, the output chosen, Go !, and the box that tells the result.
+  SetDlgItemTextA(main, IDC_BEGIN, "10");
+  SetDlgItemTextA(main, IDC_END, "20");
+  if (!ChooseWithKeyboard(GetDlgItem(main, IDC_OUTPUT_FILE), "Output File", output)) {
+    return Fail("no file chosen with the chooser \"Output File\"");
+  }
+  if (TextOf(GetDlgItem(main, IDC_OUTPUT_PATH)) != output) return Fail("the output box is wrong");
+  PostMessageA(GetDlgItem(main, IDC_GO), BM_CLICK, 0, 0);
+  HWND infos = WaitForDialog("Infos");
+  if (infos == nullptr) return Fail("the cut shows no \"Infos\" box");
+  if (ChildWithText(infos, "Done") == nullptr) return Fail("the \"Infos\" box does not say Done");
+  if (!BringToFront(infos)) return Fail("the \"Infos\" box does not come to the front");
+  PressKey(VK_RETURN);
+  if (!WaitUntil([&] { return !IsWindow(infos); }, 10s)) return Fail("Enter leaves the box open");
+  WIN32_FILE_ATTRIBUTE_DATA written{};
+  if (!GetFileAttributesExA(output.c_str(), GetFileExInfoStandard, &written)) {
+    return Fail("the cut wrote no output file");
+  }
+  // Ten frames of 417 bytes, some padded by one.
+  if (written.nFileSizeLow < 4170 || written.nFileSizeLow > 4180) return Fail("wrong output size");
+  std::printf("Cut: %lu bytes\n", written.nFileSizeLow);
+  if (TextOf(GetDlgItem(main, IDC_GO)) != "Go !") return Fail("IDC_GO does not read \"Go !\" again");
 
   if (hold) {
     std::printf("loaded\n");
