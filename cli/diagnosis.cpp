@@ -1,68 +1,7 @@
 #include "cli/diagnosis.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
+#include "cli/file_probes.h"
 #include "jobs/result_texts.h"
-
-namespace {
-
-// Whether another open file description holds a lock on the file that one of `type` would meet.
-bool LockedByAnother(int fd, short type) {
-  struct flock lock {};
-  lock.l_type = type;
-  lock.l_whence = SEEK_SET;
-  return ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
-}
-
-// Why the input cannot be opened for reading, or "" when it can.
-std::string WhyNotReadable(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::strerror(errno);
-  struct stat status {};
-  std::string why;
-  if (::fstat(fd, &status) != 0) {
-    why = std::strerror(errno);
-  } else if (S_ISDIR(status.st_mode)) {
-    why = std::strerror(EISDIR);
-  } else if (!S_ISREG(status.st_mode)) {
-    why = "not a regular file";
-  } else if (LockedByAnother(fd, F_RDLCK)) {
-    why = "another program is writing it";
-  }
-  ::close(fd);
-  return why;
-}
-
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat first {}, second {};
-  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
-         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
-
-// Why the output cannot be created or replaced, or "" when it can. Nothing is created here.
-std::string WhyNotWritable(const std::string& input, const std::string& output) {
-  if (SameFile(input, output)) return "is the input file";
-  const int fd = ::open(output.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd >= 0) {
-    const bool locked = LockedByAnother(fd, F_WRLCK);
-    ::close(fd);
-    return locked ? "another program is using it" : "";
-  }
-  if (errno == ENXIO) return "a pipe that nobody reads";
-  if (errno != ENOENT) return std::strerror(errno);
-  // A new file: its folder must exist and take it.
-  const size_t slash = output.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : output.substr(0, slash);
-  if (::access(folder.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
-  return "";
-}
-
-}  // namespace
 
 Diagnosis DiagnoseLoad(const std::string& input, const std::string& result) {
   if (result == kCantOpenFile) return {input, WhyNotReadable(input)};

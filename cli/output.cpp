@@ -19,6 +19,11 @@ volatile sig_atomic_t g_brokenOff = 0;
 
 }  // namespace
 
+#ifdef _WIN32
+// Windows has no SIGPIPE, and the C runtime keeps descriptors 0 to 2 for the standard streams
+// whether the program was given their handles or not: only the dead end is needed.
+void PrepareStandardStreams() { g_deadEnd = ::_open("NUL", _O_RDONLY | _O_NOINHERIT); }
+#else
 void PrepareStandardStreams() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     // The lower ones are open by now, so the lowest free number is this one.
@@ -27,6 +32,7 @@ void PrepareStandardStreams() {
   g_deadEnd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   ::signal(SIGPIPE, SIG_IGN);
 }
+#endif
 
 bool PrintOut(const char* format, ...) {
   va_list arguments;

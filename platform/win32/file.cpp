@@ -4,8 +4,8 @@
 
 #include "platform/file_system.h"
 
-// Both opens share nothing: while the input of a cut is held open for reading, an output path
-// that names the same file, through any name or hard link, cannot be opened at all.
+// Readers share a file with readers only: while the input of a cut is held open for reading, an
+// output path that names the same file, through any name or hard link, cannot be opened at all.
 
 namespace {
 
@@ -57,7 +57,7 @@ bool ReserveSystemFileSpace(intptr_t, uint64_t) { return false; }
 bool GiveBackSystemFileSpace(intptr_t, uint64_t) { return true; }
 
 bool OpenFileForReading(File& file, const char* path) {
-  const HANDLE handle = CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+  const HANDLE handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle != INVALID_HANDLE_VALUE && !IsDiskFile(handle)) {
     CloseHandle(handle);
@@ -91,6 +91,13 @@ bool GetFileSize(const File& file, uint64_t& size) {
 }
 
 bool GetFileIdentity(const File& file, FileIdentity& identity) {
+  if (!IsDiskFile(Handle(file))) {
+    // A device (NUL) has no file index; it is no disk file, so it is given an identity that no
+    // disk file has: volume 0 and the handle, which no other open file has at the same time.
+    identity.device = 0;
+    identity.inode = static_cast<uint64_t>(file.handle);
+    return true;
+  }
   BY_HANDLE_FILE_INFORMATION information;
   if (!GetFileInformationByHandle(Handle(file), &information)) return false;
   identity.device = information.dwVolumeSerialNumber;

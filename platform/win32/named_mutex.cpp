@@ -146,3 +146,9 @@ void RemovePrivateNamedMutexDirectory() {
   std::memcpy(g_prefix, g_prefixBeforePrivate, sizeof g_prefix);
   g_private = false;
 }
+
+bool UserNamedMutexDirectory(char* path, size_t size) {
+  // The names are the system's own: there is no directory to name.
+  if (size > 0) path[0] = '\0';
+  return false;
+}

@@ -151,7 +151,7 @@ TEST_F(CutJobTest, AnOutputThatAnotherCutIsWritingIsLeftAlone) {
   File held;
   ASSERT_TRUE(OpenFileForWriting(held, output.c_str()));
   EXPECT_EQ(jobs.Cut(output, "2", "5"), "Can't open file");
-  CloseFile(held);
+  CloseFile(held);  // Windows lets nobody read it before
   EXPECT_EQ(fixture::ReadBytes(output), other);  // not truncated
   EXPECT_EQ(jobs.Cut(output, "2", "5"), "Done");
 }
@@ -175,21 +175,13 @@ TEST_F(CutJobTest, AnInputShortenedAfterTheLoad) {
 TEST_F(CutJobTest, AFullDisk) {
   if (!HasLinuxDevices()) GTEST_SKIP() << "no " << kFullDevicePath << " here";
   LoadFile(NumberedFrames(kCbr128, 10));
-#ifdef _WIN32
-  // A device has no file identity on Windows, so the cut refuses it before writing anything.
-  EXPECT_EQ(jobs.Cut(kFullDevicePath, "0", "10"), "Can't open file");
-#else
   EXPECT_EQ(jobs.Cut(kFullDevicePath, "0", "10"), "Can't write file");
-#endif
 }
 
-#ifndef _WIN32
-// On Windows a device has no file identity to compare with the input's, and is refused.
 TEST_F(CutJobTest, TheNullDeviceTakesACut) {
   LoadFile(NumberedFrames(kCbr128, 10));
-  EXPECT_EQ(jobs.Cut("/dev/null", "0", "10"), "Done");
+  EXPECT_EQ(jobs.Cut(kNullDevicePath, "0", "10"), "Done");
 }
-#endif
 
 TEST_F(CutJobTest, AnExistingOutputIsReplaced) {
   LoadFile(NumberedFrames(kCbr128, 10));

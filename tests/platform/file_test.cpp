@@ -122,8 +122,7 @@ TEST(File, OnlyRegularFilesOpenForReading) {
 }
 
 #ifndef _WIN32
-// FIFOs, and the locks that let readers share a file, are the Linux layer's; Windows shares
-// nothing (tested below).
+// FIFOs are the Linux layer's: Windows has no named pipes in the file system.
 TEST(File, AFifoIsNeverWaitedFor) {
   TempDir dir;
   const std::string fifo = dir.File("fifo");
@@ -161,6 +160,7 @@ TEST(File, AFifoWithAReaderTakesWritesThatWaitForRoom) {
   close(reader);
   EXPECT_TRUE(received == content);
 }
+#endif
 
 TEST(File, ReadersShareAFileAndAWriterHasItAlone) {
   TempDir dir;
@@ -191,6 +191,7 @@ TEST(File, ReadersShareAFileAndAWriterHasItAlone) {
   EXPECT_EQ(fixture::ReadBytes(path), Bytes(100, 1));
 }
 
+#ifndef _WIN32
 TEST(File, DevicesOpenForWritingMoreThanOnce) {
   for (const char* device : {"/dev/null", "/dev/full"}) {
     SCOPED_TRACE(device);
@@ -258,10 +259,10 @@ TEST(File, IdentityIsTheSameThroughHardAndSymbolicLinks) {
 }
 
 #ifdef _WIN32
-// Files are opened without sharing: while one is held open for reading, it cannot be opened
-// again, for writing or reading, under its own name or through a hard link; afterwards it can,
-// and nothing was emptied.
-TEST(File, AFileHeldForReadingCannotBeOpenedAgain) {
+// While a file is held open for reading, it cannot be opened for writing, under its own name or
+// through a hard link, though other readers may open it; afterwards it can, and nothing was
+// emptied.
+TEST(File, AFileHeldForReadingCannotBeOpenedForWriting) {
   TempDir dir;
   const std::string path = dir.File("held");
   fixture::WriteBytes(path, Bytes(10, 7));
@@ -272,8 +273,9 @@ TEST(File, AFileHeldForReadingCannotBeOpenedAgain) {
     SCOPED_TRACE(name);
     File other;
     EXPECT_FALSE(OpenFileForWriting(other, name.c_str()));
-    EXPECT_FALSE(OpenFileForReading(other, name.c_str()));
     EXPECT_FALSE(IsFileOpen(other));
+    EXPECT_TRUE(OpenFileForReading(other, name.c_str()));
+    CloseFile(other);
   }
   CloseFile(held);
   File out;

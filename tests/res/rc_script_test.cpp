@@ -84,8 +84,8 @@ void ExpectResourcesBesideTheDialogs(const std::string& script) {
     return compact.find(text) != std::string::npos;
   };
   const std::string numbers = VersionText(',');
-  const std::string dotted = "\"" + VersionText('.') + "\"";
-  const std::string name = "\"" + std::string(kProductName) + "\"";
+  const std::string dotted = std::string("\"").append(VersionText('.')).append("\"");
+  const std::string name = std::string("\"").append(kProductName).append("\"");
   EXPECT_TRUE(contains("FILEVERSION " + numbers + "\n"));
   EXPECT_TRUE(contains("PRODUCTVERSION " + numbers + "\n"));
   EXPECT_TRUE(contains("VALUE \"FileVersion\"," + dotted + "\n"));
@@ -93,7 +93,7 @@ void ExpectResourcesBesideTheDialogs(const std::string& script) {
   EXPECT_TRUE(contains("VALUE \"ProductName\"," + name + "\n"));
   EXPECT_TRUE(contains("VALUE \"FileDescription\"," + name + "\n"));
   EXPECT_TRUE(contains("\n1 24 ")) << "no manifest";
-  const std::string icon = "\n" + std::to_string(IDI_APP);
+  const std::string icon = std::string("\n").append(std::to_string(IDI_APP));
   EXPECT_TRUE(contains(icon + " ICON ") || contains(icon + " 14 ")) << "no icon " << IDI_APP;
 }
 

@@ -4,11 +4,13 @@
 
 #ifdef _WIN32
 constexpr const char* kDevicePath = "NUL";
+constexpr const char* kNullDevicePath = "NUL";
 // Under Wine the Linux file system is drive Z:; Windows itself has no such files.
 constexpr const char* kFullDevicePath = "Z:/dev/full";
 constexpr const char* kUnreadablePath = "Z:/proc/self/mem";  // reading address 0 fails
 #else
 constexpr const char* kDevicePath = "/dev/zero";
+constexpr const char* kNullDevicePath = "/dev/null";
 constexpr const char* kFullDevicePath = "/dev/full";
 constexpr const char* kUnreadablePath = "/proc/self/mem";  // reading address 0 fails
 #endif

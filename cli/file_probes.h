@@ -1,0 +1,9 @@
+#pragma once
+// What the system tells of a file the job could not open, asked without changing anything.
+
+#include <string>
+
+// Why the input cannot be opened for reading, or "" when it can.
+std::string WhyNotReadable(const std::string& path);
+// Why the output cannot be created or replaced, or "" when it can. Nothing is created here.
+std::string WhyNotWritable(const std::string& input, const std::string& output);

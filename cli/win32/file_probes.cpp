@@ -1,0 +1,84 @@
+#include "cli/file_probes.h"
+
+#include <windows.h>
+
+namespace {
+
+// The system's own text for an error code, without its line end.
+std::string SystemText(DWORD error) {
+  char text[256];
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                error, 0, text, sizeof text, nullptr);
+  while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == ' ')) {
+    --length;
+  }
+  if (length == 0) return "error " + std::to_string(error);
+  return std::string(text, length);
+}
+
+// Opens the file as the job would, with the share mode of its open; INVALID_HANDLE_VALUE and the
+// error when that fails.
+HANDLE OpenAsTheJob(const std::string& path, DWORD access, DWORD share, DWORD& error) {
+  const HANDLE file = CreateFileA(path.c_str(), access, share, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  error = file == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+  return file;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  BY_HANDLE_FILE_INFORMATION first{}, second{};
+  bool same = false;
+  DWORD error = 0;
+  const HANDLE one = OpenAsTheJob(a, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, error);
+  const HANDLE other = OpenAsTheJob(b, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, error);
+  if (one != INVALID_HANDLE_VALUE && other != INVALID_HANDLE_VALUE &&
+      GetFileInformationByHandle(one, &first) && GetFileInformationByHandle(other, &second)) {
+    same = first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+           first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
+  }
+  if (one != INVALID_HANDLE_VALUE) CloseHandle(one);
+  if (other != INVALID_HANDLE_VALUE) CloseHandle(other);
+  return same;
+}
+
+}  // namespace
+
+std::string WhyNotReadable(const std::string& path) {
+  DWORD error = 0;
+  const HANDLE file = OpenAsTheJob(path, GENERIC_READ, FILE_SHARE_READ, error);
+  if (file == INVALID_HANDLE_VALUE) {
+    if (error == ERROR_SHARING_VIOLATION) return "another program is writing it";
+    return SystemText(error);
+  }
+  std::string why;
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    why = "not a regular file";
+  } else if (!GetFileInformationByHandle(file, &information)) {
+    why = SystemText(GetLastError());
+  } else if (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    why = "it is a folder";
+  }
+  CloseHandle(file);
+  return why;
+}
+
+std::string WhyNotWritable(const std::string& input, const std::string& output) {
+  if (SameFile(input, output)) return "is the input file";
+  DWORD error = 0;
+  const HANDLE file = OpenAsTheJob(output, GENERIC_WRITE, 0, error);
+  if (file != INVALID_HANDLE_VALUE) {
+    CloseHandle(file);
+    return "";
+  }
+  if (error == ERROR_SHARING_VIOLATION) return "another program is using it";
+  if (error != ERROR_FILE_NOT_FOUND) return SystemText(error);
+  // A new file: its folder must exist. Whether it takes one is known only by making it.
+  const size_t slash = output.find_last_of("/\\");
+  if (slash == std::string::npos) return "";
+  const std::string folder = output.substr(0, slash + 1);
+  const DWORD attributes = GetFileAttributesA(folder.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return SystemText(GetLastError());
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return "its folder is not a folder";
+  return "";
+}

@@ -1,0 +1,224 @@
+// The window seam on the Windows dialog manager itself: a dialog is the DIALOG resource of its
+// template id, run by DialogBoxParamA; a WindowHandle is the HWND. The dialog manager's own
+// handling (Esc as IDCANCEL, the close box as WM_CLOSE, the radio group, Tab) reaches the
+// program's procedure unchanged, since the values of window.h are the system's.
+//
+// A worker never waits for the window thread: SetWindowTextA and SendMessageA to a window of
+// another thread wait until that thread handles them, and the window thread may itself be
+// waiting for the worker (the shutdown). So what a worker asks for is posted to the dialog as a
+// private message and applied there, in the order the worker posted it.
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "platform/win32/window_handles.h"
+#include "platform/window.h"
+
+namespace {
+
+// The program's own messages lie in WM_USER's range (kMessageUser); the layer's in WM_APP's.
+constexpr UINT kApplyText = WM_APP + 1;      // wParam: the control; lParam: a malloc'ed text
+constexpr UINT kApplyPosition = WM_APP + 2;  // wParam: the progress bar
+
+// The latest position a worker gave a progress bar; only the first post after the window took the
+// last one queues a message, so a job that reports after every byte wakes the window once.
+struct ProgressSlot {
+  HWND bar = nullptr;
+  std::atomic<int32_t> latest{0};
+  std::atomic<bool> queued{false};
+};
+
+// One per running dialog, on RunDialog's stack, found through the dialog's DWLP_USER.
+struct DialogState {
+  DialogProc procedure;
+  std::unique_ptr<ProgressSlot[]> bars;
+  size_t barCount = 0;
+};
+
+DialogState* StateOf(HWND dialog) {
+  return reinterpret_cast<DialogState*>(GetWindowLongPtrA(dialog, DWLP_USER));
+}
+
+bool IsProgressBar(HWND control) {
+  char name[32];
+  return GetClassNameA(control, name, sizeof name) > 0 && lstrcmpiA(name, PROGRESS_CLASSA) == 0;
+}
+
+// The slots are made before the procedure sees its first message, so before any worker starts.
+void FindProgressBars(HWND dialog, DialogState& state) {
+  size_t count = 0;
+  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (IsProgressBar(child)) ++count;
+  }
+  state.bars = std::make_unique<ProgressSlot[]>(count);
+  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (IsProgressBar(child)) state.bars[state.barCount++].bar = child;
+  }
+}
+
+ProgressSlot* SlotOf(HWND bar) {
+  DialogState* state = StateOf(GetParent(bar));
+  if (state == nullptr) return nullptr;
+  for (size_t i = 0; i < state->barCount; ++i) {
+    if (state->bars[i].bar == bar) return &state->bars[i];
+  }
+  return nullptr;
+}
+
+void ApplyPosition(HWND bar) {
+  ProgressSlot* slot = SlotOf(bar);
+  if (slot == nullptr) return;
+  slot->queued = false;  // before the read: a post from now on queues again
+  SendMessageA(bar, PBM_SETPOS, static_cast<WPARAM>(slot->latest.load()), 0);
+}
+
+// A dialog that ends leaves the texts queued for it unapplied; their copies are freed here.
+void DropQueuedTexts(HWND dialog) {
+  MSG message;
+  while (PeekMessageA(&message, dialog, kApplyText, kApplyText, PM_REMOVE)) {
+    std::free(reinterpret_cast<char*>(message.lParam));
+  }
+}
+
+INT_PTR CALLBACK ForwardToProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+    FindProgressBars(dialog, *reinterpret_cast<DialogState*>(lParam));
+    lParam = 0;  // the procedure's parameter, as DialogBoxParamA's would be
+  }
+  DialogState* state = StateOf(dialog);
+  if (state == nullptr) return FALSE;  // WM_SETFONT and the like come before WM_INITDIALOG
+  switch (message) {
+    case kApplyText: {
+      char* text = reinterpret_cast<char*>(lParam);
+      SetWindowTextA(reinterpret_cast<HWND>(wParam), text);
+      std::free(text);
+      return TRUE;
+    }
+    case kApplyPosition:
+      ApplyPosition(reinterpret_cast<HWND>(wParam));
+      return TRUE;
+    case WM_DESTROY:
+      DropQueuedTexts(dialog);
+      break;
+    default:
+      break;
+  }
+  return state->procedure(Handle(dialog), message, wParam, lParam);
+}
+
+bool OnWindowThread(HWND window) {
+  return GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId();
+}
+
+// The dialog that handles what is posted for one of its controls.
+HWND DialogOf(HWND window) {
+  return (GetWindowLongA(window, GWL_STYLE) & WS_CHILD) != 0 ? GetParent(window) : window;
+}
+
+}  // namespace
+
+HINSTANCE ProgramInstance() {
+  // The instance that WinMain is given is the module of the program file.
+  return GetModuleHandleA(nullptr);
+}
+
+intptr_t RunDialog(int templateId, WindowHandle owner, DialogProc procedure) {
+  // A template may hold a progress bar, whose class must exist before the dialog is made.
+  InitCommonControls();
+  DialogState state{procedure, nullptr, 0};
+  return DialogBoxParamA(ProgramInstance(), MAKEINTRESOURCEA(templateId), Window(owner),
+                         ForwardToProcedure, reinterpret_cast<LPARAM>(&state));
+}
+
+void EndDialogWindow(WindowHandle dialog, intptr_t result) { EndDialog(Window(dialog), result); }
+
+void InitWindowControls() { InitCommonControls(); }
+
+void SetDialogIcon(WindowHandle dialog, int iconId) {
+  HICON icon = LoadIconA(ProgramInstance(), MAKEINTRESOURCEA(iconId));
+  SendMessageA(Window(dialog), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+}
+
+WindowHandle GetDialogItem(WindowHandle dialog, int controlId) {
+  return Handle(GetDlgItem(Window(dialog), controlId));
+}
+
+void EnableControl(WindowHandle control, bool enabled) { EnableWindow(Window(control), enabled); }
+
+void SetControlText(WindowHandle control, const char* text) {
+  HWND window = Window(control);
+  if (OnWindowThread(window)) {
+    SetWindowTextA(window, text);
+    return;
+  }
+  const size_t size = std::strlen(text) + 1;
+  auto* copy = static_cast<char*>(std::malloc(size));
+  if (copy == nullptr) return;
+  std::memcpy(copy, text, size);
+  if (!PostMessageA(DialogOf(window), kApplyText, reinterpret_cast<WPARAM>(window),
+                    reinterpret_cast<LPARAM>(copy))) {
+    std::free(copy);
+  }
+}
+
+uint32_t ReadEditLine(WindowHandle edit, char* buffer, uint32_t bufferSize) {
+  // EM_GETLINE reads the buffer's size from its first WORD and writes no terminating zero.
+  if (bufferSize < 2) {
+    if (bufferSize == 1) buffer[0] = '\0';
+    return 0;
+  }
+  const WORD room = static_cast<WORD>(bufferSize - 1 < 0xFFFF ? bufferSize - 1 : 0xFFFF);
+  std::memcpy(buffer, &room, sizeof room);
+  const LRESULT copied = SendMessageA(Window(edit), EM_GETLINE, 0, reinterpret_cast<LPARAM>(buffer));
+  const uint32_t length = copied > 0 ? static_cast<uint32_t>(copied) : 0;
+  buffer[length] = '\0';
+  return length;
+}
+
+void SetCheckState(WindowHandle button, int state) {
+  SendMessageA(Window(button), BM_SETCHECK, state == kChecked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+int ReadCheckState(WindowHandle button) {
+  return (SendMessageA(Window(button), BM_GETSTATE, 0, 0) & BST_CHECKED) != 0 ? kChecked : kUnchecked;
+}
+
+int32_t ProgressRangeLow(WindowHandle progressBar) {
+  return static_cast<int32_t>(SendMessageA(Window(progressBar), PBM_GETRANGE, TRUE, 0));
+}
+
+void SetProgressPosition(WindowHandle progressBar, int32_t position) {
+  SendMessageA(Window(progressBar), PBM_SETPOS, static_cast<WPARAM>(position), 0);
+}
+
+void ShowMessageBox(WindowHandle owner, const char* text, const char* caption) {
+  MessageBoxA(Window(owner), text, caption, MB_OK);
+}
+
+void PostWindowMessage(WindowHandle dialog, uint32_t message) {
+  PostMessageA(Window(dialog), message, 0, 0);
+}
+
+void PostProgressRange(WindowHandle progressBar, int32_t low, int32_t high) {
+  PostMessageA(Window(progressBar), PBM_SETRANGE, 0, MAKELPARAM(low, high));
+}
+
+void PostProgressPosition(WindowHandle progressBar, int32_t position) {
+  HWND bar = Window(progressBar);
+  ProgressSlot* slot = SlotOf(bar);
+  if (slot == nullptr) {  // not a bar of a running dialog's template
+    PostMessageA(bar, PBM_SETPOS, static_cast<WPARAM>(position), 0);
+    return;
+  }
+  slot->latest = position;
+  if (slot->queued || slot->queued.exchange(true)) return;
+  if (!PostMessageA(GetParent(bar), kApplyPosition, reinterpret_cast<WPARAM>(bar), 0)) {
+    slot->queued = false;
+  }
+}

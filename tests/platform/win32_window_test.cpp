@@ -1,0 +1,380 @@
+// The window layer on the real dialog manager: the program's templates as resources, the keys and
+// the close box as the procedure's messages, what a worker posts while the window thread waits,
+// and the system's file choosers.
+
+#include <windows.h>
+#include <commctrl.h>
+#include <dlgs.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/window.h"
+#include "res/dialog_templates.h"
+#include "res/resource_ids.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+HWND Window(WindowHandle handle) { return reinterpret_cast<HWND>(handle); }
+
+std::string TextOf(HWND window) {
+  char text[512];
+  GetWindowTextA(window, text, sizeof text);
+  return text;
+}
+
+// What the test's procedure does with each message; every message is also recorded.
+struct Script {
+  std::function<void(WindowHandle dialog)> onInit;
+  std::function<void(WindowHandle dialog, uint32_t message, uintptr_t wParam)> onMessage;
+  std::vector<std::pair<uint32_t, uintptr_t>> seen;  // the messages of window.h, in order
+};
+Script* nextScript = nullptr;  // the script of the dialog that RunDialog makes next
+std::map<WindowHandle, Script*> scripts;
+
+bool IsOfTheSeam(uint32_t message) {
+  return message == kMessageInitDialog || message == kMessageCommand || message == kMessageClose ||
+         (message >= kMessageUser && message < WM_APP);
+}
+
+intptr_t TestProc(WindowHandle dialog, uint32_t message, uintptr_t wParam, intptr_t) {
+  if (message == kMessageInitDialog) scripts[dialog] = nextScript;
+  Script* script = scripts[dialog];
+  if (IsOfTheSeam(message)) script->seen.emplace_back(message, wParam);
+  if (message == kMessageInitDialog && script->onInit) script->onInit(dialog);
+  if (message != kMessageInitDialog && script->onMessage) script->onMessage(dialog, message, wParam);
+  return 0;
+}
+
+intptr_t RunScript(Script& run, int templateId = IDD_MAIN, WindowHandle owner = nullptr) {
+  nextScript = &run;
+  return RunDialog(templateId, owner, TestProc);
+}
+
+// The user at the keyboard: a key pressed on the control that has the focus.
+void PressKey(HWND control, WPARAM key) {
+  PostMessageA(control, WM_KEYDOWN, key, 1);
+  PostMessageA(control, WM_KEYUP, key, 0xC0000001);
+}
+
+// A top-level window of this process with the caption, once it exists; null after the timeout.
+HWND WaitForWindow(const char* caption, std::chrono::milliseconds timeout = 10s) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < end) {
+    HWND window = FindWindowA(nullptr, caption);
+    DWORD process = 0;
+    if (window != nullptr) GetWindowThreadProcessId(window, &process);
+    // Tests run side by side, each in a process of its own, and show windows of one caption.
+    if (process == GetCurrentProcessId() && IsWindowVisible(window)) return window;
+    std::this_thread::sleep_for(20ms);
+  }
+  return nullptr;
+}
+
+constexpr uint32_t kJobDone = kMessageUser + 2;
+
+TEST(Win32Window, TheMainTemplateWithEveryControl) {
+  Script run;
+  run.onInit = [](WindowHandle dialog) {
+    EXPECT_EQ(TextOf(Window(dialog)), "Trimmox");
+    int children = 0;
+    for (HWND c = GetWindow(Window(dialog), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) ++children;
+    EXPECT_EQ(children, 41);
+    for (const ControlTemplate& control : kMainDialog.controls) {
+      if (control.id == kNoControlId) continue;
+      HWND item = Window(GetDialogItem(dialog, control.id));
+      ASSERT_NE(item, nullptr) << control.id;
+      char name[64];
+      GetClassNameA(item, name, sizeof name);
+      EXPECT_EQ(lstrcmpiA(name, ClassName(control.controlClass)), 0) << control.id << " " << name;
+      // The bits the dialog manager acts on (an edit box trades its border for a sunken edge).
+      constexpr uint32_t kManaged = WS_CHILD | WS_VISIBLE | WS_DISABLED | WS_GROUP | WS_TABSTOP;
+      EXPECT_EQ(static_cast<uint32_t>(GetWindowLongA(item, GWL_STYLE)) & kManaged,
+                control.style & kManaged)
+          << control.id;
+    }
+    EXPECT_EQ(GetDialogItem(dialog, 4242), nullptr);
+    EndDialogWindow(dialog, 7);
+  };
+  EXPECT_EQ(RunScript(run), 7);
+  ASSERT_FALSE(run.seen.empty());
+  EXPECT_EQ(run.seen.front().first, kMessageInitDialog);
+}
+
+TEST(Win32Window, AnUnknownTemplateIsNoDialog) {
+  Script run;
+  EXPECT_EQ(RunScript(run, 4242), -1);
+  EXPECT_TRUE(run.seen.empty());
+}
+
+// The dialog manager's own keys and the close box, as the procedure sees them.
+struct KeyRow {
+  const char* what;
+  std::function<void(HWND dialog)> act;
+  uint32_t message;
+  int commandId;  // for kMessageCommand
+};
+
+void PressTabs(HWND dialog) {
+  for (int i = 0; i < 12; ++i) PressKey(GetDlgItem(dialog, IDC_BEGIN), VK_TAB);
+}
+
+TEST(Win32Window, KeysAndTheCloseBoxReachTheProcedure) {
+  const KeyRow rows[] = {
+      {"Esc", [](HWND d) { PressKey(GetDlgItem(d, IDC_BEGIN), VK_ESCAPE); }, kMessageCommand,
+       kCommandCancel},
+      {"Enter without a default button", [](HWND d) { PressKey(GetDlgItem(d, IDC_BEGIN), VK_RETURN); },
+       kMessageCommand, kCommandOk},
+      {"the close box", [](HWND d) { PostMessageA(d, WM_SYSCOMMAND, SC_CLOSE, 0); }, kMessageClose, 0},
+      {"Tab round the window, then Esc",
+       [](HWND d) {
+         PressTabs(d);
+         PressKey(GetDlgItem(d, IDC_BEGIN), VK_ESCAPE);
+       },
+       kMessageCommand, kCommandCancel},
+  };
+  for (const KeyRow& row : rows) {
+    SCOPED_TRACE(row.what);
+    Script run;
+    run.onInit = [&](WindowHandle dialog) {
+      SetFocus(GetDlgItem(Window(dialog), IDC_BEGIN));
+      row.act(Window(dialog));
+    };
+    // The controls' own notifications (an edit box's focus) are commands too, and pass.
+    std::pair<uint32_t, uintptr_t> first{0, 0};  // the first close or system command
+    int programMessages = 0;  // the dialog manager sends messages of WM_USER's range too
+    run.onMessage = [&](WindowHandle dialog, uint32_t message, uintptr_t wParam) {
+      if (message == kMessageUser + 1 || message == kMessageUser + 2) ++programMessages;
+      const bool systemCommand = message == kMessageCommand &&
+                                 (CommandId(wParam) == kCommandOk || CommandId(wParam) == kCommandCancel);
+      if (first.first != 0 || !(systemCommand || message == kMessageClose)) return;
+      first = {message, wParam};
+      EndDialogWindow(dialog, 1);
+    };
+    EXPECT_EQ(RunScript(run), 1);
+    EXPECT_EQ(first.first, row.message);
+    if (row.message == kMessageCommand) {
+      EXPECT_EQ(CommandId(first.second), row.commandId);
+    }
+    // The completion messages' numbers are also DM_SETDEFID and DM_REPOSITION.
+    EXPECT_EQ(programMessages, 0);
+  }
+}
+
+// A worker's texts and positions never wait for the window thread, which here waits for the
+// worker as the shutdown does; they and the worker's last message arrive in posting order.
+TEST(Win32Window, AWorkerPostsWhileTheWindowThreadWaitsForIt) {
+  constexpr int32_t kPositions = 200000;
+  std::string textAtDone;
+  int32_t positionAtDone = -1;
+  int32_t lowAtDone = -1, highAtDone = -1;
+  bool workerEnded = false;
+  double postMicroseconds = 0;
+  Script run;
+  run.onInit = [&](WindowHandle dialog) {
+    WindowHandle bar = GetDialogItem(dialog, IDC_PROGRESS);
+    WindowHandle percent = GetDialogItem(dialog, IDC_PERCENT);
+    std::atomic<bool> ended{false};
+    std::thread worker([&] {
+      PostProgressRange(bar, 0, 50000);
+      const auto start = std::chrono::steady_clock::now();
+      for (int32_t i = 1; i <= kPositions; ++i) {
+        PostProgressPosition(bar, i / 4);
+        if (i % 2000 == 0) SetControlText(percent, (std::to_string(i / 2000) + " %").c_str());
+      }
+      postMicroseconds = std::chrono::duration<double, std::micro>(
+                             std::chrono::steady_clock::now() - start).count() / kPositions;
+      PostWindowMessage(dialog, kJobDone);
+      ended = true;
+    });
+    // The window thread waits as the shutdown does, without handling a message.
+    for (int i = 0; i < 600 && !ended; ++i) Sleep(50);
+    workerEnded = ended;
+    if (ended) {
+      worker.join();
+    } else {
+      worker.detach();  // a worker that waits for the window: the test has failed
+    }
+  };
+  run.onMessage = [&](WindowHandle dialog, uint32_t message, uintptr_t) {
+    if (message != kJobDone) return;
+    HWND bar = Window(GetDialogItem(dialog, IDC_PROGRESS));
+    textAtDone = TextOf(Window(GetDialogItem(dialog, IDC_PERCENT)));
+    positionAtDone = static_cast<int32_t>(SendMessageA(bar, PBM_GETPOS, 0, 0));
+    lowAtDone = static_cast<int32_t>(SendMessageA(bar, PBM_GETRANGE, TRUE, 0));
+    highAtDone = static_cast<int32_t>(SendMessageA(bar, PBM_GETRANGE, FALSE, 0));
+    EndDialogWindow(dialog, 1);
+  };
+  EXPECT_EQ(RunScript(run), 1);
+  ASSERT_TRUE(workerEnded) << "the worker waited for the window thread";
+  EXPECT_EQ(textAtDone, "100 %");
+  EXPECT_EQ(positionAtDone, 50000);
+  EXPECT_EQ(lowAtDone, 0);
+  EXPECT_EQ(highAtDone, 50000);
+  std::printf("one progress position posted in %.2f us\n", postMicroseconds);
+}
+
+TEST(Win32Window, ControlsAsTheProcedureReadsAndSetsThem) {
+  Script run;
+  run.onInit = [](WindowHandle dialog) {
+    WindowHandle begin = GetDialogItem(dialog, IDC_BEGIN);
+    char text[8];
+    EXPECT_EQ(ReadEditLine(begin, text, sizeof text), 0u);
+    EXPECT_STREQ(text, "");
+    SetControlText(begin, "1:02:03.5");
+    EXPECT_EQ(ReadEditLine(begin, text, sizeof text), 7u);  // at most 7 and the zero
+    EXPECT_STREQ(text, "1:02:03");
+    EXPECT_EQ(ReadEditLine(begin, text, 2), 1u);
+    EXPECT_STREQ(text, "1");
+
+    WindowHandle byTime = GetDialogItem(dialog, IDC_BY_TIME);
+    EXPECT_EQ(ReadCheckState(byTime), kUnchecked);
+    SetCheckState(byTime, kChecked);
+    EXPECT_EQ(ReadCheckState(byTime), kChecked);
+    SetCheckState(byTime, kUnchecked);
+    EXPECT_EQ(ReadCheckState(byTime), kUnchecked);
+
+    WindowHandle bar = GetDialogItem(dialog, IDC_PROGRESS);
+    SendMessageA(Window(bar), PBM_SETRANGE, 0, MAKELPARAM(10, 20));
+    EXPECT_EQ(ProgressRangeLow(bar), 10);
+    SetProgressPosition(bar, 15);
+    EXPECT_EQ(SendMessageA(Window(bar), PBM_GETPOS, 0, 0), 15);
+
+    WindowHandle go = GetDialogItem(dialog, IDC_GO);
+    EnableControl(go, false);
+    EXPECT_FALSE(IsWindowEnabled(Window(go)));
+    EnableControl(go, true);
+    EXPECT_TRUE(IsWindowEnabled(Window(go)));
+
+    SetDialogIcon(dialog, IDI_APP);
+    EXPECT_NE(SendMessageA(Window(dialog), WM_GETICON, ICON_BIG, 0), 0);
+    EndDialogWindow(dialog, 1);
+  };
+  EXPECT_EQ(RunScript(run), 1);
+}
+
+// The About box is modal to the main window, whose posted messages are handled meanwhile.
+TEST(Win32Window, TheMainWindowsMessagesAreHandledWhileTheAboutBoxRuns) {
+  WindowHandle aboutBox = nullptr;
+  bool ownerDisabled = false;
+  bool doneWhileAbout = false;
+  Script about;
+  about.onInit = [&](WindowHandle dialog) {
+    aboutBox = dialog;
+    ownerDisabled = !IsWindowEnabled(GetWindow(Window(dialog), GW_OWNER));
+    EXPECT_EQ(TextOf(Window(dialog)), "About");
+  };
+  Script main;
+  main.onInit = [&](WindowHandle dialog) {
+    PostWindowMessage(dialog, kJobDone);
+    EXPECT_EQ(RunScript(about, IDD_ABOUT, dialog), 3);
+    EndDialogWindow(dialog, 1);
+  };
+  main.onMessage = [&](WindowHandle, uint32_t message, uintptr_t) {
+    if (message != kJobDone || aboutBox == nullptr) return;
+    doneWhileAbout = true;
+    EndDialogWindow(aboutBox, 3);
+  };
+  EXPECT_EQ(RunScript(main), 1);
+  EXPECT_TRUE(ownerDisabled);
+  EXPECT_TRUE(doneWhileAbout);
+}
+
+constexpr FileFilter kFilters[] = {{"Mp3 File", "*.mp3"}, {"All Files", "*.*"}};
+constexpr FileChooser kOpen = {"Test open", kFilters, 2, "mp3", true, false};
+constexpr FileChooser kSave = {"Test save", kFilters, 1, "mp3", false, true};
+
+// The user of a chooser: once it shows, `act` runs on a thread of its own with its window.
+struct ChooserUser {
+  std::thread thread;
+  ChooserUser(const char* caption, std::function<void(HWND chooser)> act)
+      : thread([caption, act] {
+          HWND chooser = WaitForWindow(caption);
+          if (chooser != nullptr) act(chooser);
+        }) {}
+  ~ChooserUser() { thread.join(); }
+};
+
+// The temporary folder's paths join their names with '/', which a file name may not hold.
+std::string WindowsPath(const std::string& path) {
+  std::string windows = path;
+  for (char& c : windows) c = c == '/' ? '\\' : c;
+  return windows;
+}
+
+// Types a name into the chooser's name box and confirms it, as Enter would.
+void Confirm(HWND chooser, const std::string& name) {
+  SetDlgItemTextA(chooser, cmb13, WindowsPath(name).c_str());
+  PostMessageA(chooser, WM_COMMAND, IDOK, 0);
+}
+
+std::vector<std::string> FilterDescriptions(HWND chooser) {
+  HWND types = GetDlgItem(chooser, cmb1);
+  std::vector<std::string> descriptions;
+  const LRESULT count = SendMessageA(types, CB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    char text[64] = "";
+    SendMessageA(types, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+    descriptions.push_back(text);
+  }
+  return descriptions;
+}
+
+TEST(Win32Choosers, TheOpenChooserGivesTheFileChosen) {
+  TempDir dir;
+  const std::string song = dir.File("song.mp3");
+  std::ofstream(song) << "x";
+  std::vector<std::string> filters;
+  char buffer[256] = "left over";
+  {
+    ChooserUser user("Test open", [&](HWND chooser) {
+      filters = FilterDescriptions(chooser);
+      Confirm(chooser, song);
+    });
+    EXPECT_EQ(RunOpenChooser(nullptr, kOpen, buffer, sizeof buffer), ChooserResult::Chosen);
+  }
+  EXPECT_EQ(WindowsPath(buffer), WindowsPath(song));
+  EXPECT_EQ(filters, (std::vector<std::string>{"Mp3 File", "All Files"}));
+}
+
+TEST(Win32Choosers, CancelledOrTooLongLeavesTheBufferEmpty) {
+  TempDir dir;
+  const std::string song = dir.File("a-name-longer-than-the-buffer.mp3");
+  std::ofstream(song) << "x";
+  char buffer[256] = "left over";
+  {
+    ChooserUser user("Test open", [](HWND chooser) { PostMessageA(chooser, WM_COMMAND, IDCANCEL, 0); });
+    EXPECT_EQ(RunOpenChooser(nullptr, kOpen, buffer, sizeof buffer), ChooserResult::Cancelled);
+  }
+  EXPECT_STREQ(buffer, "");
+  std::strcpy(buffer, "left over");
+  {
+    ChooserUser user("Test open", [&](HWND chooser) { Confirm(chooser, song); });
+    EXPECT_EQ(RunOpenChooser(nullptr, kOpen, buffer, 16), ChooserResult::TooLong);
+  }
+  EXPECT_STREQ(buffer, "");
+}
+
+TEST(Win32Choosers, TheSaveChooserAddsTheDefaultExtension) {
+  TempDir dir;
+  char buffer[512];
+  {
+    ChooserUser user("Test save", [&](HWND chooser) { Confirm(chooser, dir.File("cut")); });
+    EXPECT_EQ(RunSaveChooser(nullptr, kSave, buffer, sizeof buffer), ChooserResult::Chosen);
+  }
+  EXPECT_EQ(WindowsPath(buffer), WindowsPath(dir.File("cut.mp3")));
+}
+
+}  // namespace
