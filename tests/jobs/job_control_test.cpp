@@ -125,7 +125,8 @@ class JobControlTest : public testing::Test {
   TempDir dir;
   JobHarness jobs;
 
-  // A sparse file of zeros: every byte is searched, so the load runs until it is stopped.
+  // A sparse file of zeros: the load reads a gigabyte, far longer than the few steps before the
+  // test stops it.
   std::string LongLoad() {
     const std::string path = dir.File("zeros.bin");
     { std::ofstream create(path); }
