@@ -120,7 +120,12 @@ void PassOverCandidates(Scan& scan, const uint8_t* pattern) {
   const uint32_t limit = available < quietUntil - 1 - scan.position ? available
                                                                     : quietUntil - 1 - scan.position;
   uint32_t passed = limit;  // bytes read
-  for (uint32_t from = 0; from < limit;) {
+  // Up to the first 0xFF at memchr's pace, which nothing beats where there are none (zeros);
+  // from there on pair by pair, where junk would make memchr stop every few hundred bytes.
+  const auto* first =
+      limit == 0 ? nullptr : static_cast<const uint8_t*>(std::memchr(bytes, 0xFF, limit));
+  uint32_t from = first == nullptr ? limit : static_cast<uint32_t>(first - bytes);
+  while (from < limit) {
     const uint32_t at = from + FindSyncCandidate(bytes + from, limit - from, pattern[1]);
     if (at >= limit) break;
     if (at + 3 >= limit) {  // the candidate's last byte is not here, or its count may not be left out
