@@ -39,9 +39,13 @@ bool WriteCopied(Copy& copy) {
 // Copies up to the end of a frame, together with any bytes the scan passed over before it.
 // Nothing is copied twice: a frame that ends inside bytes already copied adds nothing. A frame
 // counts as copied only once all its bytes are read; the bytes of a short read still go out.
+// Where a frame's bytes end: every table entry was accepted when it was made.
+uint64_t FrameEnd(const FrameEntry& entry) {
+  return entry.offset + static_cast<uint64_t>(LookUpFrameSize(entry.rawHeader).length);
+}
+
 const char* CopyFrame(Copy& copy, const FrameEntry& entry) {
-  // Every table entry was accepted when it was made.
-  const uint64_t frameEnd = entry.offset + static_cast<uint64_t>(LookUpFrameSize(entry.rawHeader).length);
+  const uint64_t frameEnd = FrameEnd(entry);
   while (copy.copiedUpTo < frameEnd) {
     if (copy.copiedUpTo == copy.windowEnd) {
       if (!WriteCopied(copy)) return kCantWriteFile;
@@ -54,11 +58,36 @@ const char* CopyFrame(Copy& copy, const FrameEntry& entry) {
   return nullptr;
 }
 
+// Copies at once the frames from index on, before last, that the window holds whole, and returns
+// the first one it leaves: as CopyFrame would copy them one by one, with nothing to read or write.
+// The table is in offset order and no frame is longer than kMaxFrameLength, so the frames that
+// start that far before the window's end end inside it, and of those, the one that reaches
+// furthest is among the last few.
+uint32_t CopyFramesInWindow(Copy& copy, const FrameTable* table, uint32_t index, uint32_t last) {
+  uint32_t low = index, high = last;  // the first frame that may reach past the window
+  while (low < high) {
+    const uint32_t middle = low + (high - low) / 2;
+    if (table[middle].offset + uint64_t{kMaxFrameLength} <= copy.windowEnd) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  for (uint32_t i = low; i > index; --i) {
+    if (table[i - 1].offset + uint64_t{kMaxFrameLength} <= copy.copiedUpTo) break;
+    const uint64_t frameEnd = FrameEnd(table[i - 1]);
+    if (frameEnd > copy.copiedUpTo) copy.copiedUpTo = frameEnd;
+  }
+  return low;
+}
+
 const char* CopyRange(Copy& copy, const FrameTable* table, uint32_t begin, uint32_t end,
                       const JobProgress& progress, uint32_t& index) {
   for (index = begin; index < end; ++index) {
+    // The frame indexes only grow: reports below quietUntil may be left out.
+    const uint32_t quiet = progress.quietUntil < end ? progress.quietUntil : end;
+    if (index + 1 < quiet) index = CopyFramesInWindow(copy, table, index, quiet - 1);
     if (const char* failure = CopyFrame(copy, table[index])) return failure;
-    // The frame indexes only grow: a report below quietUntil may be left out.
     if (index >= progress.quietUntil && !progress.unitDone(progress.context, index)) {
       return kCanceled;
     }
@@ -79,8 +108,7 @@ const char* CopyFrames(File& input, File& output, const FrameTable* table, uint3
   uint64_t ignored;
   SeekFile(input, static_cast<int64_t>(start), SeekOrigin::Begin, ignored);
   // The output grows to where the range's last frame ends: its room is set aside at once.
-  const FrameEntry& last = table[end - 1];
-  ReserveFileSpace(output, last.offset + LookUpFrameSize(last.rawHeader).length - start);
+  ReserveFileSpace(output, FrameEnd(table[end - 1]) - start);
   const char* result = CopyRange(copy, table, begin, end, progress, endedAt);
   // What the last pass copied goes out too, a short read's bytes included; a stop leaves the
   // bytes read ahead for later frames out.

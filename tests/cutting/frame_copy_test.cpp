@@ -1,0 +1,221 @@
+#include "cutting/frame_copy.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "analysis/frame_scanner.h"
+#include "jobs/result_texts.h"
+#include "tests/support/frame_writer.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using fixture::Bytes;
+using fixture::operator+;
+
+struct Lcg {
+  uint32_t seed;
+  uint32_t operator()() { return seed = seed * 1664525u + 1013904223u; }
+};
+
+// Long runs of frames of several lengths, with junk and lost headers between them, and a long
+// frame whose body holds short frames that the scan finds again after going back: the copy takes
+// the bytes between frames too, and a frame may end before one ahead of it in the table does.
+Bytes Stream(Lcg& next) {
+  constexpr uint32_t kHeaders[] = {0xFFFB9064, 0xFFFBA064, 0xFFFB9264, 0xFFE5EA00, 0xFFF380C4};
+  constexpr uint32_t kShort = 0xFFFB9064, kLong = 0xFFFBE064;  // 417 and 1044 bytes
+  Bytes file;
+  for (int piece = 0; piece < 12; ++piece) {
+    const uint32_t header = kHeaders[next() % 5];
+    file = file + fixture::Frames(header, 200 + next() % 2000, static_cast<uint8_t>(next() % 200));
+    if (next() % 2 == 0) {
+      Bytes holder = fixture::Frame(kLong, 1);
+      for (size_t at = 20; at + 4 <= holder.size(); at += 417) {
+        fixture::Put(holder, at, fixture::HeaderBytes(kShort));
+      }
+      file = file + fixture::Frames(kShort, 50) + holder + fixture::Repeat(0x33, 50) +
+             fixture::Frames(kShort, 300, 2);
+    }
+    file = file + fixture::Repeat(static_cast<uint8_t>(next()), next() % 3000);
+  }
+  return file;
+}
+
+struct Copied {
+  const char* result;
+  uint32_t endedAt;
+  Bytes output;
+  std::vector<uint32_t> told;
+};
+
+struct Listener {
+  JobProgress progress;
+  std::vector<uint32_t> told;
+  bool quiet;
+  Lcg windows;
+  size_t stopAfter;
+};
+
+// The window a context opens after a report: none, a short one, or one of up to 5000 frames.
+uint32_t NextQuietUntil(Lcg& windows, uint32_t done) {
+  switch (windows() % 3) {
+    case 0: return 0;
+    case 1: return done + 1 + windows() % 4;
+    default: return done + windows() % 5000;
+  }
+}
+
+bool Tell(void* context, uint32_t done) {
+  Listener& listener = *static_cast<Listener*>(context);
+  listener.told.push_back(done);
+  if (listener.quiet) listener.progress.quietUntil = NextQuietUntil(listener.windows, done);
+  return listener.told.size() < listener.stopAfter;
+}
+
+Copied Copy(const std::string& input, const std::string& output, const FrameTable* table,
+            uint32_t begin, uint32_t end, bool quiet, uint32_t seed, size_t stopAfter) {
+  Listener listener{{Tell, nullptr}, {}, quiet, Lcg{seed}, stopAfter};
+  listener.progress.context = &listener;
+  auto* buffer = static_cast<uint8_t*>(
+      ::operator new(kCopyBufferSize, std::align_val_t{kCopyBufferAlignment}));
+  File in, out;
+  EXPECT_TRUE(OpenFileForReading(in, input.c_str()));
+  EXPECT_TRUE(OpenFileForWriting(out, output.c_str()));
+  EXPECT_TRUE(TruncateFile(out));
+  Copied copied{};
+  copied.result = CopyFrames(in, out, table, begin, end, buffer, listener.progress, copied.endedAt);
+  CloseFile(in);
+  EXPECT_TRUE(CloseFile(out));
+  ::operator delete(buffer, std::align_val_t{kCopyBufferAlignment});
+  copied.output = fixture::ReadBytes(output);
+  copied.told = listener.told;
+  return copied;
+}
+
+// The counts that a context opening the same windows hears of, of a copy's counts.
+std::vector<uint32_t> CountsTold(const std::vector<uint32_t>& every, uint32_t seed) {
+  Lcg windows{seed};
+  std::vector<uint32_t> told;
+  uint32_t quietUntil = 0;
+  for (uint32_t count : every) {
+    if (count >= quietUntil) {
+      told.push_back(count);
+      quietUntil = NextQuietUntil(windows, count);
+    }
+  }
+  return told;
+}
+
+// A context may let the copy leave reports out. The copy then writes the same bytes and ends as
+// one that reports every frame, and tells the counts that the rule of quietUntil keeps, in order;
+// a stop at any of those reports leaves exactly the same whole frames as it does there; a short
+// read ends at the same frame with the same bytes.
+TEST(FrameCopy, LeavingReportsOutChangesNothingElse) {
+  TempDir dir;
+  const std::string input = dir.File("input.mp3");
+  Lcg next{4242};
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    const Bytes content = Stream(next);
+    fixture::WriteBytes(input, content);
+    File file;
+    ASSERT_TRUE(OpenFileForReading(file, input.c_str()));
+    StreamInfo info{};
+    FrameTable* table = nullptr;
+    const JobProgress none{[](void*, uint32_t) { return true; }, nullptr};
+    ASSERT_EQ(ScanStream(file, content.size(), info, table, none), kDone);
+    CloseFile(file);
+    ASSERT_GT(info.badFrameCount, 0u);
+    if (round % 2 == 1) {  // shortened after the scan: the copy meets the end of the file
+      ASSERT_EQ(truncate(input.c_str(), static_cast<off_t>(content.size() * 3 / 4)), 0);
+    }
+    for (int range = 0; range < 4; ++range) {
+      uint32_t begin = next() % info.frameCount, end = next() % info.frameCount + 1;
+      if (begin >= end) std::swap(begin, end);
+      if (begin == end) continue;
+      SCOPED_TRACE(testing::Message() << begin << ".." << end);
+      const uint32_t seed = next();
+      const Copied every =
+          Copy(input, dir.File("every.mp3"), table, begin, end, false, seed, SIZE_MAX);
+      const Copied quiet =
+          Copy(input, dir.File("quiet.mp3"), table, begin, end, true, seed, SIZE_MAX);
+      EXPECT_EQ(quiet.result, every.result);
+      EXPECT_EQ(quiet.endedAt, every.endedAt);
+      EXPECT_EQ(quiet.output, every.output);
+      const std::vector<uint32_t> told = CountsTold(every.told, seed);
+      ASSERT_EQ(quiet.told, told);
+      // A stop at one of the reports told: the frames up to it, whole, as when every frame is
+      // reported and the stop comes at that frame.
+      for (size_t stop = 1; stop < told.size(); stop += 1 + told.size() / 12) {
+        const Copied stopped =
+            Copy(input, dir.File("stopped.mp3"), table, begin, end, true, seed, stop);
+        size_t everyStop = 0;
+        while (every.told[everyStop] != told[stop - 1]) ++everyStop;
+        const Copied there =
+            Copy(input, dir.File("there.mp3"), table, begin, end, false, seed, everyStop + 1);
+        ASSERT_EQ(stopped.result, there.result) << stop;
+        ASSERT_EQ(stopped.endedAt, there.endedAt) << stop;
+        ASSERT_EQ(stopped.output, there.output) << stop;
+      }
+    }
+    std::free(table);
+  }
+}
+
+// A table made by hand: a frame of the longest kind whose body holds six short frames, each of
+// them ending before it, between runs of short frames. Stopped at any report, with any windows,
+// the copy keeps the bytes up to the end of the long frame as long as no frame after it reaches
+// further.
+TEST(FrameCopy, AFrameThatReachesFurthestIsKeptWhateverReportsAreLeftOut) {
+  TempDir dir;
+  const std::string input = dir.File("input.mp3");
+  constexpr uint32_t kShort = 0xFFFB9064, kLongest = 0xFFE5EA00;  // 417 and 2881 bytes
+  Bytes content;
+  std::vector<FrameEntry> table;
+  auto add = [&](uint32_t header, uint32_t offset) {
+    FrameEntry entry{};
+    const Bytes bytes = fixture::HeaderBytes(header);
+    std::copy(bytes.begin(), bytes.end(), entry.rawHeader);
+    entry.offset = offset;
+    table.push_back(entry);
+  };
+  for (int block = 0; block < 40; ++block) {
+    for (int i = 0; i < 30; ++i) {
+      add(kShort, static_cast<uint32_t>(content.size()));
+      content = content + fixture::Frame(kShort, static_cast<uint8_t>(block + 1));
+    }
+    const auto holder = static_cast<uint32_t>(content.size());
+    add(kLongest, holder);
+    for (uint32_t inside = 0; inside < 6; ++inside) add(kShort, holder + 20 + inside * 417);
+    content = content + fixture::Frame(kLongest, static_cast<uint8_t>(block + 100)) +
+              fixture::Repeat(0x33, 50);
+  }
+  fixture::WriteBytes(input, content);
+  const auto end = static_cast<uint32_t>(table.size());
+  for (uint32_t seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE(seed);
+    const Copied every = Copy(input, dir.File("every.mp3"), table.data(), 0, end, false, seed, SIZE_MAX);
+    EXPECT_EQ(every.output, Bytes(content.begin(), content.end() - 50));  // no junk at the end
+    const std::vector<uint32_t> told = CountsTold(every.told, seed);
+    for (size_t stop = 1; stop < told.size(); stop += 1 + seed % 7) {
+      const Copied stopped = Copy(input, dir.File("stopped.mp3"), table.data(), 0, end, true, seed, stop);
+      const uint32_t at = told[stop - 1];
+      uint64_t reach = 0;
+      for (uint32_t i = 0; i <= at; ++i) {
+        reach = std::max<uint64_t>(reach, table[i].offset + fixture::FrameLength(
+                                              table[i].rawHeader[2] == 0xEA ? kLongest : kShort));
+      }
+      ASSERT_EQ(stopped.endedAt, at);
+      ASSERT_EQ(stopped.output, Bytes(content.begin(), content.begin() + static_cast<long>(reach)))
+          << "stopped at " << at;
+    }
+  }
+}
+
+}  // namespace
