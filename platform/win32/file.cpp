@@ -48,8 +48,10 @@ bool WriteSystemFile(intptr_t handle, const void* source, uint32_t count, uint32
 
 bool CloseSystemFile(intptr_t handle) { return CloseHandle(Handle(handle)) != 0; }
 
+// Both opens share nothing, as the system's own modes say: while a job holds a file, no other open
+// of it succeeds, so an output that names the input (also through a hard link) is never opened.
 bool OpenFileForReading(File& file, const char* path) {
-  const HANDLE handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+  const HANDLE handle = CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle != INVALID_HANDLE_VALUE && !IsDiskFile(handle)) {
     CloseHandle(handle);
