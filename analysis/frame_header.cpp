@@ -88,6 +88,42 @@ bool ValidateFrameHeader(FrameHeader& header) {
   return true;
 }
 
+namespace {
+
+// The table's index: bits 4-1 of the second header byte (version and layer) above bits 7-1 of
+// the third (bit-rate index, sample-rate index, padding).
+constexpr uint32_t kFrameSizeKeys = 1u << 11;
+
+uint32_t FrameSizeKey(const uint8_t* bytes) {
+  return (static_cast<uint32_t>(bytes[1] >> 1 & 0x0F) << 7) | static_cast<uint32_t>(bytes[2] >> 1);
+}
+
+using FrameSizeTable = std::array<FrameSize, kFrameSizeKeys>;
+
+FrameSizeTable MakeFrameSizeTable() {
+  FrameSizeTable table{};
+  for (uint32_t key = 0; key < kFrameSizeKeys; ++key) {
+    const uint8_t bytes[4] = {0xFF, static_cast<uint8_t>(0xE0 | (key >> 7) << 1),
+                              static_cast<uint8_t>((key & 0x7F) << 1), 0};
+    FrameHeader header{};
+    DecodeFrameHeader(header, bytes);
+    if (ValidateFrameHeader(header)) {
+      table[key] = {static_cast<uint16_t>(header.frameLength), static_cast<uint16_t>(header.bitrate)};
+    }
+  }
+  return table;
+}
+
+// Made before main, from the constant tables above.
+const FrameSizeTable kFrameSizeTable = MakeFrameSizeTable();
+
+}  // namespace
+
+FrameSize LookUpFrameSize(const uint8_t* bytes) {
+  if (bytes[0] != 0xFF || (bytes[1] & 0xE0) != 0xE0) return {0, 0};
+  return kFrameSizeTable[FrameSizeKey(bytes)];
+}
+
 uint32_t SamplesPerFrame(const FrameHeader& header) {
   if (header.layerIndex == 0) return 384;
   if (header.layerIndex == 2 && header.versionIndex != 0) return 576;

@@ -50,6 +50,18 @@ void DecodeFrameHeader(FrameHeader& header, const uint8_t* bytes);
 // sample rate also has sampleRate -1. frameLength is written only for an accepted header.
 bool ValidateFrameHeader(FrameHeader& header);
 
+// What ValidateFrameHeader gives four header bytes, as far as a walk from frame to frame needs it:
+// the frame length in bytes (0 for an unusable header) and the bit rate in kbit/s.
+struct FrameSize {
+  uint16_t length;
+  uint16_t bitrate;
+};
+
+// Looks FrameSize up in a table that DecodeFrameHeader and ValidateFrameHeader filled once, for
+// every combination of the bits they look at (the sync, version, layer, bit-rate and sample-rate
+// indexes and the padding bit): a walk takes it for every frame.
+FrameSize LookUpFrameSize(const uint8_t* bytes);
+
 // Audio samples per channel in a frame of an accepted header.
 uint32_t SamplesPerFrame(const FrameHeader& header);
 

@@ -5,7 +5,9 @@
 
 #include "analysis/frame_header.h"
 #include "analysis/stream_start.h"
+#include "analysis/sync_search.h"
 #include "jobs/result_texts.h"
+#include "platform/memory.h"
 
 namespace {
 
@@ -19,7 +21,21 @@ struct FrameSequence {
   FrameEntry* entries = nullptr;
   uint32_t count = 0;
   uint32_t capacity = 0;
+  uint32_t prepared = 0;  // entries whose pages were asked for at once (PrepareMemory)
 };
+
+// The pages of a long sequence are asked for a megabyte at a time, some way ahead of the entries
+// written: a page fault for each would cost the walk of a file in the page cache a tenth of its
+// time.
+constexpr uint32_t kPrepareEntries = 128 * 1024;
+
+void PrepareAhead(FrameSequence& frames) {
+  if (frames.count + kPrepareEntries / 8 <= frames.prepared) return;
+  const uint32_t room = frames.capacity - frames.prepared;
+  const uint32_t more = room < kPrepareEntries ? room : kPrepareEntries;
+  PrepareMemory(frames.entries + frames.prepared, sizeof(FrameEntry) * more);
+  frames.prepared += more;
+}
 
 bool Append(FrameSequence& frames, const FrameEntry& entry) {
   if (frames.count == frames.capacity) {
@@ -40,10 +56,11 @@ struct Scan {
   const JobProgress& progress;
   StreamInfo& info;
   uint32_t position = 0;       // the read position: bytes consumed from the start of the file
+  uint32_t lastCount = 0;      // the position of the last byte searched or frame walked
   uint8_t candidate[4] = {};   // the four bytes that end at the read position
-  FrameHeader header{};  // the candidate's; after an acceptance, the last accepted frame's
+  FrameHeader header{};  // the candidate's, where it is decoded; WalkBufferedFrames decodes none
   FrameSequence frames{};
-  int32_t firstBitrate = 0;  // set with the first accepted frame
+  uint32_t firstBitrate = 0;  // set with the first accepted frame
   uint64_t bitrateSum = 0;
   uint32_t badFrameCount = 0;
   bool isVbr = false;
@@ -57,8 +74,14 @@ enum class Resync { Found, EndOfWalk, Canceled, ReadError };
 // A read that fell short: an error, or the end of the file.
 bool ReadFailed(const Scan& scan) { return scan.file.readError; }
 
-// A byte searched or a frame walked: false when the scan is to stop.
-bool Progress(Scan& scan) { return scan.progress.unitDone(scan.progress.context, scan.position); }
+// A byte searched or a frame walked: false when the scan is to stop. The report is left out where
+// the context lets it.
+bool Progress(Scan& scan) {
+  const uint32_t count = scan.position;
+  const bool quiet = count > scan.lastCount && count < scan.progress.quietUntil;
+  scan.lastCount = count;
+  return quiet || scan.progress.unitDone(scan.progress.context, count);
+}
 
 void ShiftCandidate(Scan& scan) {
   scan.candidate[0] = scan.candidate[1];
@@ -76,6 +99,58 @@ bool MatchesPattern(const uint8_t* c, const uint8_t* pattern) {
   }
   return true;
 }
+
+// A search passes over a candidate that does not match its pattern, or whose header is unusable,
+// with nothing but the report of its count; the frame sync and every resync pattern begin with
+// 0xFF. Where the context lets those reports be left out, the search looks for the next 0xFF in
+// the file's buffer instead and checks the candidate there, and leaves the candidate, the read
+// position and the file as the byte-by-byte search would have left them just before it reads the
+// last byte of the first candidate that it has to look at itself (or of the last one the buffer
+// holds). Called where the search would shift the candidate by the next byte.
+void PassOverCandidates(Scan& scan, const uint8_t* pattern) {
+  const uint8_t* c = scan.candidate;
+  // The next candidates begin with c1, c2 and c3, then with the bytes not read yet. A count that
+  // follows a go-back is told.
+  if (c[1] == 0xFF || c[2] == 0xFF || c[3] == 0xFF || scan.lastCount != scan.position) return;
+  const uint32_t quietUntil = scan.progress.quietUntil;
+  if (quietUntil <= scan.position + 1) return;
+  uint32_t available;
+  const uint8_t* bytes = BufferedFileBytes(scan.file, available);
+  // Every byte passed over raises the count by one, and each count must stay below quietUntil.
+  const uint32_t limit = available < quietUntil - 1 - scan.position ? available
+                                                                    : quietUntil - 1 - scan.position;
+  uint32_t passed = limit;  // bytes read
+  // Up to the first 0xFF at memchr's pace, which nothing beats where there are none (zeros);
+  // from there on pair by pair, where junk would make memchr stop every few hundred bytes.
+  const auto* first =
+      limit == 0 ? nullptr : static_cast<const uint8_t*>(std::memchr(bytes, 0xFF, limit));
+  uint32_t from = first == nullptr ? limit : static_cast<uint32_t>(first - bytes);
+  while (from < limit) {
+    const uint32_t at = from + FindSyncCandidate(bytes + from, limit - from, pattern[1]);
+    if (at >= limit) break;
+    if (at + 3 >= limit) {  // the candidate's last byte is not here, or its count may not be left out
+      passed = at;
+      break;
+    }
+    if (MatchesPattern(bytes + at, pattern) && LookUpFrameSize(bytes + at).length != 0) {
+      passed = at + 3;
+      break;
+    }
+    from = at + 1;
+  }
+  if (passed == 0) return;
+  if (passed >= 4) {
+    std::memcpy(scan.candidate, bytes + passed - 4, 4);
+  } else {
+    std::memmove(scan.candidate, scan.candidate + passed, 4 - passed);
+    std::memcpy(scan.candidate + 4 - passed, bytes, passed);
+  }
+  uint64_t ignored;
+  SeekFile(scan.file, passed, SeekOrigin::Current, ignored);
+  scan.position += passed;
+  scan.lastCount = scan.position;
+}
+
 
 // A header found by searching may be a chance pattern in junk or in a frame's body. It is taken
 // only when what stands right behind its frame confirms it: the end of the file, an ID3v1 tag, or
@@ -121,6 +196,7 @@ Resync Resynchronise(Scan& scan) {
     wentBack = true;
   }
   for (;;) {
+    PassOverCandidates(scan, pattern);
     ShiftCandidate(scan);
     if (!ReadFileByte(scan.file, scan.candidate[3])) {
       return ReadFailed(scan) ? Resync::ReadError : Resync::EndOfWalk;
@@ -142,8 +218,8 @@ bool AcceptFrame(Scan& scan) {
   entry.offset = scan.position - 4;
   if (!Append(scan.frames, entry)) return false;
   if (scan.frames.count == 1) {
-    scan.firstBitrate = scan.header.bitrate;
-  } else if (scan.header.bitrate != scan.firstBitrate) {
+    scan.firstBitrate = static_cast<uint32_t>(scan.header.bitrate);
+  } else if (static_cast<uint32_t>(scan.header.bitrate) != scan.firstBitrate) {
     scan.isVbr = true;
   }
   scan.bitrateSum += static_cast<uint32_t>(scan.header.bitrate);
@@ -184,17 +260,71 @@ const char* EndWalk(Scan& scan) {
   return kDone;
 }
 
+// Walks on through the frames that the buffer holds, as the steps of Walk would take them one by
+// one while each candidate is usable, the sequence has room for it, and the report of the count
+// behind it may be left out: the frame appended, the file moved over it and the next four bytes
+// read. Leaves the scan at the first candidate it does not take, for those steps to go on with.
+// A frame that follows an accepted one needs no confirmation.
+void WalkBufferedFrames(Scan& scan) {
+  if (scan.lastCount != scan.position) return;  // a count below the one before it is told
+  PrepareAhead(scan.frames);
+  // In locals: the stores into the sequence could otherwise change the scan's fields, as far as
+  // the compiler can tell, and each of them would be read again for every frame.
+  FrameEntry* const entries = scan.frames.entries;
+  const uint32_t capacity = scan.frames.capacity;
+  const uint8_t* const buffer = scan.file.buffer;
+  const uint32_t bufferFill = scan.file.bufferFill;
+  const uint32_t quietUntil = scan.progress.quietUntil;
+  const uint32_t firstBitrate = scan.firstBitrate;
+  uint32_t count = scan.frames.count;
+  uint32_t bufferPos = scan.file.bufferPos;
+  uint32_t position = scan.position;
+  uint64_t bitrateSum = scan.bitrateSum;
+  bool isVbr = scan.isVbr;
+  uint32_t header;  // the candidate's four bytes
+  std::memcpy(&header, scan.candidate, 4);
+  // Most headers repeat the one before: a comparison, which the processor predicts, lets it read
+  // on to the next frame before a lookup of this one would have come back.
+  uint32_t lastHeader = header;
+  FrameSize size = LookUpFrameSize(scan.candidate);
+  FrameSize lastSize = size;
+  while (size.length != 0 && count < capacity && size.length <= bufferFill - bufferPos &&
+         position + size.length < quietUntil) {
+    FrameEntry& entry = entries[count++];
+    std::memcpy(entry.rawHeader, &header, 4);
+    entry.offset = position - 4;
+    isVbr |= size.bitrate != firstBitrate;
+    bitrateSum += size.bitrate;
+    bufferPos += size.length;
+    position += size.length;
+    // The kernel's copy into the buffer leaves it out of the nearest caches; a header some
+    // frames ahead is asked for now, so that it is there when the walk comes to it.
+    const uint32_t ahead = bufferPos + 8 * size.length;
+    __builtin_prefetch(buffer + (ahead < bufferFill ? ahead : bufferFill));
+    std::memcpy(&header, buffer + bufferPos - 4, 4);
+    if (header != lastHeader) {
+      lastSize = LookUpFrameSize(buffer + bufferPos - 4);
+      lastHeader = header;
+    }
+    size = lastSize;
+  }
+  scan.frames.count = count;
+  scan.file.bufferPos = bufferPos;
+  scan.position = position;
+  scan.lastCount = position;
+  scan.bitrateSum = bitrateSum;
+  scan.isVbr = isVbr;
+  std::memcpy(scan.candidate, &header, 4);
+}
+
 // From the first candidate to the end of the walk.
 const char* Walk(Scan& scan) {
   for (;;) {
-    // Most frames repeat the last accepted header's bytes; the header still holds everything that
-    // they decode and validate to. Only the walk's first candidate is a searched one here; the
-    // others follow a frame.
-    bool accepted = true;
-    if (scan.frames.count == 0 || std::memcmp(&scan.header.raw, scan.candidate, 4) != 0) {
-      DecodeFrameHeader(scan.header, scan.candidate);
-      accepted = ValidateFrameHeader(scan.header) && (scan.frames.count > 0 || Confirmed(scan));
-    }
+    // Only the walk's first candidate is a searched one here; the others follow a frame.
+    if (scan.frames.count > 0) WalkBufferedFrames(scan);
+    DecodeFrameHeader(scan.header, scan.candidate);
+    const bool accepted =
+        ValidateFrameHeader(scan.header) && (scan.frames.count > 0 || Confirmed(scan));
     if (!accepted) {
       if (IsTag(scan.candidate)) {
         scan.hasId3v1 = true;
@@ -231,6 +361,7 @@ const char* RunScan(Scan& scan) {
     ++scan.position;
     if (!Progress(scan)) return kCanceled;
     if (IsSync(scan.candidate)) break;
+    PassOverCandidates(scan, kSyncPattern);
     ShiftCandidate(scan);
     if (!ReadFileByte(scan.file, scan.candidate[3])) {
       return ReadFailed(scan) ? kCantReadFile : kNoFrameFound;

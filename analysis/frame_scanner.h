@@ -11,6 +11,8 @@
 // info.isWaveEmbedded as it finds them; on "Done" the rest of the summary is written too and
 // table receives the new table, frameCount entries allocated with malloc, which the caller owns.
 // Any other result text leaves table and every other field of info as they were. progress is
-// told the read position after every byte searched and every frame walked.
+// told the read position after every byte searched and every frame walked, except where its
+// quietUntil lets a report be left out; quietUntil is read again after every report, since the
+// context may raise it on the record it passed.
 const char* ScanStream(File& file, uint64_t fileSize, StreamInfo& info, FrameTable*& table,
                        const JobProgress& progress);

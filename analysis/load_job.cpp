@@ -9,19 +9,24 @@
 
 namespace {
 
+// A report is due at least once every this many bytes searched or walked, so that a stop request
+// is seen within microseconds.
+constexpr uint32_t kQuietBytes = 64 * 1024;
+
+bool UnitDone(void* context, uint32_t position);
+
 // One run of the job.
 struct Load {
   LoadJobBlock& block;
   NamedLock lock{};
   File file{};
-  uint32_t progressTotal = 0;  // the low 32 bits of the size
-  int32_t lastPercent = 0;
+  ProgressReports reports{};
+  JobProgress progress{UnitDone, this};
 };
 
 bool UnitDone(void* context, uint32_t position) {
   Load& load = *static_cast<Load*>(context);
-  ReportProgress(position, load.progressTotal, load.lastPercent, load.block.job.progressBar,
-                 load.block.job.percentText);
+  load.progress.quietUntil = ReportProgress(load.reports, position);
   return !PollStop(load.block.job, load.lock);
 }
 
@@ -46,14 +51,14 @@ const char* RunLoad(Load& load) {
   uint64_t fileSize = 0;
   if (!GetFileSize(load.file, fileSize)) return kCantReadFile;
   if (fileSize > UINT32_MAX) return kFileTooLarge;
-  load.progressTotal = static_cast<uint32_t>(fileSize);
+  load.reports = ProgressReports{block.job.progressBar, block.job.percentText,
+                                 static_cast<uint32_t>(fileSize), kQuietBytes};
 
   SetUpProgress(block.job);
-  PostProgressPosition(block.job.progressBar, 0);
+  load.progress.quietUntil = ReportProgress(load.reports, 0);  // the bar at its start
 
   FrameTable* table = nullptr;
-  const char* result = ScanStream(load.file, fileSize, *block.streamInfo, table,
-                                  JobProgress{UnitDone, &load});
+  const char* result = ScanStream(load.file, fileSize, *block.streamInfo, table, load.progress);
   if (table == nullptr) return result;
   std::free(*block.frameTable);
   *block.frameTable = table;

@@ -1,8 +1,9 @@
-// bench_generate: writes the large input files that bench/run times trimmox-cli on.
+// bench_generate: writes the large input files that scripts/bench times trimmox-cli on.
 //
 //   bench_generate cbr   PATH BYTES   MPEG-1 Layer III, 128 kbit/s, 44100 Hz
 //   bench_generate vbr   PATH BYTES   MPEG-1 Layer III, 44100 Hz, bit rate 32..320 kbit/s at random
 //   bench_generate zeros PATH BYTES   zero bytes, really written (not a sparse file)
+//   bench_generate random PATH BYTES  pseudo-random bytes, 0xFF among them as often as any other
 //   bench_generate size  KIND BYTES   prints the size that KIND PATH BYTES writes, writes nothing
 //
 // The audio files hold whole frames only: frames are written while the next one still fits in
@@ -135,21 +136,32 @@ bool WriteAudio(Output& output, bool variable, uint64_t limit) {
   return output.Flush(true);
 }
 
-bool WriteZeros(Output& output, uint64_t size) {
+// Zero bytes, or pseudo-random ones.
+bool WriteBytes(Output& output, uint64_t size, bool random) {
+  Random bytes{0x3C6EF372FE94F82Bull};
   std::vector<uint8_t>& out = output.Buffer();
   while (size > 0) {
     const uint64_t piece = size < (1 << 20) ? size : (1 << 20);
+    const size_t start = out.size();
     out.insert(out.end(), piece, 0);
+    if (random) {
+      for (size_t i = start; i < out.size(); i += 8) {
+        const uint64_t word = bytes.Next();
+        std::memcpy(&out[i], &word, out.size() - i < 8 ? out.size() - i : 8);
+      }
+    }
     size -= piece;
     if (!output.Flush(false)) return false;
   }
   return output.Flush(true);
 }
 
+bool IsBytes(const std::string& kind) { return kind == "zeros" || kind == "random"; }
+
 int Usage() {
   std::fprintf(stderr,
-               "usage: bench_generate cbr|vbr|zeros PATH BYTES\n"
-               "       bench_generate size cbr|vbr|zeros BYTES\n");
+               "usage: bench_generate cbr|vbr|zeros|random PATH BYTES\n"
+               "       bench_generate size cbr|vbr|zeros|random BYTES\n");
   return 2;
 }
 
@@ -169,7 +181,7 @@ int main(int argc, char** argv) {
 
   if (command == "size") {
     const std::string kind = argv[2];
-    if (kind == "zeros") {
+    if (IsBytes(kind)) {
       std::printf("%llu\n", static_cast<unsigned long long>(limit));
     } else if (IsAudio(kind)) {
       std::printf("%llu\n", static_cast<unsigned long long>(AudioSize(kind == "vbr", limit)));
@@ -178,15 +190,15 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
-  if (!IsAudio(command) && command != "zeros") return Usage();
+  if (!IsAudio(command) && !IsBytes(command)) return Usage();
 
   Output output(argv[2]);
   if (!output.Opened()) {
     std::fprintf(stderr, "bench_generate: cannot create %s\n", argv[2]);
     return 1;
   }
-  const bool written =
-      command == "zeros" ? WriteZeros(output, limit) : WriteAudio(output, command == "vbr", limit);
+  const bool written = IsBytes(command) ? WriteBytes(output, limit, command == "random")
+                                        : WriteAudio(output, command == "vbr", limit);
   if (!written || !output.Close()) {
     std::fprintf(stderr, "bench_generate: cannot write %s\n", argv[2]);
     return 1;

@@ -1,6 +1,7 @@
 #include "cli/cut_notes.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "analysis/bit_reservoir.h"
 #include "analysis/frame_header.h"
@@ -24,19 +25,30 @@ std::string ClockText(double seconds) {
   return text;
 }
 
-FrameHeader Decoded(const FrameEntry& entry) {
-  FrameHeader header{};
-  DecodeFrameHeader(header, entry.rawHeader);
-  ValidateFrameHeader(header);  // every entry of the table was accepted
-  return header;
-}
+// The header of an entry and its frame's playing time, worked out again only where the header
+// differs from the entry before: most frames repeat it, and a summary of a long file goes
+// through millions of them.
+struct Decoder {
+  FrameHeader header{};  // its raw bytes 0 until the first entry: no usable header has them
+  double seconds = 0;
+
+  const FrameHeader& operator()(const FrameEntry& entry) {
+    if (std::memcmp(&header.raw, entry.rawHeader, 4) != 0) {
+      DecodeFrameHeader(header, entry.rawHeader);
+      ValidateFrameHeader(header);  // every entry of the table was accepted
+      seconds = static_cast<double>(SamplesPerFrame(header)) / header.sampleRate;
+    }
+    return header;
+  }
+};
 
 // The playing time of frames 0 to count - 1.
 double SecondsBefore(const FrameTable* table, uint32_t count) {
+  Decoder decoded;
   double seconds = 0;
   for (uint32_t i = 0; i < count; ++i) {
-    const FrameHeader header = Decoded(table[i]);
-    seconds += static_cast<double>(SamplesPerFrame(header)) / header.sampleRate;
+    decoded(table[i]);
+    seconds += decoded.seconds;
   }
   return seconds;
 }
@@ -71,9 +83,10 @@ std::string CutSummary(const FrameTable* table, uint32_t begin, uint32_t end) {
   const double start = SecondsBefore(table, begin);
   double stop = start;
   uint64_t reach = table[begin].offset;
+  Decoder decoded;
   for (uint32_t i = begin; i < end; ++i) {
-    const FrameHeader header = Decoded(table[i]);
-    stop += static_cast<double>(SamplesPerFrame(header)) / header.sampleRate;
+    const FrameHeader& header = decoded(table[i]);
+    stop += decoded.seconds;
     const uint64_t frameEnd = table[i].offset + static_cast<uint64_t>(header.frameLength);
     if (frameEnd > reach) reach = frameEnd;
   }

@@ -1,7 +1,7 @@
 #include "cutting/cut_job.h"
 
 #include <cstdint>
-#include <cstdlib>
+#include <new>
 
 #include "cutting/cut_range.h"
 #include "cutting/frame_copy.h"
@@ -10,6 +10,12 @@
 
 namespace {
 
+// A report is due at least once every this many frames copied, about half a megabyte, so that
+// a stop request waits for a fraction of a millisecond.
+constexpr uint32_t kQuietFrames = 1024;
+
+bool FrameCopied(void* context, uint32_t index);
+
 struct Cut {
   CutJobBlock& block;
   NamedLock lock{};
@@ -17,7 +23,8 @@ struct Cut {
   File output{};
   uint32_t begin = 0;
   uint32_t end = 0;
-  int32_t lastPercent = 0;
+  ProgressReports reports{};
+  JobProgress progress{FrameCopied, this};
   uint8_t* buffer = nullptr;
 };
 
@@ -45,16 +52,18 @@ bool OpenFiles(Cut& cut) {
   return TruncateFile(cut.output);
 }
 
-void Report(Cut& cut, uint32_t index) {
-  ReportProgress(index - cut.begin, cut.end - cut.begin, cut.lastPercent,
-                 cut.block.job.progressBar, cut.block.job.percentText);
+// Reports the frames copied before frame index; returns the index below which the next reports
+// may be left out.
+uint32_t Report(Cut& cut, uint32_t index) {
+  const uint32_t quiet = ReportProgress(cut.reports, index - cut.begin);
+  return quiet > UINT32_MAX - cut.begin ? UINT32_MAX : cut.begin + quiet;
 }
 
 // After each frame: the stop poll, then the report of the frames copied before this one.
 bool FrameCopied(void* context, uint32_t index) {
   Cut& cut = *static_cast<Cut*>(context);
   if (PollStop(cut.block.job, cut.lock)) return false;
-  Report(cut, index);
+  cut.progress.quietUntil = Report(cut, index);
   return true;
 }
 
@@ -66,14 +75,17 @@ const char* RunCut(Cut& cut) {
   if (IsEmpty(block.inputPath)) invalid = kInvalidInputFile;
   if (invalid != nullptr) return invalid;
   if (!ReadRange(cut)) return kInvalidRange;
-  cut.buffer = static_cast<uint8_t*>(std::malloc(kCopyBufferSize));
+  cut.buffer = static_cast<uint8_t*>(::operator new(
+      kCopyBufferSize, std::align_val_t{kCopyBufferAlignment}, std::nothrow));
   if (cut.buffer == nullptr) return kNotEnoughMemory;
   if (!OpenFiles(cut)) return kCantOpenFile;
 
   SetUpProgress(block.job);
+  cut.reports = ProgressReports{block.job.progressBar, block.job.percentText, cut.end - cut.begin,
+                                kQuietFrames};
   uint32_t endedAt = cut.begin;
   const char* result = CopyFrames(cut.input, cut.output, *block.frameTableRef, cut.begin, cut.end,
-                                  cut.buffer, JobProgress{FrameCopied, &cut}, endedAt);
+                                  cut.buffer, cut.progress, endedAt);
   // Each pass reported the frames before its own; after a complete copy this report counts the
   // last one too, and the bar stands at its end.
   Report(cut, endedAt);
@@ -91,7 +103,7 @@ unsigned CutJob(void* cutJobBlock) {
   const char* result = RunCut(cut);
   CloseFile(cut.input);
   CloseFile(cut.output);
-  std::free(cut.buffer);
+  ::operator delete(cut.buffer, std::align_val_t{kCopyBufferAlignment});
   EndJob(block.job, cut.lock, result);
   return 1;
 }

@@ -21,6 +21,32 @@ bool TakeStopRequest(JobBlock& block) {
   return stopRequested;
 }
 
+// The bar position of done units of total, and its whole percentage. A file that reports no size
+// but gives bytes all the same (as under /proc) would divide by zero, or pass the end of the bar
+// by far and leave the int range; such a job stands at its end.
+float BarPosition(uint32_t done, uint32_t total) {
+  const uint32_t whole = total == 0 ? 1 : total;
+  const uint32_t part = done < whole ? done : whole;
+  return static_cast<float>(static_cast<double>(part) * kProgressRange / static_cast<double>(whole));
+}
+
+int32_t Percent(float position) { return static_cast<int32_t>(position * 0.002f); }
+
+int32_t PercentOf(uint32_t done, uint32_t total) { return Percent(BarPosition(done, total)); }
+
+// The first count above done whose percentage differs from done's; UINT32_MAX when none does.
+// The percentage never falls as the count grows, so the change is found by halving.
+uint32_t NextPercentChange(uint32_t done, uint32_t total) {
+  const int32_t percent = PercentOf(done, total);
+  if (PercentOf(UINT32_MAX, total) == percent) return UINT32_MAX;
+  uint32_t same = done, other = UINT32_MAX;
+  while (other - same > 1) {
+    const uint32_t middle = same + (other - same) / 2;
+    (PercentOf(middle, total) == percent ? same : other) = middle;
+  }
+  return other;
+}
+
 }  // namespace
 
 bool StartJob(NamedLock& lock, std::atomic<uint32_t>& control, ThreadRoutine routine, void* block,
@@ -56,6 +82,7 @@ bool BeginJob(JobBlock& block, NamedLock& lock) {
 }
 
 bool PollStop(JobBlock& block, NamedLock& lock) {
+  if ((block.control->load(std::memory_order_relaxed) & JOB_STOP_REQUEST) == 0) return false;
   if (!lock.Acquire(kStopPollMs)) return false;
   const bool stopRequested = TakeStopRequest(block);
   lock.Release();
@@ -64,22 +91,30 @@ bool PollStop(JobBlock& block, NamedLock& lock) {
 
 void SetUpProgress(const JobBlock& block) { PostProgressRange(block.progressBar, 0, kProgressRange); }
 
-void ReportProgress(uint32_t done, uint32_t total, int32_t& lastPercent, WindowHandle progressBar,
-                    WindowHandle percentText) {
-  // A file that reports no size but gives bytes all the same (as under /proc) would divide by
-  // zero, or pass the end of the bar by far and leave the int range; such a job stands at its end.
-  const uint32_t whole = total == 0 ? 1 : total;
-  const uint32_t part = done < whole ? done : whole;
-  const float position =
-      static_cast<float>(static_cast<double>(part) * kProgressRange / static_cast<double>(whole));
-  const int32_t percent = static_cast<int32_t>(position * 0.002f);
-  if (percent != lastPercent) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%d %%", percent);
-    SetControlText(percentText, text);
-    lastPercent = percent;
+uint32_t ReportProgress(ProgressReports& reports, uint32_t done) {
+  const float position = BarPosition(done, reports.total);
+  if (done < reports.percentFrom || done >= reports.percentUntil) {
+    const int32_t percent = Percent(position);
+    reports.percentFrom = done;
+    reports.percentUntil = NextPercentChange(done, reports.total);
+    if (percent != reports.lastPercent) {
+      char text[16];
+      std::snprintf(text, sizeof text, "%d %%", percent);
+      SetControlText(reports.percentText, text);
+      reports.lastPercent = percent;
+      reports.postedPosition = kNothingPosted;  // the bar goes with the text
+    }
   }
-  PostProgressPosition(progressBar, static_cast<int32_t>(position));
+  const auto bar = static_cast<int32_t>(position);
+  const int32_t moved = bar - reports.postedPosition;
+  if (reports.postedPosition == kNothingPosted || moved >= kProgressStep ||
+      moved <= -kProgressStep) {
+    PostProgressPosition(reports.progressBar, bar);
+    reports.postedPosition = bar;
+  }
+  const uint32_t spanEnd =
+      done > UINT32_MAX - reports.quietSpan ? UINT32_MAX : done + reports.quietSpan;
+  return reports.percentUntil < spanEnd ? reports.percentUntil : spanEnd;
 }
 
 void EndJob(JobBlock& block, NamedLock& lock, const char* text) {

@@ -30,7 +30,7 @@ struct JobBlock {
   WindowHandle percentText;
   char lockName[kLockNameSize];
   char text[kJobTextSize];
-  std::atomic<uint32_t>* control;  // read and changed only under the job's lock
+  std::atomic<uint32_t>* control;  // changed only under the job's lock
   uint32_t doneMessage;            // posted to the dialog when the worker ends
 };
 
@@ -48,12 +48,38 @@ void StopAndWait(NamedLock& lock, std::atomic<uint32_t>& control);
 // Opens the job's lock and makes the first stop check; false when a stop was requested (or the
 // lock cannot be opened), and the job then ends at once with "Canceled".
 bool BeginJob(JobBlock& block, NamedLock& lock);
-// After every unit of work: a 10 ms try of the lock; true when a stop was requested.
+// After every unit of work: true when a stop was requested. The window sets the request under
+// the lock; a look at the word without it tells whether there is anything to see, and only then
+// is the lock tried (10 ms) and the request acknowledged under it.
 bool PollStop(JobBlock& block, NamedLock& lock);
 // Posts the progress range 0 to 50000 to the job's progress bar.
 void SetUpProgress(const JobBlock& block);
-// Posts the bar position for done of total and, when the whole percentage changed, its text.
-void ReportProgress(uint32_t done, uint32_t total, int32_t& lastPercent, WindowHandle progressBar,
-                    WindowHandle percentText);
+
+constexpr int32_t kNothingPosted = -1;
+
+// What a worker has shown of its progress: a count of done units toward a total, as the bar
+// position done x 50000 / total and the whole percentage. Made afresh for each job.
+struct ProgressReports {
+  WindowHandle progressBar;
+  WindowHandle percentText;
+  uint32_t total;      // 0 counts as 1: a file that reports no size stands at the end of the bar
+  uint32_t quietSpan;  // the longest run of units, forward, between two reports that are due
+  int32_t lastPercent = 0;  // no text before the first whole percent
+  int32_t postedPosition = kNothingPosted;  // the bar position posted last
+  // The counts from percentFrom up to percentUntil all give lastPercent: worked out at the last
+  // change, so that most reports need no search.
+  uint32_t percentFrom = 0;
+  uint32_t percentUntil = 0;
+};
+// Every whole percentage is posted; in between, the bar moves in steps of this many positions at
+// least, so that a job paints at most a few hundred updates whatever its length.
+constexpr int32_t kProgressStep = kProgressRange / 200;
+
+// Shows done: sets the percentage text when the whole percentage changed, and posts the bar
+// position with it, or when the bar moved by kProgressStep or more since the last post, or when
+// nothing was posted yet. Returns the count below which reports that move forward may be left
+// out (JobProgress::quietUntil): the first count above done that gives another percentage, and
+// at most quietSpan above done.
+uint32_t ReportProgress(ProgressReports& reports, uint32_t done);
 // Stores the result text, marks the worker stopped, closes its lock and posts block.doneMessage.
 void EndJob(JobBlock& block, NamedLock& lock, const char* text);

@@ -1,8 +1,8 @@
 #include "platform/file.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "platform/file_system.h"
 
@@ -11,6 +11,12 @@ namespace {
 // Large enough that a frame walk over a file in the page cache costs one system call per
 // quarter megabyte, small enough to stay in the cache while it is walked.
 constexpr uint32_t kReadBufferSize = 256 * 1024;
+// Buffers start on a page, and a refill reads from the start of the page that holds the logical
+// position: the kernel's copy out of the page cache runs at its best between places that stand
+// alike in their pages, and on some processors at a fraction of that when the destination lies a
+// few bytes past the source within a page. A step back a little behind the position then stays
+// in the buffer too.
+constexpr uint32_t kPageSize = 4096;
 // A cut writes its output in pieces of this size.
 constexpr uint32_t kWriteBufferSize = 1024 * 1024;
 
@@ -57,7 +63,8 @@ void EmptyBuffer(File& file) {
 
 bool AttachFile(File& file, intptr_t handle, bool writing) {
   const uint32_t size = writing ? kWriteBufferSize : kReadBufferSize;
-  auto* buffer = static_cast<uint8_t*>(std::malloc(size));
+  auto* buffer =
+      static_cast<uint8_t*>(::operator new(size, std::align_val_t{kPageSize}, std::nothrow));
   if (buffer == nullptr) {
     CloseSystemFile(handle);
     return false;
@@ -67,14 +74,22 @@ bool AttachFile(File& file, intptr_t handle, bool writing) {
   file.writing = writing;
   file.buffer = buffer;
   file.bufferSize = size;
+  if (!writing) AdviseSequentialReads(handle);
   return true;
+}
+
+void ReserveFileSpace(File& file, uint64_t size) {
+  if (file.writing && size > file.reservedSize && ReserveSystemFileSpace(file.handle, size)) {
+    file.reservedSize = size;
+  }
 }
 
 bool CloseFile(File& file) {
   if (!IsFileOpen(file)) return true;
   bool written = !file.writing || Flush(file);
+  if (file.reservedSize != 0) GiveBackSystemFileSpace(file.handle, file.reservedSize);
   if (!CloseSystemFile(file.handle) && file.writing) written = false;
-  std::free(file.buffer);
+  ::operator delete(file.buffer, std::align_val_t{kPageSize});
   file = File{};
   return written;
 }
@@ -82,8 +97,22 @@ bool CloseFile(File& file) {
 bool IsFileOpen(const File& file) { return file.handle != -1; }
 
 bool RefillFileBuffer(File& file) {
-  EmptyBuffer(file);
-  file.bufferFill = ReadAt(file, file.buffer, file.bufferSize, file.bufferStart);
+  const uint64_t position = FilePosition(file);
+  const uint64_t start = position & ~static_cast<uint64_t>(kPageSize - 1);
+  const auto behind = static_cast<uint32_t>(position - start);
+  file.bufferStart = start;
+  file.bufferFill = ReadAt(file, file.buffer, file.bufferSize, start);
+  if (file.bufferFill > behind) {
+    file.bufferPos = behind;
+    return true;
+  }
+  // Nothing came at the position itself. A read from there tells the end of the file from an
+  // error (a failing disk may give the bytes before the position and fail at it).
+  file.bufferStart = position;
+  file.bufferPos = 0;
+  file.bufferFill = behind == 0 || file.readError
+                        ? 0
+                        : ReadAt(file, file.buffer, file.bufferSize, position);
   return file.bufferFill > 0;
 }
 
@@ -112,8 +141,11 @@ uint32_t ReadFileBytesSlowly(File& file, void* destination, uint32_t count) {
 uint32_t WriteFileBytes(File& file, const void* source, uint32_t count) {
   const auto* in = static_cast<const uint8_t*>(source);
   uint32_t done = 0;
-  // A run of half the buffer or more, with nothing buffered before it, goes straight out.
-  if (file.bufferFill == 0 && count >= file.bufferSize / 2) return WriteAll(file, in, count);
+  // A run of half the buffer or more goes straight out, behind what was buffered before it.
+  if (count >= file.bufferSize / 2) {
+    if (file.bufferFill != 0 && !Flush(file)) return 0;
+    return WriteAll(file, in, count);
+  }
   while (done < count) {
     if (file.writeError) break;
     if (file.bufferFill == file.bufferSize && !Flush(file)) break;

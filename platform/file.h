@@ -22,6 +22,7 @@ struct File {
   uint32_t bufferFill = 0;   // valid bytes in the buffer
   uint32_t bufferPos = 0;    // reading: logical position - bufferStart
   uint64_t bufferStart = 0;  // file position of buffer[0]
+  uint64_t reservedSize = 0; // writing: the space set aside by ReserveFileSpace
 };
 
 // Neither open ever waits. A regular file stays locked until it is closed, for every process, and
@@ -35,6 +36,10 @@ bool OpenFileForReading(File& file, const char* path);
 bool OpenFileForWriting(File& file, const char* path);
 // Empties a file opened for writing. A device such as /dev/full has nothing to truncate.
 bool TruncateFile(File& file);
+// Asks the file system to set aside room for a file opened for writing to grow to size bytes, so
+// that it places them at once instead of write by write; what the file holds does not change. A
+// hint: nothing happens where the system cannot do it. The close gives back what was not used.
+void ReserveFileSpace(File& file, uint64_t size);
 // Writes what is buffered and closes. False when buffered bytes could not be written.
 bool CloseFile(File& file);
 bool IsFileOpen(const File& file);
@@ -59,6 +64,7 @@ bool GetFileSize(const File& file, uint64_t& size);
 bool GetFileIdentity(const File& file, FileIdentity& identity);
 
 // Refills the buffer at the logical position; used by ReadFileByte when the buffer is used up.
+// False, with the buffer empty, when no byte comes (the end of the file, or readError).
 bool RefillFileBuffer(File& file);
 
 inline bool ReadFileByte(File& file, uint8_t& byte) {
@@ -76,6 +82,18 @@ inline uint32_t ReadFileBytes(File& file, void* destination, uint32_t count) {
     return count;
   }
   return ReadFileBytesSlowly(file, destination, count);
+}
+
+// The bytes that the buffer holds from the logical position on, refilled when none are left: at
+// least one, or count 0 at the end of the file (or after a read error, readError). For a search
+// that looks through them in place; the position moves only by the reads and seeks here.
+inline const uint8_t* BufferedFileBytes(File& file, uint32_t& count) {
+  if (file.bufferPos >= file.bufferFill && !RefillFileBuffer(file)) {
+    count = 0;
+    return nullptr;
+  }
+  count = file.bufferFill - file.bufferPos;
+  return file.buffer + file.bufferPos;
 }
 
 inline bool SeekFile(File& file, int64_t distance, SeekOrigin origin, uint64_t& newPosition) {

@@ -19,3 +19,13 @@ bool WriteSystemFile(intptr_t handle, const void* source, uint32_t count, uint32
 // False when the system reports a failure, which for a file opened for writing may mean that
 // written bytes were lost.
 bool CloseSystemFile(intptr_t handle);
+
+// Hints, where the system takes them. A handle opened for reading will be read from its start to
+// its end, so the system may read further ahead from the disk.
+void AdviseSequentialReads(intptr_t handle);
+// Sets room aside for a file opened for writing to grow to size bytes from its start, without
+// changing its size; false where the system cannot.
+bool ReserveSystemFileSpace(intptr_t handle, uint64_t size);
+// Gives back the room set aside (reserved bytes from the start) that lies behind the file's end,
+// before the close; false when that failed, and the bytes written are there either way.
+bool GiveBackSystemFileSpace(intptr_t handle, uint64_t reserved);

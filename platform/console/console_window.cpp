@@ -1,6 +1,7 @@
 #include "platform/console/console_window.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -27,12 +28,15 @@ struct WindowObject {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 struct Event {
   enum Kind { Message, Text, Range, Position } kind;
   WindowObject* target;
   uint32_t message;
   int32_t low, high;
   std::string text;
+  Clock::time_point postedAt{};
 };
 
 struct Dialog {
@@ -49,6 +53,9 @@ struct Dialog {
   std::string choice;
   std::string messageBox;
   bool ended = false;
+  // Window thread only.
+  ConsoleWindowStats stats{};
+  Clock::time_point statsSince{};
 };
 
 // One dialog per process is all the front end needs; it lives until the process ends, since a
@@ -58,6 +65,7 @@ Dialog* theDialog = nullptr;
 Dialog& DialogOf(WindowObject*) { return *theDialog; }
 
 void Queue(Dialog& dialog, Event event) {
+  event.postedAt = Clock::now();
   std::lock_guard<std::mutex> guard(dialog.mutex);
   dialog.events.push_back(std::move(event));
   dialog.posted.notify_one();
@@ -90,6 +98,7 @@ void Apply(Dialog& dialog, Event& event) {
   switch (event.kind) {
     case Event::Text:
       target.text = event.text;
+      if (target.drawn) ++dialog.stats.textsShown;
       break;
     case Event::Range:
       target.low = event.low;
@@ -98,6 +107,7 @@ void Apply(Dialog& dialog, Event& event) {
     case Event::Position:
       target.positionQueued = false;
       target.position = target.latestPosition;
+      ++dialog.stats.positionsShown;  // only a drawn bar queues positions
       break;
     case Event::Message:
       return;
@@ -139,6 +149,10 @@ uint32_t PumpConsoleDialog(WindowHandle dialog) {
       event = std::move(d.events.front());
       d.events.pop_front();
     }
+    if (event.postedAt >= d.statsSince) {
+      const std::chrono::duration<double> waited = Clock::now() - event.postedAt;
+      if (waited.count() > d.stats.longestWaitSeconds) d.stats.longestWaitSeconds = waited.count();
+    }
     if (event.kind == Event::Message) {
       d.procedure(dialog, event.message, 0, 0);
       return event.message;
@@ -161,6 +175,14 @@ void ShowConsoleProgress(WindowHandle dialog, int progressBarId, int percentId) 
   d.percent = GetDialogItem(dialog, percentId);
   d.bar->drawn = true;
   d.percent->drawn = true;
+}
+
+ConsoleWindowStats TakeConsoleWindowStats(WindowHandle dialog) {
+  Dialog& d = DialogOf(dialog);
+  const ConsoleWindowStats stats = d.stats;
+  d.stats = ConsoleWindowStats{};
+  d.statsSince = Clock::now();
+  return stats;
 }
 
 void ClearConsoleProgress(WindowHandle dialog) {

@@ -28,3 +28,13 @@ bool ConsoleDialogEnded(WindowHandle dialog);
 void ShowConsoleProgress(WindowHandle dialog, int progressBarId, int percentId);
 // Erases the drawn progress line, so that what is printed next starts on a clean line.
 void ClearConsoleProgress(WindowHandle dialog);
+
+// For a benchmark of the window's side: since the last call, the progress positions and
+// percentage texts the window applied to the drawn controls, and the longest time that anything
+// posted since then waited before the window handled it.
+struct ConsoleWindowStats {
+  uint32_t positionsShown;
+  uint32_t textsShown;
+  double longestWaitSeconds;
+};
+ConsoleWindowStats TakeConsoleWindowStats(WindowHandle dialog);

@@ -75,6 +75,24 @@ bool WriteSystemFile(intptr_t handle, const void* source, uint32_t count, uint32
 
 bool CloseSystemFile(intptr_t handle) { return ::close(static_cast<int>(handle)) == 0; }
 
+void AdviseSequentialReads(intptr_t handle) {
+  ::posix_fadvise(static_cast<int>(handle), 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+bool ReserveSystemFileSpace(intptr_t handle, uint64_t size) {
+  // Keeping the size as it is, a stopped or failed copy leaves exactly the bytes it wrote.
+  return ::fallocate(static_cast<int>(handle), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) ==
+         0;
+}
+
+bool GiveBackSystemFileSpace(intptr_t handle, uint64_t reserved) {
+  // Cutting a file to its own size frees the blocks that lie beyond it.
+  struct stat status {};
+  if (::fstat(static_cast<int>(handle), &status) != 0) return false;
+  if (static_cast<uint64_t>(status.st_size) >= reserved) return true;
+  return ::ftruncate(static_cast<int>(handle), status.st_size) == 0;
+}
+
 bool OpenFileForReading(File& file, const char* path) { return Open(file, path, O_RDONLY, false); }
 
 bool OpenFileForWriting(File& file, const char* path) {

@@ -48,6 +48,14 @@ bool WriteSystemFile(intptr_t handle, const void* source, uint32_t count, uint32
 
 bool CloseSystemFile(intptr_t handle) { return CloseHandle(Handle(handle)) != 0; }
 
+// The file system places a file's bytes as they come; reads go through the system's cache with
+// its own read-ahead.
+void AdviseSequentialReads(intptr_t) {}
+
+bool ReserveSystemFileSpace(intptr_t, uint64_t) { return false; }
+
+bool GiveBackSystemFileSpace(intptr_t, uint64_t) { return true; }
+
 // Both opens share nothing, as the system's own modes say: while a job holds a file, no other open
 // of it succeeds, so an output that names the input (also through a hard link) is never opened.
 bool OpenFileForReading(File& file, const char* path) {

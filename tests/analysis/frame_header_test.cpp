@@ -185,4 +185,25 @@ TEST(FrameHeader, EveryUsableHeaderHasTheStandardsFrameLength) {
   EXPECT_GT(over2048, 0);
 }
 
+// The walk's lookup says what the decoder and the validation say, whatever the header bytes.
+TEST(FrameHeader, TheLookedUpSizeIsTheValidatedOne) {
+  for (uint32_t first : {0xFFu, 0xFEu, 0x7Fu}) {
+    for (uint32_t middle = 0; middle < 0x10000; ++middle) {
+      for (uint32_t last : {0x00u, 0xC4u}) {
+        const uint8_t bytes[4] = {static_cast<uint8_t>(first), static_cast<uint8_t>(middle >> 8),
+                                  static_cast<uint8_t>(middle), static_cast<uint8_t>(last)};
+        FrameHeader header{};
+        DecodeFrameHeader(header, bytes);
+        const FrameSize size = LookUpFrameSize(bytes);
+        if (ValidateFrameHeader(header)) {
+          ASSERT_EQ(size.length, header.frameLength) << std::hex << middle;
+          ASSERT_EQ(size.bitrate, header.bitrate) << std::hex << middle;
+        } else {
+          ASSERT_EQ(size.length, 0) << std::hex << first << " " << middle;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 #include "analysis/load_job.h"
 
 #include "analysis/frame_header.h"
+#include "analysis/frame_scanner.h"
+#include "jobs/result_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +13,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <tuple>
 
 #include "platform/file.h"
 #include "tests/support/frame_writer.h"
@@ -277,8 +282,7 @@ TEST_F(FrameScannerTest, AFileThatReportsNoSizeButGivesBytesKeepsTheBarInItsRang
   // Files under /proc report a size of 0 and still give their bytes.
   EXPECT_EQ(jobs.Load("/proc/self/maps"), "Can't read File");
   const std::vector<int32_t> positions = recording::Positions();
-  ASSERT_GT(positions.size(), 100u);
-  for (int32_t position : positions) ASSERT_LE(position, 50000);
+  EXPECT_EQ(positions, (std::vector<int32_t>{0, 50000}));
   // The job's one percentage, then the window's empty text.
   EXPECT_EQ(recording::PercentTexts(), (std::vector<std::string>{"100 %", ""}));
 }
@@ -325,11 +329,13 @@ TEST_F(FrameScannerTest, AStopBeforeTheStartChangesNothing) {
 TEST_F(FrameScannerTest, AStopDuringTheWalkEndsCanceledWithNoCounts) {
   ASSERT_EQ(Load(Frames(kCbr128, 100), "a.mp3"), "Done");
   const FrameTable* table = jobs.app.frameTable;
+  // A quarter of the way in; the poll right after that report sees the request.
+  recording::Clear();
   recording::OnPosition([](size_t count) {
-    if (count == 500) loadControl |= JOB_STOP_REQUEST;
+    if (count == 50) loadControl |= JOB_STOP_REQUEST;
   });
   EXPECT_EQ(Load(Frames(kCbr128, 2000), "b.mp3"), "Canceled");
-  EXPECT_LT(recording::Positions().size(), 1000u);
+  EXPECT_EQ(recording::Positions().size(), 50u);
   EXPECT_EQ(info.frameCount, 0u);
   EXPECT_EQ(jobs.app.frameTable, table);
   EXPECT_STREQ(jobs.app.inputPath, dir.File("a.mp3").c_str());
@@ -348,8 +354,10 @@ TEST_F(FrameScannerTest, ProgressStartsAtZeroAndEndsAtTheFileSize) {
   EXPECT_EQ(posted[1].message, WM_LOADDONE);
   const std::vector<int32_t> positions = recording::Positions();
   EXPECT_EQ(positions.front(), 0);
-  // One report per byte searched (4 for the first header) and per frame walked.
-  EXPECT_EQ(positions.size(), 1u + 1 + 99);
+  // The four bytes searched for the first header move the bar by less than a step; each frame
+  // walked moves it by more. The last report follows the 99th frame.
+  EXPECT_EQ(positions.size(), 1u + 99);
+  EXPECT_EQ(positions.back(), static_cast<int32_t>(static_cast<float>((99.0 * 417 + 4) * 50000 / (100 * 417))));
   // The job's last percentage, then the window empties the text when it handles the end.
   const std::vector<std::string> texts = recording::PercentTexts();
   ASSERT_GE(texts.size(), 2u);
@@ -361,33 +369,51 @@ TEST_F(FrameScannerTest, ProgressStartsAtZeroAndEndsAtTheFileSize) {
 
 namespace {
 
-// Damaged streams of every kind: frames of mixed versions and layers, cut at random, with junk,
-// sync-like bytes and tags between them. Whatever the scan accepts keeps the table's rules.
+// A pseudo-random sequence that every test replays alike.
+struct Lcg {
+  uint32_t seed;
+  uint32_t operator()() { return seed = seed * 1664525u + 1013904223u; }
+};
+
+constexpr uint32_t kMixedHeaders[] = {0xFFFB9064, 0xFFFBA064, 0xFFF380C4, 0xFFE388C4,
+                                      0xFFFF10C4, 0xFFFD9400, 0xFFE5EA00, 0xFFFA9064};
+
+// A damaged stream: frames of mixed versions and layers, cut at random, with junk, random bytes,
+// sync-like bytes and tags between them, now and then behind an ID3v2 tag or in a WAVE file.
+Bytes DamagedStream(Lcg& next, uint32_t longestJunk) {
+  Bytes file;
+  const int pieces = static_cast<int>(next() % 40);
+  for (int i = 0; i < pieces; ++i) {
+    switch (next() % 7) {
+      case 0: file = file + Repeat(static_cast<uint8_t>(next()), next() % longestJunk); break;
+      case 1: file = file + Bytes{0xFF, static_cast<uint8_t>(0xE0 | next())}; break;
+      case 2: file = file + fixture::Id3v1Tag(); break;
+      case 3: {
+        Bytes junk(next() % 3000);
+        for (uint8_t& byte : junk) byte = static_cast<uint8_t>(next() >> 24);
+        file = file + junk;
+        break;
+      }
+      default: {  // a run of frames, its last one cut short now and then
+        const uint32_t header = kMixedHeaders[next() % 8];
+        Bytes frames = Frames(header, next() % 20 + 1, static_cast<uint8_t>(next() % 0xFF));
+        if (next() % 4 == 0) frames.resize(frames.size() - next() % fixture::FrameLength(header));
+        file = file + frames;
+      }
+    }
+  }
+  if (next() % 4 == 0) file = fixture::Id3v2Tag(next() % 100) + file;
+  if (next() % 5 == 0) file = fixture::Wave(file);
+  return file;
+}
+
+// Whatever the scan accepts keeps the table's rules.
 TEST_F(FrameScannerTest, DamagedStreamsKeepTheTableRules) {
-  constexpr uint32_t kHeaders[] = {0xFFFB9064, 0xFFFBA064, 0xFFF380C4, 0xFFE388C4,
-                                   0xFFFF10C4, 0xFFFD9400, 0xFFE5EA00, 0xFFFA9064};
-  uint32_t seed = 12345;
-  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  Lcg next{12345};
   int scanned = 0;  // rounds that found frames: the rules below were checked on them
   for (int round = 0; round < 60; ++round) {
     SCOPED_TRACE(round);
-    Bytes file;
-    const int pieces = static_cast<int>(next() % 40);
-    for (int i = 0; i < pieces; ++i) {
-      switch (next() % 6) {
-        case 0: file = file + Repeat(static_cast<uint8_t>(next()), next() % 300); break;
-        case 1: file = file + Bytes{0xFF, static_cast<uint8_t>(0xE0 | next())}; break;
-        case 2: file = file + fixture::Id3v1Tag(); break;
-        default: {  // a run of frames, its last one cut short now and then
-          const uint32_t header = kHeaders[next() % 8];
-          Bytes frames = Frames(header, next() % 20 + 1, static_cast<uint8_t>(next() % 0xFF));
-          if (next() % 4 == 0) frames.resize(frames.size() - next() % fixture::FrameLength(header));
-          file = file + frames;
-        }
-      }
-    }
-    if (next() % 4 == 0) file = fixture::Id3v2Tag(next() % 100) + file;
-    if (next() % 5 == 0) file = fixture::Wave(file);
+    const Bytes file = DamagedStream(next, 300);
     const std::string result = Load(file, "damaged.mp3");
     if (result != "Done") {
       EXPECT_TRUE(result == "Can't read file" || result == "Can't read File") << result;
@@ -410,6 +436,127 @@ TEST_F(FrameScannerTest, DamagedStreamsKeepTheTableRules) {
     EXPECT_LE(info.badFrameCount, info.frameCount);
   }
   EXPECT_GT(scanned, 30);
+}
+
+// What a scan of a file ends with, and every count it told.
+struct ScanOutcome {
+  const char* result;
+  StreamInfo info;
+  std::vector<FrameEntry> table;
+  std::vector<uint32_t> told;
+};
+
+// The window a context opens after a report: none, a short one, or one of up to 100000 counts.
+uint32_t NextQuietUntil(Lcg& windows, uint32_t done) {
+  switch (windows() % 4) {
+    case 0: return 0;
+    case 1: return done + 1 + windows() % 8;
+    default: return done + windows() % 100000;
+  }
+}
+
+struct Listener {
+  JobProgress progress;
+  std::vector<uint32_t> told;
+  bool quiet;  // opens windows, else wants every unit
+  Lcg windows;
+  size_t stopAfter;  // reports; then the scan is told to stop
+};
+
+bool Tell(void* context, uint32_t done) {
+  Listener& listener = *static_cast<Listener*>(context);
+  listener.told.push_back(done);
+  if (listener.quiet) listener.progress.quietUntil = NextQuietUntil(listener.windows, done);
+  return listener.told.size() < listener.stopAfter;
+}
+
+ScanOutcome ScanFile(const std::string& path, bool quiet, uint32_t seed, size_t stopAfter) {
+  Listener listener{{Tell, nullptr}, {}, quiet, Lcg{seed}, stopAfter};
+  listener.progress.context = &listener;
+  File file;
+  EXPECT_TRUE(OpenFileForReading(file, path.c_str()));
+  uint64_t size = 0;
+  EXPECT_TRUE(GetFileSize(file, size));
+  ScanOutcome outcome{};
+  FrameTable* table = nullptr;
+  outcome.result = ScanStream(file, size, outcome.info, table, listener.progress);
+  CloseFile(file);
+  if (table != nullptr) outcome.table.assign(table, table + outcome.info.frameCount);
+  std::free(table);
+  outcome.told = listener.told;
+  return outcome;
+}
+
+// The counts that a context opening the same windows hears of, of all the counts of a scan.
+std::vector<uint32_t> CountsTold(const std::vector<uint32_t>& every, uint32_t seed) {
+  Lcg windows{seed};
+  std::vector<uint32_t> told;
+  uint32_t quietUntil = 0, previous = 0;
+  for (uint32_t count : every) {
+    if (!(count > previous && count < quietUntil)) {
+      told.push_back(count);
+      quietUntil = NextQuietUntil(windows, count);
+    }
+    previous = count;
+  }
+  return told;
+}
+
+void ExpectSameScan(const ScanOutcome& quiet, const ScanOutcome& every) {
+  EXPECT_EQ(quiet.result, every.result);
+  const StreamInfo& a = quiet.info;
+  const StreamInfo& b = every.info;
+  EXPECT_EQ(std::tie(a.mpegVersion, a.layerNumber, a.durationSeconds, a.frameCount, a.averageBitrate,
+                     a.sampleRate, a.badFrameCount, a.channelMode, a.hasId3v1, a.hasId3v2,
+                     a.isWaveEmbedded, a.isVbr),
+            std::tie(b.mpegVersion, b.layerNumber, b.durationSeconds, b.frameCount, b.averageBitrate,
+                     b.sampleRate, b.badFrameCount, b.channelMode, b.hasId3v1, b.hasId3v2,
+                     b.isWaveEmbedded, b.isVbr));
+  ASSERT_EQ(quiet.table.size(), every.table.size());
+  EXPECT_TRUE(every.table.empty() ||
+              std::memcmp(quiet.table.data(), every.table.data(), 8 * every.table.size()) == 0);
+}
+
+// A context may let the scan leave reports out. The scan then ends exactly as one that reports
+// every unit, and the counts it tells are the ones the rule of quietUntil keeps, in order. The
+// streams hold long runs of junk so that the search passes over them in the file's buffer, and
+// some are larger than that buffer.
+TEST_F(FrameScannerTest, LeavingReportsOutChangesNothingElse) {
+  Lcg next{777};
+  std::vector<std::string> paths;
+  for (int round = 0; round < 150; ++round) {
+    Bytes file = DamagedStream(next, round % 10 == 0 ? 300000 : 3000);
+    if (round % 25 == 0) file = Repeat(0, 600000) + file;
+    paths.push_back(dir.File("damaged" + std::to_string(round) + ".mp3"));
+    fixture::WriteBytes(paths.back(), file);
+  }
+  for (const char* sample : {"cbr128_44k_js.mp3", "vbr_v4_44k.mp3", "tagged_v2_v1.mp3",
+                             "wave_wrapped.wav", "layer2_48k_192k.mp2", "mpeg25_8k_24k.mp3"}) {
+    paths.push_back(std::string(TRIMMOX_SAMPLES_DIR) + "/" + sample);
+  }
+  int withGoBacks = 0;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    SCOPED_TRACE(paths[i]);
+    const uint32_t seed = static_cast<uint32_t>(i);
+    const ScanOutcome every = ScanFile(paths[i], false, seed, SIZE_MAX);
+    const ScanOutcome quiet = ScanFile(paths[i], true, seed, SIZE_MAX);
+    ExpectSameScan(quiet, every);
+    const std::vector<uint32_t> told = CountsTold(every.told, seed);
+    ASSERT_EQ(quiet.told, told);
+    for (size_t j = 1; j < every.told.size(); ++j) {
+      if (every.told[j] < every.told[j - 1]) {
+        ++withGoBacks;
+        break;
+      }
+    }
+    // A stop at any report is a stop.
+    if (told.size() > 1) {
+      const ScanOutcome stopped = ScanFile(paths[i], true, seed, told.size() / 2);
+      EXPECT_EQ(stopped.result, kCanceled);
+      EXPECT_EQ(stopped.told, std::vector<uint32_t>(told.begin(), told.begin() + told.size() / 2));
+    }
+  }
+  EXPECT_GT(withGoBacks, 20);
 }
 
 }  // namespace

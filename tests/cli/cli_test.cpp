@@ -74,13 +74,10 @@ class CliTest : public testing::Test {
     return path;
   }
 
-  // A file whose load takes long: zeros are searched byte by byte.
-  std::string SlowToLoad() {
-    const std::string path = dir.File("zeros.bin");
-    { std::ofstream create(path); }
-    EXPECT_EQ(truncate(path.c_str(), 8ll << 30 >> 2), 0);
-    return path;
-  }
+  // A file whose load takes long, a second and more: every byte 0xFF begins a candidate that is
+  // decoded and refused, so the scan goes byte by byte. (Zeros are passed over at the speed of
+  // the reads.)
+  std::string SlowToLoad() { return Write("ff.bin", Bytes(64 << 20, 0xFF)); }
 
   std::vector<std::string> Environment(const Launch& launch) {
     std::vector<std::string> changes = {"XDG_RUNTIME_DIR=" + runtime.path()};

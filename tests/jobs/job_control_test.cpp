@@ -34,15 +34,19 @@ constexpr Report kReports[] = {
     {4000000000u, 1, 100, 50000, nullptr, 100},
 };
 
+ProgressReports Fresh(uint32_t total, uint32_t quietSpan = 1000, int32_t lastPercent = 0) {
+  ProgressReports reports{GetDialogItem(recording::Dialog(), 1019),
+                          GetDialogItem(recording::Dialog(), 1030), total, quietSpan};
+  reports.lastPercent = lastPercent;
+  return reports;
+}
+
 TEST(ReportProgress, PositionsAndPercentages) {
-  recording::Clear();
-  WindowHandle bar = GetDialogItem(recording::Dialog(), 1019);
-  WindowHandle percent = GetDialogItem(recording::Dialog(), 1030);
   for (const Report& r : kReports) {
     SCOPED_TRACE(testing::Message() << r.done << "/" << r.total);
     recording::Clear();
-    int32_t lastPercent = r.lastPercentBefore;
-    ReportProgress(r.done, r.total, lastPercent, bar, percent);
+    ProgressReports reports = Fresh(r.total, 1000, r.lastPercentBefore);
+    ReportProgress(reports, r.done);
     EXPECT_EQ(recording::Positions(), std::vector<int32_t>{r.position});
     const std::vector<std::string> texts = recording::PercentTexts();
     if (r.text == nullptr) {
@@ -50,17 +54,15 @@ TEST(ReportProgress, PositionsAndPercentages) {
     } else {
       EXPECT_EQ(texts, std::vector<std::string>{r.text});
     }
-    EXPECT_EQ(lastPercent, r.lastPercentAfter);
+    EXPECT_EQ(reports.lastPercent, r.lastPercentAfter);
   }
 }
 
 TEST(ReportProgress, AHugeTotalNeverGivesANegativeValue) {
-  WindowHandle bar = GetDialogItem(recording::Dialog(), 1019);
-  WindowHandle percent = GetDialogItem(recording::Dialog(), 1030);
   recording::Clear();
-  int32_t lastPercent = 0;
+  ProgressReports reports = Fresh(3000000000u);
   for (uint64_t done = 0; done <= 3000000000u; done += 7000000u) {
-    ReportProgress(static_cast<uint32_t>(done), 3000000000u, lastPercent, bar, percent);
+    ReportProgress(reports, static_cast<uint32_t>(done));
   }
   for (int32_t position : recording::Positions()) {
     ASSERT_GE(position, 0);
@@ -69,12 +71,62 @@ TEST(ReportProgress, AHugeTotalNeverGivesANegativeValue) {
   EXPECT_EQ(recording::PercentTexts().size(), 99u);
 }
 
+// A job that reports every unit and one that leaves out what the returned bound lets it leave out
+// show the same percentages, in the same order, go-backs included; the bar moves in steps, and a
+// job posts a few hundred positions at most, whatever its length.
+TEST(ReportProgress, ReportsLeftOutChangeNoPercentage) {
+  struct Row { uint32_t total, quietSpan; };
+  const Row rows[] = {{3, 1000}, {7, 2}, {997, 1000}, {41740, 64}, {1u << 20, 65536}, {0, 10}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.total);
+    // Forward to the end and a little past it, with a step back now and then.
+    std::vector<uint32_t> counts;
+    const uint32_t last = row.total + row.total / 10 + 5;
+    for (uint32_t done = 0; done <= last; ++done) {
+      counts.push_back(done);
+      if (done % 997 == 500 && done > 300) {
+        for (uint32_t back = done - 300; back <= done; ++back) counts.push_back(back);
+      }
+    }
+    recording::Clear();
+    ProgressReports every = Fresh(row.total, row.quietSpan);
+    for (uint32_t done : counts) ReportProgress(every, done);
+    const std::vector<std::string> texts = recording::PercentTexts();
+
+    recording::Clear();
+    ProgressReports some = Fresh(row.total, row.quietSpan);
+    uint32_t quietUntil = 0, previous = 0, told = 0, longestQuiet = 0, quiet = 0;
+    bool first = true;
+    for (uint32_t done : counts) {
+      if (!first && done > previous && done < quietUntil) {
+        longestQuiet = std::max(longestQuiet, ++quiet);
+      } else {
+        quietUntil = ReportProgress(some, done);
+        ++told;
+        quiet = 0;
+      }
+      first = false;
+      previous = done;
+    }
+    EXPECT_EQ(recording::PercentTexts(), texts);
+    EXPECT_LT(longestQuiet, row.quietSpan);
+    const std::vector<int32_t> positions = recording::Positions();
+    EXPECT_LE(positions.size(), 400u);
+    EXPECT_EQ(positions.front(), 0);
+    for (size_t i = 1; i < positions.size(); ++i) ASSERT_NE(positions[i], positions[i - 1]);
+    if (row.total >= 1000) {
+      EXPECT_LT(told, counts.size() / 10);
+    }
+  }
+}
+
 class JobControlTest : public testing::Test {
  protected:
   TempDir dir;
   JobHarness jobs;
 
-  // A sparse file of zeros: every byte is searched, so the load runs until it is stopped.
+  // A sparse file of zeros: the load reads a gigabyte, far longer than the few steps before the
+  // test stops it.
   std::string LongLoad() {
     const std::string path = dir.File("zeros.bin");
     { std::ofstream create(path); }

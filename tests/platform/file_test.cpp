@@ -327,4 +327,63 @@ TEST_F(FileTest, ALargeReadGoesStraightToTheCaller) {
   EXPECT_FALSE(file.readError);
 }
 
+TEST_F(FileTest, BufferedBytesAreThoseAtThePosition) {
+  uint8_t byte;
+  ASSERT_TRUE(ReadFileByte(file, byte));  // the first buffer
+  uint64_t position;
+  ASSERT_TRUE(SeekFile(file, 256 * 1024 - 10, SeekOrigin::Begin, position));
+  uint32_t count = 0;
+  const uint8_t* bytes = BufferedFileBytes(file, count);
+  ASSERT_EQ(count, 10u);  // the rest of the first buffer
+  EXPECT_TRUE(std::equal(bytes, bytes + count, content.begin() + 256 * 1024 - 10));
+  ASSERT_TRUE(SeekFile(file, 10, SeekOrigin::Current, position));
+  bytes = BufferedFileBytes(file, count);  // refilled where the position stands
+  ASSERT_GT(count, 0u);
+  EXPECT_TRUE(std::equal(bytes, bytes + count, content.begin() + 256 * 1024));
+  EXPECT_EQ(FilePosition(file), 256u * 1024);
+  ASSERT_TRUE(SeekFile(file, static_cast<int64_t>(content.size()), SeekOrigin::Begin, position));
+  EXPECT_EQ(BufferedFileBytes(file, count), nullptr);
+  EXPECT_EQ(count, 0u);
+  EXPECT_FALSE(file.readError);
+}
+
+// Runs of every size, small ones buffered and large ones written at once, arrive in order.
+TEST(File, WritesOfEverySizeArriveInOrder) {
+  TempDir dir;
+  const std::string path = dir.File("out.bin");
+  const Bytes content = Pattern(5 * 1024 * 1024);
+  File out;
+  ASSERT_TRUE(OpenFileForWriting(out, path.c_str()));
+  const size_t sizes[] = {1, 700000, 3, 524288, 524287, 1048576, 17, 2000000};
+  size_t done = 0;
+  for (size_t size : sizes) {
+    ASSERT_EQ(WriteFileBytes(out, content.data() + done, static_cast<uint32_t>(size)), size);
+    done += size;
+  }
+  ASSERT_TRUE(CloseFile(out));
+  EXPECT_EQ(fixture::ReadBytes(path), Bytes(content.begin(), content.begin() + done));
+}
+
+#ifndef _WIN32  // the Windows file layer sets no room aside
+TEST(File, RoomReservedAndNotUsedIsGivenBackAtTheClose) {
+  TempDir dir;
+  const std::string path = dir.File("out.bin");
+  File out;
+  ASSERT_TRUE(OpenFileForWriting(out, path.c_str()));
+  ReserveFileSpace(out, 64 * 1024 * 1024);
+  ASSERT_EQ(WriteFileBytes(out, "abc", 3), 3u);
+  ASSERT_TRUE(CloseFile(out));
+  EXPECT_EQ(fixture::ReadBytes(path), (Bytes{'a', 'b', 'c'}));
+  struct stat status {};
+  ASSERT_EQ(stat(path.c_str(), &status), 0);
+  EXPECT_LE(status.st_blocks * 512, 64 * 1024);
+
+  File device;  // a device has no room to set aside, and writes go on as before
+  ASSERT_TRUE(OpenFileForWriting(device, "/dev/null"));
+  ReserveFileSpace(device, 1 << 20);
+  EXPECT_EQ(WriteFileBytes(device, "abc", 3), 3u);
+  EXPECT_TRUE(CloseFile(device));
+}
+#endif
+
 }  // namespace

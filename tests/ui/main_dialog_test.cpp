@@ -48,7 +48,8 @@ class MainDialogTest : public testing::Test {
 
   void SetUp() override { fixture::WriteBytes(song, Frames(kCbr128, 100)); }
 
-  // A sparse file of zeros: every byte is searched, so the load runs until it is stopped.
+  // A sparse file of zeros: the load reads a gigabyte, far longer than the few steps before the
+  // test stops it.
   std::string LongLoad() {
     const std::string path = dir.File("zeros.bin");
     { std::ofstream create(path); }
