@@ -25,9 +25,9 @@ struct File {
   uint64_t reservedSize = 0; // writing: the space set aside by ReserveFileSpace
 };
 
-// Neither open ever waits. A regular file stays locked until it is closed, for every process:
-// opens for reading share it, an open for writing has it alone, and an open that another open's
-// lock shuts out fails at once.
+// Neither open ever waits. A regular file stays locked until it is closed, for every process, and
+// an open that another open's lock shuts out fails at once: an open for writing has the file
+// alone; opens for reading share it on Linux, while Windows shares nothing with any open.
 // Opens an existing regular file for reading. A directory, a device or a FIFO is refused.
 bool OpenFileForReading(File& file, const char* path);
 // Opens a file for writing, creating it when it does not exist. Nothing is truncated yet, so that

@@ -56,8 +56,10 @@ bool ReserveSystemFileSpace(intptr_t, uint64_t) { return false; }
 
 bool GiveBackSystemFileSpace(intptr_t, uint64_t) { return true; }
 
+// Both opens share nothing, as the system's own modes say: while a job holds a file, no other open
+// of it succeeds, so an output that names the input (also through a hard link) is never opened.
 bool OpenFileForReading(File& file, const char* path) {
-  const HANDLE handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+  const HANDLE handle = CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle != INVALID_HANDLE_VALUE && !IsDiskFile(handle)) {
     CloseHandle(handle);

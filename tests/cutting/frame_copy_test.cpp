@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <new>
 #include <vector>
 
@@ -133,7 +132,7 @@ TEST(FrameCopy, LeavingReportsOutChangesNothingElse) {
     CloseFile(file);
     ASSERT_GT(info.badFrameCount, 0u);
     if (round % 2 == 1) {  // shortened after the scan: the copy meets the end of the file
-      ASSERT_EQ(truncate(input.c_str(), static_cast<off_t>(content.size() * 3 / 4)), 0);
+      std::filesystem::resize_file(input, content.size() * 3 / 4);
     }
     for (int range = 0; range < 4; ++range) {
       uint32_t begin = next() % info.frameCount, end = next() % info.frameCount + 1;

@@ -162,6 +162,12 @@ TEST(File, AFifoWithAReaderTakesWritesThatWaitForRoom) {
 }
 #endif
 
+#ifdef _WIN32
+constexpr bool kReadersShare = false;  // Windows opens a file without sharing
+#else
+constexpr bool kReadersShare = true;
+#endif
+
 TEST(File, ReadersShareAFileAndAWriterHasItAlone) {
   TempDir dir;
   const std::string path = dir.File("locked");
@@ -171,7 +177,7 @@ TEST(File, ReadersShareAFileAndAWriterHasItAlone) {
   };
   struct Case { bool heldForWriting, openForWriting, opens; };
   const Case cases[] = {
-      {false, false, true},
+      {false, false, kReadersShare},
       {false, true, false},
       {true, false, false},
       {true, true, false},
@@ -259,9 +265,8 @@ TEST(File, IdentityIsTheSameThroughHardAndSymbolicLinks) {
 }
 
 #ifdef _WIN32
-// While a file is held open for reading, it cannot be opened for writing, under its own name or
-// through a hard link, though other readers may open it; afterwards it can, and nothing was
-// emptied.
+// While a file is held open for reading, it cannot be opened again, for writing or reading, under
+// its own name or through a hard link; afterwards it can, and nothing was emptied.
 TEST(File, AFileHeldForReadingCannotBeOpenedForWriting) {
   TempDir dir;
   const std::string path = dir.File("held");
@@ -273,9 +278,8 @@ TEST(File, AFileHeldForReadingCannotBeOpenedForWriting) {
     SCOPED_TRACE(name);
     File other;
     EXPECT_FALSE(OpenFileForWriting(other, name.c_str()));
+    EXPECT_FALSE(OpenFileForReading(other, name.c_str()));
     EXPECT_FALSE(IsFileOpen(other));
-    EXPECT_TRUE(OpenFileForReading(other, name.c_str()));
-    CloseFile(other);
   }
   CloseFile(held);
   File out;
