@@ -1,5 +1,6 @@
 #include "tests/fuzz/scan_check.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,27 @@ struct Positions {
 bool Record(void* context, uint32_t position) {
   static_cast<Positions*>(context)->reported.push_back(position);
   return true;  // never stops
+}
+
+// The windows that a context which does not hear of every unit opens: none, or up to 131071
+// counts, drawn from the count itself, so that the rule can be replayed on the full sequence.
+uint32_t QuietUntil(uint32_t done) {
+  const uint32_t drawn = done * 2654435761u;
+  if (drawn >> 30 == 0) return 0;
+  const uint32_t span = drawn >> 15;
+  return done > UINT32_MAX - span ? UINT32_MAX : done + span;
+}
+
+struct Quiet {
+  JobProgress progress;
+  std::vector<uint32_t> told;
+};
+
+bool Tell(void* context, uint32_t position) {
+  Quiet& quiet = *static_cast<Quiet*>(context);
+  quiet.told.push_back(position);
+  quiet.progress.quietUntil = QuietUntil(position);
+  return true;
 }
 
 }  // namespace
@@ -55,6 +77,34 @@ CheckedScan ScanAndCheck(const MemoryFile& memory, const std::vector<uint8_t>& b
       if (i > 0) Require(entry.offset >= scan.table[i - 1].offset + 4, "offsets increase, 4 or more apart");
     }
   }
+
+  // Again with reports left out where the windows let them: the same outcome, and the counts
+  // told are those the rule keeps of the full sequence.
+  Require(OpenFileForReading(file, memory.path.c_str()), "the file opens again");
+  Quiet quiet{{Tell, nullptr}, {}};
+  quiet.progress.context = &quiet;
+  StreamInfo quietInfo{};
+  FrameTable* quietTable = nullptr;
+  const char* quietText = ScanStream(file, bytes.size(), quietInfo, quietTable, quiet.progress);
+  CloseFile(file);
+  Require(quietText == scan.text, "leaving reports out keeps the result text");
+  Require(std::memcmp(&quietInfo, &scan.info, sizeof quietInfo) == 0,
+          "leaving reports out keeps the summary");
+  Require((quietTable == nullptr) == (scan.table == nullptr) &&
+              (scan.table == nullptr ||
+               std::memcmp(quietTable, scan.table, scan.info.frameCount * sizeof(FrameEntry)) == 0),
+          "leaving reports out keeps the table");
+  std::free(quietTable);
+  std::vector<uint32_t> kept;
+  uint32_t until = 0, previous = 0;
+  for (uint32_t position : positions.reported) {
+    if (!(position > previous && position < until)) {
+      kept.push_back(position);
+      until = QuietUntil(position);
+    }
+    previous = position;
+  }
+  Require(quiet.told == kept, "the counts told are the ones the windows keep");
 
   const reference::ScanResult want = reference::Scan(bytes);
   Require(want.text == scan.text, "the result text is the transcription's");
