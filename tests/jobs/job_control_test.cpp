@@ -125,12 +125,12 @@ class JobControlTest : public testing::Test {
   TempDir dir;
   JobHarness jobs;
 
-  // A sparse file of zeros: the load reads a gigabyte, far longer than the few steps before the
-  // test stops it.
+  // A sparse file of zeros as large as a load takes: it reads 4 GiB, far longer than the few
+  // steps before the test stops it.
   std::string LongLoad() {
     const std::string path = dir.File("zeros.bin");
     { std::ofstream create(path); }
-    std::filesystem::resize_file(path, 1ull << 30);
+    std::filesystem::resize_file(path, (1ull << 32) - 1);
     return path;
   }
 };

@@ -126,11 +126,12 @@ class MainWindowTest : public testing::Test {
 
   void SetUp() override { fixture::WriteBytes(song, NumberedFrames(0, 100)); }
 
-  // A sparse file of zeros: every byte is searched, so the load runs until it is stopped.
+  // A sparse file of zeros as large as a load takes: it reads 4 GiB, far longer than the few
+  // steps before the test stops it.
   std::string LongLoad() {
     const std::string path = dir.File("zeros.bin");
     { std::ofstream create(path); }
-    EXPECT_EQ(truncate(path.c_str(), 1ll << 30), 0);
+    EXPECT_EQ(truncate(path.c_str(), (1ll << 32) - 1), 0);
     return path;
   }
 };

@@ -48,12 +48,12 @@ class MainDialogTest : public testing::Test {
 
   void SetUp() override { fixture::WriteBytes(song, Frames(kCbr128, 100)); }
 
-  // A sparse file of zeros: the load reads a gigabyte, far longer than the few steps before the
-  // test stops it.
+  // A sparse file of zeros as large as a load takes: it reads 4 GiB, far longer than the few
+  // steps before the test stops it.
   std::string LongLoad() {
     const std::string path = dir.File("zeros.bin");
     { std::ofstream create(path); }
-    EXPECT_EQ(truncate(path.c_str(), 1ll << 30), 0);
+    EXPECT_EQ(truncate(path.c_str(), (1ll << 32) - 1), 0);
     return path;
   }
 
