@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "jobs/named_lock.h"
@@ -53,7 +54,7 @@ class MainDialogTest : public testing::Test {
   std::string LongLoad() {
     const std::string path = dir.File("zeros.bin");
     { std::ofstream create(path); }
-    EXPECT_EQ(truncate(path.c_str(), (1ll << 32) - 1), 0);
+    std::filesystem::resize_file(path, (1ull << 32) - 1);
     return path;
   }
 
