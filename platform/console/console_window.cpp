@@ -52,7 +52,6 @@ struct Dialog {
   std::string drawnLine;
   std::string choice;
   std::string messageBox;
-  bool ended = false;
   // Window thread only.
   ConsoleWindowStats stats{};
   Clock::time_point statsSince{};
@@ -167,7 +166,6 @@ std::string TakeConsoleMessageBox(WindowHandle dialog) {
   return text;
 }
 
-bool ConsoleDialogEnded(WindowHandle dialog) { return DialogOf(dialog).ended; }
 
 void ShowConsoleProgress(WindowHandle dialog, int progressBarId, int percentId) {
   Dialog& d = DialogOf(dialog);
@@ -195,7 +193,8 @@ void ClearConsoleProgress(WindowHandle dialog) {
 
 intptr_t RunDialog(int, WindowHandle, DialogProc) { return -1; }
 
-void EndDialogWindow(WindowHandle dialog, intptr_t) { DialogOf(dialog).ended = true; }
+// The command line ends its session itself once the dialog procedure has closed it.
+void EndDialogWindow(WindowHandle, intptr_t) {}
 
 void InitWindowControls() {}
 

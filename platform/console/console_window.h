@@ -22,7 +22,6 @@ void SendConsoleCommand(WindowHandle dialog, int controlId);
 uint32_t PumpConsoleDialog(WindowHandle dialog);
 // The text of the last message box shown since the last call, and empties it; "" when none.
 std::string TakeConsoleMessageBox(WindowHandle dialog);
-bool ConsoleDialogEnded(WindowHandle dialog);
 
 // Draws the bar control and the percentage control next to it on stderr from now on.
 void ShowConsoleProgress(WindowHandle dialog, int progressBarId, int percentId);
