@@ -55,6 +55,8 @@ struct Launch {
   std::string name = "run";
   // The folder it runs in; "" for the test's own.
   std::string directory = "";
+  // The program run: the build's, or a copy that another user can reach.
+  std::string program = TRIMMOX_CLI;
 };
 
 // A status Wait gives for a program it had to kill because it never ended.
@@ -93,7 +95,7 @@ class CliTest : public testing::Test {
   }
 
   pid_t Spawn(std::vector<std::string> args, const Launch& launch = {}) {
-    args.insert(args.begin(), TRIMMOX_CLI);
+    args.insert(args.begin(), launch.program);
     args.insert(args.begin(), launch.through.begin(), launch.through.end());
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -312,7 +314,7 @@ TEST_F(CliTest, CommandLines) {
   };
   for (const Row& row : rows) {
     std::string line;
-    for (const std::string& arg : row.args) line += " " + arg.substr(0, 40);
+    for (const std::string& arg : row.args) line.append(" ").append(arg, 0, 40);
     SCOPED_TRACE(line);
     const Outcome o = Run(row.args, {.directory = work});
     EXPECT_EQ(o.status, row.status) << o.err;
@@ -570,8 +572,19 @@ TEST_F(CliTest, WhatIsPlantedInTmpInsteadOfOurDirectoryIsNeverUsed) {
   const std::string user = std::to_string(100000 + getpid());  // a user that runs nothing else
   const uid_t uid = static_cast<uid_t>(std::stoul(user));
   const std::string base = "/tmp/trimmox-" + user;
+  // The checkout may lie where that user cannot look (a home folder of mode 0700): the program
+  // and the sample it reads are copied where anyone can.
+  TempDir reachable;
+  fs::permissions(reachable.path(), fs::perms::owner_all | fs::perms::group_read |
+                                        fs::perms::group_exec | fs::perms::others_read |
+                                        fs::perms::others_exec);
+  const std::string program = reachable.File("trimmox-cli");
+  const std::string sample = reachable.File("song.mp3");
+  fs::copy_file(TRIMMOX_CLI, program);
+  fs::copy_file(Sample("cbr128_44k_js.mp3"), sample);
   const Launch asUser{.environment = {"XDG_RUNTIME_DIR"},
-                      .through = {"setpriv", "--reuid=" + user, "--regid=" + user, "--clear-groups"}};
+                      .through = {"setpriv", "--reuid=" + user, "--regid=" + user, "--clear-groups"},
+                      .program = program};
   const std::string target = dir.File("target");
   ASSERT_EQ(mkdir(target.c_str(), 0700), 0);
   ASSERT_EQ(chown(target.c_str(), uid, uid), 0);
@@ -591,7 +604,7 @@ TEST_F(CliTest, WhatIsPlantedInTmpInsteadOfOurDirectoryIsNeverUsed) {
     SCOPED_TRACE(p.what);
     fs::remove_all(base);
     ASSERT_EQ(p.plant(base, target, uid), 0);
-    const Outcome o = Run({"info", Sample("cbr128_44k_js.mp3")}, asUser);
+    const Outcome o = Run({"info", sample}, asUser);
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(o.err, "trimmox-cli: cannot use " + base + " for its locks: " + p.what +
@@ -605,7 +618,7 @@ TEST_F(CliTest, WhatIsPlantedInTmpInsteadOfOurDirectoryIsNeverUsed) {
   for (const bool made : {false, true}) {
     SCOPED_TRACE(made ? "made" : "repaired");
     if (made) fs::remove_all(base);
-    const Outcome o = Run({"info", Sample("cbr128_44k_js.mp3")}, asUser);
+    const Outcome o = Run({"info", sample}, asUser);
     EXPECT_EQ(o.status, 0) << o.err;
     struct stat status {};
     ASSERT_EQ(lstat(base.c_str(), &status), 0);

@@ -123,9 +123,9 @@ TEST(ResourceScript, OneVersionEverywhere) {
 // Compiles the script with the Windows resource compiler and writes the compiled resources
 // back as a script: the stored words show what the dialog manager will create.
 TEST(ResourceScript, CompilesToTheTemplates) {
-#ifndef TRIMMOX_WINDRES
-  GTEST_SKIP() << "no Windows resource compiler (binutils-mingw-w64 with its gcc)";
-#else
+  if (std::string(TRIMMOX_WINDRES).empty()) {
+    GTEST_SKIP() << "no Windows resource compiler (binutils-mingw-w64 with its gcc)";
+  }
   TempDir dir;
   const std::string compiled = dir.File("trimmox.res");
   const std::string back = dir.File("back.rc");
@@ -145,7 +145,6 @@ TEST(ResourceScript, CompilesToTheTemplates) {
   // The icon group holds the two 16-colour images, 32 and 16 pixels.
   EXPECT_NE(script.find(R"("\040\040\020\000", 1, 4,)"), std::string::npos);
   EXPECT_NE(script.find(R"("\020\020\020\000", 1, 4,)"), std::string::npos);
-#endif
 }
 
 }  // namespace
