@@ -98,7 +98,7 @@ inline constexpr std::array<ControlTemplate, 41> kMainControls{{
 // The About box's controls in template order.
 inline constexpr std::array<ControlTemplate, 4> kAboutControls{{
   {IDC_OK,         Button, "OK",                        46, 61,  50, 14, kDefaultButton},  // 1
-  {kNone,          Static, "Trimmox Version 0.12",      15, 11, 118,  8, kLabel},          // 2
+  {kNone,          Static, "Trimmox Version " TRIMMOX_RELEASE, 15, 11, 118, 8, kLabel},    // 2
   {kNone,          Static, "Frames cut byte for byte.", 14, 48, 115,  8, kLabel},          // 3 credits
   {IDC_ABOUT_ICON, Static, "",                          24, 24,  20, 20, kIcon, IDI_APP},  // 4
 }};

@@ -1,9 +1,12 @@
-// Writes the program's Windows resource script from its dialog templates and version: the two
-// dialogs, the icon, the version resource and the manifest that asks for the common controls of
-// version 6. The script names res/trimmox.ico and res/trimmox.manifest: the resource compiler
-// finds them through its include path, the project's folder, as it finds the headers.
+// Writes the Windows programs' resource scripts from the dialog templates and the version, and the
+// manifest they share (the common controls of version 6, no elevation):
+//   trimmox.rc       Trimmox.exe: the two dialogs, the icon, the version resource, the manifest
+//   trimmox-cli.rc   trimmox-cli.exe: the version resource and the manifest
+//   trimmox.manifest
+// The scripts name res/trimmox.ico and res/trimmox.manifest: the resource compiler finds them
+// through its include path (the project's folder and the build's), as it finds the headers.
 //
-// Usage: make_rc OUTPUT.rc
+// Usage: make_rc FOLDER
 
 #include <cstdint>
 #include <cstdio>
@@ -64,7 +67,7 @@ void WriteDialog(std::ostream& out, const DialogTemplate& dialog) {
   out << "END\n\n";
 }
 
-void WriteVersion(std::ostream& out) {
+void WriteVersion(std::ostream& out, const char* description) {
   const std::string dotted = Quoted(VersionText('.').c_str());
   const std::string name = Quoted(kProductName);
   out << "1 VERSIONINFO\n"
@@ -80,7 +83,7 @@ void WriteVersion(std::ostream& out) {
       << "  BEGIN\n"
       << "    BLOCK \"040904E4\"\n"  // US English, the Western ANSI code page 1252
       << "    BEGIN\n"
-      << "      VALUE \"FileDescription\", " << name << "\n"
+      << "      VALUE \"FileDescription\", " << Quoted(description) << "\n"
       << "      VALUE \"FileVersion\", " << dotted << "\n"
       << "      VALUE \"ProductName\", " << name << "\n"
       << "      VALUE \"ProductVersion\", " << dotted << "\n"
@@ -93,29 +96,66 @@ void WriteVersion(std::ostream& out) {
       << "END\n";
 }
 
-void WriteScript(std::ostream& out) {
+void WriteScriptStart(std::ostream& out) {
   out << "// Written by make_rc from the program's dialog templates and version.\n\n"
       << "LANGUAGE 9, 1\n\n"  // US English
-      << "1 24 \"res/trimmox.manifest\"\n\n"
-      << IDI_APP << " ICON \"res/trimmox.ico\"\n\n";
+      << "1 24 \"res/trimmox.manifest\"\n\n";
+}
+
+void WriteWindowScript(std::ostream& out) {
+  WriteScriptStart(out);
+  out << IDI_APP << " ICON \"res/trimmox.ico\"\n\n";
   WriteDialog(out, kMainDialog);
   WriteDialog(out, kAboutDialog);
-  WriteVersion(out);
+  WriteVersion(out, kProductName);
+}
+
+void WriteCommandLineScript(std::ostream& out) {
+  WriteScriptStart(out);
+  WriteVersion(out, kCommandLineDescription);
+}
+
+void WriteManifest(std::ostream& out) {
+  out << R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<assembly xmlns="urn:schemas-microsoft-com:asm.v1" manifestVersion="1.0">
+  <assemblyIdentity type="win32" name=")" << kProductName << R"(" version=")" << VersionText('.')
+      << R"(" processorArchitecture="*"/>
+  <description>)" << kProductName << R"(</description>
+  <dependency>
+    <dependentAssembly>
+      <assemblyIdentity type="win32" name="Microsoft.Windows.Common-Controls" version="6.0.0.0"
+                        processorArchitecture="*" publicKeyToken="6595b64144ccf1df" language="*"/>
+    </dependentAssembly>
+  </dependency>
+  <trustInfo xmlns="urn:schemas-microsoft-com:asm.v3">
+    <security>
+      <requestedPrivileges>
+        <requestedExecutionLevel level="asInvoker" uiAccess="false"/>
+      </requestedPrivileges>
+    </security>
+  </trustInfo>
+</assembly>
+)";
+}
+
+bool WriteFile(const std::string& path, void (*write)(std::ostream&)) {
+  std::ofstream out(path, std::ios::binary);
+  write(out);
+  out.close();
+  if (!out) std::fprintf(stderr, "make_rc: can't write %s\n", path.c_str());
+  return static_cast<bool>(out);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: make_rc OUTPUT.rc\n");
+    std::fprintf(stderr, "usage: make_rc FOLDER\n");
     return 2;
   }
-  std::ofstream out(argv[1], std::ios::binary);
-  WriteScript(out);
-  out.close();
-  if (!out) {
-    std::fprintf(stderr, "make_rc: can't write %s\n", argv[1]);
-    return 1;
-  }
-  return 0;
+  const std::string folder = argv[1];
+  const bool written = WriteFile(folder + "/trimmox.rc", WriteWindowScript) &&
+                       WriteFile(folder + "/trimmox-cli.rc", WriteCommandLineScript) &&
+                       WriteFile(folder + "/trimmox.manifest", WriteManifest);
+  return written ? 0 : 1;
 }

@@ -9,6 +9,7 @@ if(NOT result EQUAL 0)
 endif()
 set(expected
   share/applications/trimmox.desktop
+  share/metainfo/org.trimmox.Trimmox.metainfo.xml
   share/icons/hicolor/scalable/apps/trimmox.svg
   share/icons/hicolor/16x16/apps/trimmox.png
   share/icons/hicolor/32x32/apps/trimmox.png

@@ -75,9 +75,9 @@ void ExpectDialogHoldsTemplate(const std::vector<ScriptDialog>& dialogs,
   }
 }
 
-// The version resource, the icon and the manifest, in the form both scripts write them (the
-// compiler writes a space after each comma of a list of numbers, make_rc none).
-void ExpectResourcesBesideTheDialogs(const std::string& script) {
+// The version resource and the manifest, in the form both scripts write them (the compiler
+// writes a space after each comma of a list of numbers, make_rc none).
+void ExpectVersionAndManifest(const std::string& script, const char* description) {
   std::string compact = script;
   for (size_t at; (at = compact.find(", ")) != std::string::npos;) compact.erase(at + 1, 1);
   const auto contains = [&](const std::string& text) {
@@ -91,10 +91,17 @@ void ExpectResourcesBesideTheDialogs(const std::string& script) {
   EXPECT_TRUE(contains("VALUE \"FileVersion\"," + dotted + "\n"));
   EXPECT_TRUE(contains("VALUE \"ProductVersion\"," + dotted + "\n"));
   EXPECT_TRUE(contains("VALUE \"ProductName\"," + name + "\n"));
-  EXPECT_TRUE(contains("VALUE \"FileDescription\"," + name + "\n"));
+  EXPECT_TRUE(contains("VALUE \"FileDescription\",\"" + std::string(description) + "\"\n"));
   EXPECT_TRUE(contains("\n1 24 ")) << "no manifest";
+}
+
+// The window program's resources beside its dialogs: the version, the manifest and the icon.
+void ExpectResourcesBesideTheDialogs(const std::string& script) {
+  ExpectVersionAndManifest(script, kProductName);
   const std::string icon = std::string("\n").append(std::to_string(IDI_APP));
-  EXPECT_TRUE(contains(icon + " ICON ") || contains(icon + " 14 ")) << "no icon " << IDI_APP;
+  EXPECT_TRUE(script.find(icon + " ICON ") != std::string::npos ||
+              script.find(icon + " 14 ") != std::string::npos)
+      << "no icon " << IDI_APP;
 }
 
 TEST(ResourceScript, HoldsBothTemplatesControlByControl) {
@@ -111,10 +118,17 @@ TEST(ResourceScript, NamesTheIconTheManifestAndTheVersion) {
   EXPECT_NE(script.find("1 24 \"res/trimmox.manifest\""), std::string::npos);
 }
 
+// The command-line program carries the version and the manifest, and no dialog.
+TEST(ResourceScript, TheCommandLineHasTheVersionAndTheManifest) {
+  const std::string script = ReadText(TRIMMOX_CLI_RC_FILE);
+  ExpectVersionAndManifest(script, kCommandLineDescription);
+  EXPECT_TRUE(ReadScriptDialogs(script).empty());
+}
+
 // The version data, the build's project version and the manifest's own version agree.
 TEST(ResourceScript, OneVersionEverywhere) {
   EXPECT_EQ(VersionText('.'), TRIMMOX_PROJECT_VERSION);
-  const std::string manifest = ReadText(TRIMMOX_SOURCE_DIR "/res/trimmox.manifest");
+  const std::string manifest = ReadText(TRIMMOX_MANIFEST_FILE);
   EXPECT_NE(manifest.find("name=\"" + std::string(kProductName) + "\" version=\"" +
                           VersionText('.') + "\""),
             std::string::npos);
@@ -130,7 +144,8 @@ TEST(ResourceScript, CompilesToTheTemplates) {
   const std::string compiled = dir.File("trimmox.res");
   const std::string back = dir.File("back.rc");
   const std::string windres = std::string("\"") + TRIMMOX_WINDRES + "\"";
-  const std::string compile = windres + " -I \"" TRIMMOX_SOURCE_DIR "\" -i \"" TRIMMOX_RC_FILE
+  const std::string compile = windres + " -I \"" TRIMMOX_SOURCE_DIR "\" -I \"" TRIMMOX_BINARY_DIR
+                              "\" -i \"" TRIMMOX_RC_FILE
                               "\" -O res -o \"" + compiled + "\"";
   ASSERT_EQ(std::system(compile.c_str()), 0) << compile;
   const std::string decompile = windres + " -i \"" + compiled + "\" -O rc -o \"" + back + "\"";
