@@ -30,6 +30,12 @@
 // each, with no system call; a contended wait sleeps on the word as a futex. The futex calls are
 // the shared ones (not the _PRIVATE ones): the kernel finds the word by file and offset, so
 // waiters in other processes and behind other mappings of the same file meet on it.
+//
+// Another process of the same user can write to the file or cut it short at any time. Create and
+// Open read and write it with system calls only, never through the mapping, so that a damaged
+// file makes them fail instead of ending the process. What nothing can guard against is the file
+// cut to nothing while a handle has it mapped: the next access to the word then ends the process
+// (SIGBUS), as it would for any mapped file.
 
 struct SharedMutex {
   uint32_t magic;  // kMagic once a Create has initialised the file
@@ -173,17 +179,26 @@ SharedMutex* Map(int fd) {
   return memory == MAP_FAILED ? nullptr : static_cast<SharedMutex*>(memory);
 }
 
+// Undoes a Create or Open that failed part way, errno left as the failing call set it.
+void Discard(int fd, SharedMutex* shared) {
+  const int error = errno;
+  if (shared != nullptr) ::munmap(shared, sizeof(SharedMutex));
+  ::close(fd);
+  errno = error;
+}
+
 NamedMutexHandle NewHandle(int fd, SharedMutex* shared) {
   auto* handle = new (std::nothrow) NamedMutex{fd, shared, {}, 0};
   if (handle == nullptr) {
-    ::munmap(shared, sizeof(SharedMutex));
-    ::close(fd);
+    errno = ENOMEM;
+    Discard(fd, shared);
   }
   return handle;
 }
 
-// Written by Create after the word; an Open of a file without it (one no Create of this layout
-// made, as by an older program under the same name) fails instead of sharing a word it misreads.
+// Written by Create with the word; an Open of a file without it (one no Create of this layout
+// made, as by an older program under the same name, or one someone else emptied or rewrote)
+// fails instead of sharing a word it misreads.
 constexpr uint32_t kMagic = 0x544D5831;
 constexpr uint32_t kWaiters = 1u << 31;
 // Owned by no one since its owner closed its handle; the next waiter takes it over.
@@ -202,10 +217,36 @@ static_assert(alignof(SharedMutex) >= std::atomic_ref<uint32_t>::required_alignm
 
 std::atomic_ref<uint32_t> Word(SharedMutex* shared) { return std::atomic_ref<uint32_t>(shared->word); }
 
-bool Initialise(SharedMutex* shared) {
-  Word(shared).store(0, std::memory_order_relaxed);
-  std::atomic_ref<uint32_t>(shared->magic).store(kMagic, std::memory_order_release);
-  return true;
+// The file system must really have the room: a store through the mapping into a hole that it
+// cannot fill (a full tmpfs) ends the process with SIGBUS instead of failing. errno is ENOSPC
+// when there is none.
+bool ReserveRoom(int fd) {
+  int error = 0;
+  do {
+    error = ::posix_fallocate(fd, 0, sizeof(SharedMutex));
+  } while (error == EINTR);
+  if (error == 0) return true;
+  errno = error;
+  return false;
+}
+
+// The whole record, so nothing that a previous owner of the name left behind stays. Written under
+// the write lock, where no handle can look; the read lock taken afterwards orders the write
+// before any Open's read.
+bool Initialise(int fd) {
+  const SharedMutex fresh{kMagic, 0};
+  const ssize_t written = ::pwrite(fd, &fresh, sizeof fresh, 0);
+  if (written == static_cast<ssize_t>(sizeof fresh)) return true;
+  if (written >= 0) errno = EIO;
+  return false;
+}
+
+// Read with a system call: a file cut short meanwhile gives a short read, where a load through
+// the mapping would end the process.
+bool IsInitialised(int fd) {
+  SharedMutex record{};
+  return ::pread(fd, &record, sizeof record, 0) == static_cast<ssize_t>(sizeof record) &&
+         record.magic == kMagic;
 }
 
 thread_local uint32_t t_threadId = 0;
@@ -443,24 +484,21 @@ NamedMutexCreate CreateNamedMutex(const char* name, NamedMutexHandle& handle) {
   const int fd = ::open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return NamedMutexCreate::Failed;
   if (!MakePrivateFile(fd)) {
-    ::close(fd);
+    Discard(fd, nullptr);
     return NamedMutexCreate::Failed;
   }
   // The write lock is only free when no handle exists anywhere; holding it, we are alone with the
   // file and may initialise it, and an Open meanwhile waits for our read lock.
   if (!FileLock(fd, F_OFD_SETLK, F_WRLCK)) {
     const bool busy = errno == EAGAIN || errno == EACCES;
-    ::close(fd);
+    Discard(fd, nullptr);
     return busy ? NamedMutexCreate::AlreadyExists : NamedMutexCreate::Failed;
   }
   SharedMutex* shared = nullptr;
-  // Truncating first zeroes whatever a previous owner of the name left behind.
-  const bool ready = ::ftruncate(fd, 0) == 0 && ::ftruncate(fd, sizeof(SharedMutex)) == 0 &&
-                     (shared = Map(fd)) != nullptr && Initialise(shared) &&
+  const bool ready = ReserveRoom(fd) && Initialise(fd) && (shared = Map(fd)) != nullptr &&
                      FileLock(fd, F_OFD_SETLK, F_RDLCK);  // converts without a gap
   if (!ready) {
-    if (shared != nullptr) ::munmap(shared, sizeof(SharedMutex));
-    ::close(fd);
+    Discard(fd, shared);
     return NamedMutexCreate::Failed;
   }
   handle = NewHandle(fd, shared);
@@ -478,18 +516,10 @@ bool OpenNamedMutex(const char* name, NamedMutexHandle& handle) {
   bool ok = IsRegularFile(fd) && OtherHandleExists(fd, exists) && exists &&
             FileLock(fd, F_OFD_SETLKW, F_RDLCK);  // waits only while a creator initialises
   // The handles seen before may have closed while we waited; we must not be the only one.
-  ok = ok && OtherHandleExists(fd, exists) && exists;
-  struct stat status;
-  ok = ok && ::fstat(fd, &status) == 0 &&
-       status.st_size >= static_cast<off_t>(sizeof(SharedMutex));
+  ok = ok && OtherHandleExists(fd, exists) && exists && IsInitialised(fd);
   SharedMutex* shared = ok ? Map(fd) : nullptr;
-  if (shared != nullptr &&
-      std::atomic_ref<uint32_t>(shared->magic).load(std::memory_order_acquire) != kMagic) {
-    ::munmap(shared, sizeof(SharedMutex));
-    shared = nullptr;
-  }
   if (shared == nullptr) {
-    ::close(fd);
+    Discard(fd, nullptr);
     return false;
   }
   handle = NewHandle(fd, shared);
