@@ -78,8 +78,16 @@ bool AttachFile(File& file, intptr_t handle, bool writing) {
   return true;
 }
 
+bool AttachStandardOutput(File& file, intptr_t duplicate) {
+  if (!AttachFile(file, duplicate, true)) return false;
+  file.inPlace = true;
+  return true;
+}
+
 void ReserveFileSpace(File& file, uint64_t size) {
-  if (file.writing && size > file.reservedSize && ReserveSystemFileSpace(file.handle, size)) {
+  // Room is set aside from the start of a file, where the standard output may not stand.
+  if (file.writing && !file.inPlace && size > file.reservedSize &&
+      ReserveSystemFileSpace(file.handle, size)) {
     file.reservedSize = size;
   }
 }

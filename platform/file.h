@@ -23,6 +23,7 @@ struct File {
   uint32_t bufferPos = 0;    // reading: logical position - bufferStart
   uint64_t bufferStart = 0;  // file position of buffer[0]
   uint64_t reservedSize = 0; // writing: the space set aside by ReserveFileSpace
+  bool inPlace = false;      // the standard output: written where it stands, never emptied
 };
 
 // Neither open ever waits. A regular file stays locked until it is closed, for every process, and
@@ -33,8 +34,16 @@ bool OpenFileForReading(File& file, const char* path);
 // Opens a file for writing, creating it when it does not exist. Nothing is truncated yet, so that
 // the caller can compare identities before anything is lost, and a file that another open holds
 // is left as it was. A FIFO opens only when a reader has it open already.
+// kStandardOutputPath opens the process's standard output instead.
 bool OpenFileForWriting(File& file, const char* path);
-// Empties a file opened for writing. A device such as /dev/full has nothing to truncate.
+// The path under which OpenFileForWriting gives the process's standard output as the program was
+// given it: never opened again by name, so a file that the shell appends to is appended to, a
+// pipe or a socket is written as it is, and nothing there is emptied, locked or set aside. On
+// Linux it is the system's own name for it; Windows has none, so there it is a name that no file
+// can have.
+extern const char kStandardOutputPath[];
+// Empties a file opened for writing. A device such as /dev/full has nothing to truncate, and the
+// standard output is written where it stands.
 bool TruncateFile(File& file);
 // Asks the file system to set aside room for a file opened for writing to grow to size bytes, so
 // that it places them at once instead of write by write; what the file holds does not change. A

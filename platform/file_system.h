@@ -8,6 +8,8 @@
 
 // Gives an opened handle its buffer; on failure the handle is closed and false returned.
 bool AttachFile(File& file, intptr_t handle, bool writing);
+// The same for a duplicate of the standard output's handle, which is then written in place.
+bool AttachStandardOutput(File& file, intptr_t duplicate);
 
 // One read of up to count bytes at a position, without moving the logical position: false on an
 // error; got is 0 at or past the end of the file.

@@ -1,6 +1,7 @@
 #include "platform/file.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -95,11 +96,21 @@ bool GiveBackSystemFileSpace(intptr_t handle, uint64_t reserved) {
 
 bool OpenFileForReading(File& file, const char* path) { return Open(file, path, O_RDONLY, false); }
 
+const char kStandardOutputPath[] = "/dev/stdout";
+
 bool OpenFileForWriting(File& file, const char* path) {
+  if (std::strcmp(path, kStandardOutputPath) == 0) {
+    // A duplicate, so that the close leaves the process its standard output. Opening the name
+    // again would start a new file description: at the file's start, without O_APPEND, and
+    // refused for a socket.
+    const int duplicate = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+    return duplicate >= 0 && AttachStandardOutput(file, duplicate);
+  }
   return Open(file, path, O_WRONLY | O_CREAT, true);
 }
 
 bool TruncateFile(File& file) {
+  if (file.inPlace) return true;
   struct stat status {};
   if (::fstat(Descriptor(file), &status) != 0) return false;
   // A device has nothing to truncate, and an empty file is left alone: truncating a file makes

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstring>
+
 #include "platform/file_system.h"
 
 // Readers share a file with readers only: while the input of a cut is held open for reading, an
@@ -68,7 +70,19 @@ bool OpenFileForReading(File& file, const char* path) {
   return Attach(file, handle, false);
 }
 
+// '<' and '>' are in no Windows file name.
+const char kStandardOutputPath[] = "<stdout>";
+
 bool OpenFileForWriting(File& file, const char* path) {
+  if (std::strcmp(path, kStandardOutputPath) == 0) {
+    // A duplicate, so that the close leaves the process its standard output.
+    const HANDLE standard = GetStdHandle(STD_OUTPUT_HANDLE);
+    HANDLE duplicate = nullptr;
+    return standard != nullptr && standard != INVALID_HANDLE_VALUE &&
+           DuplicateHandle(GetCurrentProcess(), standard, GetCurrentProcess(), &duplicate, 0,
+                           FALSE, DUPLICATE_SAME_ACCESS) &&
+           AttachStandardOutput(file, reinterpret_cast<intptr_t>(duplicate));
+  }
   // OPEN_ALWAYS rather than CREATE_ALWAYS: nothing is emptied before TruncateFile. The size and
   // the identity of the open file are asked for with the attributes right.
   const HANDLE handle = CreateFileA(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, nullptr,
@@ -77,7 +91,8 @@ bool OpenFileForWriting(File& file, const char* path) {
 }
 
 bool TruncateFile(File& file) {
-  if (!IsDiskFile(Handle(file))) return true;  // a device has nothing to truncate
+  // A device has nothing to truncate, and the standard output is written where it stands.
+  if (file.inPlace || !IsDiskFile(Handle(file))) return true;
   uint64_t size = 0;
   if (!GetFileSize(file, size)) return false;
   if (size == 0) return true;
