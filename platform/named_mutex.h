@@ -12,13 +12,16 @@ enum class NamedMutexCreate { Created, AlreadyExists, Failed };
 enum class NamedMutexWait { Acquired, TimedOut, Failed };
 
 // Creates the mutex of that name, not owned by anyone. AlreadyExists when some process (this one
-// included) holds a handle on a mutex of that name; no handle is returned then.
+// included) holds a handle on a mutex of that name; no handle is returned then. On Linux a
+// Failed leaves errno as the system set it: ENOSPC when the lock file finds no room.
 NamedMutexCreate CreateNamedMutex(const char* name, NamedMutexHandle& handle);
 // Opens the existing mutex of that name; false when no process holds one.
 bool OpenNamedMutex(const char* name, NamedMutexHandle& handle);
 // Waits up to timeoutMs for ownership. A mutex whose owner ended while owning it, or closed the
-// handle it owned it through, is taken over. Ownership is recursive: the owner waiting again
-// through the same handle succeeds at once, and each such wait needs a release of its own.
+// handle it owned it through, is taken over; on Linux also one whose owner's process holds no
+// handle on it, as when another program wrote into the lock file. Ownership is recursive: the
+// owner waiting again through the same handle succeeds at once, and each such wait needs a
+// release of its own.
 NamedMutexWait WaitNamedMutex(NamedMutexHandle handle, uint32_t timeoutMs);
 // Undoes one wait. False when the calling thread does not own the mutex through this handle.
 bool ReleaseNamedMutex(NamedMutexHandle handle);

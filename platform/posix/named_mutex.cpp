@@ -16,6 +16,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 // A name is a small file in a private directory of the user. The file holds the lock word, and
@@ -33,8 +34,9 @@
 //
 // Another process of the same user can write to the file or cut it short at any time. Create and
 // Open read and write it with system calls only, never through the mapping, so that a damaged
-// file makes them fail instead of ending the process. What nothing can guard against is the file
-// cut to nothing while a handle has it mapped: the next access to the word then ends the process
+// file makes them fail instead of ending the process; a word with junk in it names an owner that
+// cannot be one, and a wait takes it over. What nothing can guard against is the file cut to
+// nothing while a handle has it mapped: the next access to the word then ends the process
 // (SIGBUS), as it would for any mapped file.
 
 struct SharedMutex {
@@ -306,6 +308,35 @@ bool ThreadEnded(uint32_t id) {
   return end[2] == 'Z' || end[2] == 'X';
 }
 
+// Whether the process of that thread has the lock file open, as an owner's always has: the handle
+// it owns the word through keeps its descriptor until the word is given up. One that has not is
+// no owner: someone else wrote its id into the file, or another of its threads closed its handle
+// and no other is left. Nor is another user's process (kill says EPERM), since every process that
+// shares our private directory is this user's. Where the descriptors cannot be read (no /proc, a
+// process that may not be looked into), it counts as holding the file.
+bool ProcessHoldsFile(uint32_t id, int fd) {
+  if (::kill(static_cast<pid_t>(id), 0) != 0 && errno == EPERM) return false;
+  struct stat file;
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/%u/fd", id);
+  DIR* directory = ::fstat(fd, &file) == 0 ? ::opendir(path) : nullptr;
+  if (directory == nullptr) return true;
+  bool holds = false;
+  while (!holds) {
+    const dirent* entry = ::readdir(directory);
+    if (entry == nullptr) break;
+    // The attributes the kernel has at hand: a descriptor on a file system that does not answer
+    // must not hold up the wait.
+    struct statx status;
+    holds = ::statx(::dirfd(directory), entry->d_name, AT_STATX_DONT_SYNC, STATX_INO,
+                    &status) == 0 &&
+            status.stx_ino == file.st_ino &&
+            makedev(status.stx_dev_major, status.stx_dev_minor) == file.st_dev;
+  }
+  ::closedir(directory);
+  return holds;
+}
+
 bool Deadline(uint32_t timeoutMs, timespec& deadline) {
   if (::clock_gettime(CLOCK_MONOTONIC, &deadline) != 0) return false;
   deadline.tv_sec += static_cast<time_t>(timeoutMs / 1000);
@@ -328,8 +359,10 @@ bool NextSlice(const timespec& deadline, long& ns) {
 }
 
 // The contended wait, after the word was found holding `value`.
-NamedMutexWait WaitContended(SharedMutex* shared, uint32_t id, uint32_t value, uint32_t timeoutMs) {
+NamedMutexWait WaitContended(const NamedMutex& handle, uint32_t id, uint32_t value,
+                             uint32_t timeoutMs) {
   if ((value & kIdMask) == id) return NamedMutexWait::Failed;  // waiting for itself
+  SharedMutex* shared = handle.shared;
   timespec deadline{};
   if (timeoutMs > 0 && !Deadline(timeoutMs, deadline)) return NamedMutexWait::Failed;
   std::atomic_ref<uint32_t> word = Word(shared);
@@ -337,7 +370,8 @@ NamedMutexWait WaitContended(SharedMutex* shared, uint32_t id, uint32_t value, u
     CpuRelax();
     value = word.load(std::memory_order_relaxed);
   }
-  bool lookAtOwner = true;  // at the start, and after every slice that ran out
+  bool lookAtOwner = true;   // at the start, and after every slice that ran out
+  bool sliceRanOut = false;  // then its process's descriptors are looked at too, which costs more
   for (;;) {
     if (value == 0) {
       // Taken from here with the waiters bit, since other sleepers may lie behind us: our
@@ -348,8 +382,9 @@ NamedMutexWait WaitContended(SharedMutex* shared, uint32_t id, uint32_t value, u
       }
       continue;
     }
-    if (value & kAbandoned) {
-      // As from a free word, the waiters bit kept for those still asleep.
+    if ((value & kAbandoned) || (value & kIdMask) == 0) {
+      // As from a free word, the waiters bit kept for those still asleep. No waiter of ours sets
+      // the bit on a word without an owner, so someone else wrote it, and no one would free it.
       if (word.compare_exchange_weak(value, id | (value & kWaiters), std::memory_order_acquire,
                                      std::memory_order_relaxed)) {
         return NamedMutexWait::Acquired;
@@ -360,15 +395,17 @@ NamedMutexWait WaitContended(SharedMutex* shared, uint32_t id, uint32_t value, u
     if (owner == id) return NamedMutexWait::Failed;  // waiting for itself through another handle
     if (lookAtOwner) {
       lookAtOwner = false;
-      // An owner that ended while owning is taken over as it left the mutex. That is enough:
-      // what the mutex guards are single words, consistent at every moment, so nothing needs
-      // repair. The compare-exchange from the dead owner's value makes one waiter the owner and
-      // keeps the waiters bit for those still asleep. Thread ids are reused: a new thread that
-      // got the dead owner's id keeps the mutex looking owned until it ends too (and is itself
-      // told Failed, as if it waited for itself); and should the id come back and take the mutex
-      // between the look above and the exchange, it would lose it, which needs the kernel to go
-      // through every free id in those few microseconds.
-      if (ThreadEnded(owner)) {
+      // An owner that ended while owning is taken over as it left the mutex, and so is one whose
+      // process does not hold the file. That is enough: what the mutex guards are single words,
+      // consistent at every moment, so nothing needs repair. The compare-exchange from the dead
+      // owner's value makes one waiter the owner and keeps the waiters bit for those still
+      // asleep. Thread ids are reused: a new thread that got the dead owner's id keeps the mutex
+      // looking owned until a slice has run out and its process is found without the file, or
+      // until it ends too where its process holds the file (and is itself told Failed, as if it
+      // waited for itself); and should the id come back and take the mutex between the look
+      // above and the exchange, it would lose it, which needs the kernel to go through every
+      // free id in those few microseconds.
+      if (ThreadEnded(owner) || (sliceRanOut && !ProcessHoldsFile(owner, handle.fd))) {
         if (word.compare_exchange_strong(value, id | (value & kWaiters), std::memory_order_acquire,
                                          std::memory_order_relaxed)) {
           return NamedMutexWait::Acquired;
@@ -387,7 +424,7 @@ NamedMutexWait WaitContended(SharedMutex* shared, uint32_t id, uint32_t value, u
     long slice = 0;
     if (!NextSlice(deadline, slice)) return NamedMutexWait::Failed;
     if (slice == 0) return NamedMutexWait::TimedOut;
-    if (!FutexWait(&shared->word, value, slice)) lookAtOwner = true;
+    if (!FutexWait(&shared->word, value, slice)) lookAtOwner = sliceRanOut = true;
     value = word.load(std::memory_order_relaxed);
   }
 }
@@ -537,7 +574,7 @@ NamedMutexWait WaitNamedMutex(NamedMutexHandle handle, uint32_t timeoutMs) {
   uint32_t value = 0;
   if (!Word(handle->shared).compare_exchange_strong(value, id, std::memory_order_acquire,
                                                     std::memory_order_relaxed)) [[unlikely]] {
-    const NamedMutexWait result = WaitContended(handle->shared, id, value, timeoutMs);
+    const NamedMutexWait result = WaitContended(*handle, id, value, timeoutMs);
     if (result != NamedMutexWait::Acquired) return result;
   }
   handle->owner.store(id, std::memory_order_relaxed);
@@ -571,7 +608,7 @@ void CloseNamedMutex(NamedMutexHandle handle) {
   if (handle == nullptr) return;
   // Closing is no release: the owner gives up every level at once, and the mutex counts as
   // abandoned, which the next waiter takes over. Owned through a handle another thread closes,
-  // it stays its owner's until that thread ends.
+  // it stays its owner's until that thread ends, or until its process holds no handle of the name.
   const uint32_t owner = handle->owner.load(std::memory_order_relaxed);
   if (owner != 0 && owner == ThreadId()) {
     std::atomic_ref<uint32_t> word = Word(handle->shared);

@@ -203,6 +203,21 @@ TEST_F(NamedLockTest, OwnerKilledWhileOwningIsTakenOver) {
   }
 }
 
+// An owner in another process holds the lock file, so no number of slices run out makes a waiter
+// take the mutex from it.
+TEST_F(NamedLockTest, OwnerInAnotherProcessKeepsTheMutexWhileItLives) {
+  NamedLock lock{};
+  ASSERT_TRUE(lock.Create("held"));
+  HelperProcess owner(NAMED_LOCK_HELPER, directory.temp.path());
+  ASSERT_EQ(owner.Ask("open held"), "ok");
+  ASSERT_EQ(owner.Ask("acquire 0"), "ok");
+  EXPECT_FALSE(lock.Acquire(200));  // twenty slices
+  EXPECT_EQ(owner.Ask("release"), "ok");
+  EXPECT_TRUE(lock.Acquire(0));
+  EXPECT_TRUE(lock.Release());
+  lock.Close();
+}
+
 TEST_F(NamedLockTest, OpenNeedsAHandleHeldSomewhere) {
   enum class Before { NeverCreated, CreatedAndClosed, StillHeld };
   const struct {

@@ -75,7 +75,8 @@ TEST_F(NamedMutexDamageTest, FileDamagedWhileHandlesAreOpenIsRefusedWithoutEndin
          ASSERT_EQ(truncate(path.c_str(), 64), 0);
        },
        NamedMutexCreate::AlreadyExists, true},
-      {"rewritten by a shell", [](const std::string& path) { std::ofstream(path) << "a line of text\n"; },
+      {"rewritten by a shell",
+       [](const std::string& path) { std::ofstream(path) << "a line of text\n"; },
        NamedMutexCreate::AlreadyExists, true},
       {"replaced by a new file",
        [](const std::string& path) {
@@ -128,6 +129,51 @@ TEST_F(NamedMutexDamageTest, FileDamagedWhileHandlesAreOpenIsRefusedWithoutEndin
   }
 }
 
+// The word follows the four bytes of the file's mark.
+void WriteWord(const std::string& path, uint32_t word) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(pwrite(fd, &word, sizeof word, 4), static_cast<ssize_t>(sizeof word));
+  close(fd);
+}
+
+// The word overwritten with an owner that cannot be one: no process of its id holds the file, so
+// nothing would ever give the mutex up. A wait takes it over, as from an owner that ended.
+TEST_F(NamedMutexDamageTest, WordNamingAnOwnerThatCannotBeOneIsTakenOver) {
+  // Alive until killed, without a descriptor of the lock file.
+  const pid_t stranger = fork();
+  if (stranger == 0) {
+    close_range(3, ~0u, 0);
+    pause();
+    _exit(0);
+  }
+  ASSERT_GT(stranger, 0);
+  const struct {
+    const char* what;
+    uint32_t word;
+  } cases[] = {
+      {"the waiters bit and no owner", 1u << 31},
+      {"a live process without the file", static_cast<uint32_t>(stranger)},
+      // Another user's, where kill says EPERM, unless this is root.
+      {"the first process", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = std::string("junk-") + std::to_string(&c - cases);
+    NamedMutexHandle created = nullptr;
+    ASSERT_EQ(CreateNamedMutex(name.c_str(), created), NamedMutexCreate::Created);
+    NamedMutexHandle opened = nullptr;
+    ASSERT_TRUE(OpenNamedMutex(name.c_str(), opened));
+    WriteWord(LockFile(name.c_str()), c.word);
+    EXPECT_EQ(WaitOnAnotherThread(opened, 5000), NamedMutexWait::Acquired);
+    ExpectTurns(created, opened);
+    CloseNamedMutex(opened);
+    CloseNamedMutex(created);
+  }
+  kill(stranger, SIGKILL);
+  waitpid(stranger, nullptr, 0);
+}
+
 // How a child process ended, for a failure message.
 std::string DescribeEnd(int status) {
   if (WIFSIGNALED(status)) return std::string("killed by ") + strsignal(WTERMSIG(status));
@@ -148,6 +194,24 @@ bool Fill(const std::string& place) {
   return full;
 }
 
+bool WriteText(const char* path, const std::string& text) {
+  const int fd = open(path, O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  close(fd);
+  return written;
+}
+
+// For root a mount namespace of its own; for anyone else one inside a user namespace that maps the
+// user to itself, where the system allows that. Only for a process with one thread.
+bool UnshareMounts() {
+  if (unshare(CLONE_NEWNS) == 0) return true;
+  const std::string user = std::to_string(geteuid()) + " " + std::to_string(geteuid()) + " 1";
+  const std::string group = std::to_string(getegid()) + " " + std::to_string(getegid()) + " 1";
+  return unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 && WriteText("/proc/self/setgroups", "deny") &&
+         WriteText("/proc/self/uid_map", user) && WriteText("/proc/self/gid_map", group);
+}
+
 // Runs check in a child process, in a mount namespace of its own where place is a tmpfs of two
 // pages, so that an end by a signal is a failure of the test and not of the test program, and the
 // mount goes with the child. check returns what went wrong, null when nothing did.
@@ -160,7 +224,7 @@ void InSmallFileSystem(const std::string& place, Check check) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     close(report[0]);
-    if (unshare(CLONE_NEWNS) != 0) _exit(kCannotMount);
+    if (!UnshareMounts()) _exit(kCannotMount);
     // Or the mount would reach the namespaces that share ours. A chroot's root is no mount and
     // cannot be made private: a copy that reaches this test's namespace is unmounted below.
     mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
@@ -177,13 +241,16 @@ void InSmallFileSystem(const std::string& place, Check check) {
   close(report[1]);
   std::string failure;
   char buffer[256];
-  for (ssize_t got; (got = read(report[0], buffer, sizeof buffer)) > 0;) failure.append(buffer, got);
+  for (ssize_t got; (got = read(report[0], buffer, sizeof buffer)) > 0;) {
+    failure.append(buffer, got);
+  }
   close(report[0]);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   umount2(place.c_str(), MNT_DETACH);
   if (WIFEXITED(status) && WEXITSTATUS(status) == kCannotMount) {
-    GTEST_SKIP() << "cannot mount a tmpfs in a mount namespace of its own here (needs root)";
+    GTEST_SKIP() << "cannot mount a tmpfs in a mount namespace of its own here (as root, or in a "
+                    "user namespace where the system allows them)";
   }
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
       << DescribeEnd(status) << (failure.empty() ? " before its check was done" : ": " + failure);
@@ -203,7 +270,7 @@ TEST_F(NamedMutexDamageTest, FullFileSystemRefusesANewNameAndKeepsTheRoomOfAnOld
     errno = 0;
     if (CreateNamedMutex("new", handle) != NamedMutexCreate::Failed) return "a new name was made";
     if (errno != ENOSPC) return "the failed Create left errno other than ENOSPC";
-    if (CreateNamedMutex("old", handle) != NamedMutexCreate::Created) return "the old name was lost";
+    if (CreateNamedMutex("old", handle) != NamedMutexCreate::Created) return "old name lost";
     NamedMutexHandle opened = nullptr;
     if (!OpenNamedMutex("old", opened)) return "the old name could not be opened";
     // One thread only: a thread started after the fork of a program with threads is not safe.
