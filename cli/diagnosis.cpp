@@ -2,6 +2,16 @@
 
 #include "cli/file_probes.h"
 #include "jobs/result_texts.h"
+#include "platform/file.h"
+
+namespace {
+
+// The output as the user knows it.
+std::string Named(const std::string& output) {
+  return output == kStandardOutputPath ? "standard output" : output;
+}
+
+}  // namespace
 
 Diagnosis DiagnoseLoad(const std::string& input, const std::string& result) {
   if (result == kCantOpenFile) return {input, WhyNotReadable(input)};
@@ -18,12 +28,12 @@ Diagnosis DiagnoseCut(const std::string& input, const std::string& output,
   if (result == kCantOpenFile) {
     const std::string why = WhyNotReadable(input);
     if (!why.empty()) return {input, why};
-    return {output, WhyNotWritable(input, output)};
+    return {Named(output), WhyNotWritable(input, output)};
   }
   if (result == kInvalidRange) return {input, rangeReason};
   if (result == kCantReadFile) return {input, "it is shorter than when it was loaded"};
-  if (result == kCantWriteFile) return {output, "the disk is full, or writing failed"};
-  return {output, ""};
+  if (result == kCantWriteFile) return {Named(output), "the disk is full, or writing failed"};
+  return {Named(output), ""};
 }
 
 std::string FailureLine(const std::string& result, const Diagnosis& diagnosis) {

@@ -1,7 +1,6 @@
 // trimmox-cli: the jobs of Trimmox from a terminal. It runs the program's one dialog procedure on
 // the console window, as a user runs the window, and adds what a command line owes its users.
 
-#include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
 #include <unistd.h>
@@ -17,9 +16,11 @@
 #include "analysis/bit_reservoir.h"
 #include "analysis/frame_header.h"
 #include "analysis/vbr_header.h"
+#include "cli/command_line.h"
 #include "cli/console_session.h"
 #include "cli/cut_notes.h"
 #include "cli/diagnosis.h"
+#include "cli/file_probes.h"
 #include "cli/interrupts.h"
 #include "cli/output.h"
 #include "jobs/result_texts.h"
@@ -31,31 +32,12 @@
 
 namespace {
 
-constexpr const char* kVersion = "trimmox-cli 0.12";
 constexpr int kExitDone = 0;
 constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
 // Plus the number of the signal that stopped the run, as a shell reports it.
 constexpr int kExitSignalled = 128;
 
-constexpr const char* kFooter = R"(Examples:
-  trimmox-cli info song.mp3
-  trimmox-cli info --json *.mp3          one JSON object per line
-  trimmox-cli frames --reservoir song.mp3
-  trimmox-cli cut song.mp3 part.mp3 --begin 1 --end 1000
-  trimmox-cli cut song.mp3 part.mp3 --begin 1:30 --end 2:00 --time
-
-Exit status: 0 when the job ends with "Done", 1 for any other result (told on stderr), 2 for bad
-usage, 130 when Ctrl-C stopped the job (143 for SIGTERM). With several files, the worst of them.
-See trimmox-cli(1).)";
-
 const AppRecord& record = appRecord;
-
-struct Options {
-  std::vector<std::string> inputs;
-  std::string output, begin, end;
-  bool json = false, byTime = false, reservoir = false, noClobber = false;
-};
 
 // The VBR header of the loaded file; kind None when it has none or it cannot be read.
 VbrHeader LoadedVbrHeader(const std::string& path) {
@@ -141,13 +123,6 @@ void PrintFrames(const std::string& path, bool reservoir) {
   CloseFile(file);
 }
 
-// The record holds paths of at most 255 bytes; a longer one is refused, never cut short.
-bool FitsRecord(const std::string& path) {
-  if (path.size() < kPathSize) return true;
-  std::fprintf(stderr, "trimmox-cli: path longer than %u bytes: %s\n", kPathSize - 1, path.c_str());
-  return false;
-}
-
 // The exit status of a job's result: a stop by an interrupt is the interrupt's.
 int StatusOf(const std::string& result) {
   if (result == kDone) return kExitDone;
@@ -200,9 +175,18 @@ bool Exists(const std::string& path) {
 
 int Cut(WindowHandle dialog, const Options& options) {
   const std::string& input = options.inputs.front();
-  if (options.noClobber && Exists(options.output)) {
+  const std::string output =
+      options.output == kStandardStreamName ? kStandardOutputPath : options.output;
+  const bool toStandardOutput = output == kStandardOutputPath;
+  if (toStandardOutput && isatty(STDOUT_FILENO)) {
+    // The frames' bytes would garble the terminal.
+    std::fprintf(stderr, "trimmox-cli: standard output is a terminal: redirect it to a file or a "
+                         "pipe\n");
+    return kExitUsage;
+  }
+  if (options.noClobber && !toStandardOutput && Exists(output)) {
     std::fprintf(stderr, "trimmox-cli: %s: exists; --no-clobber leaves it as it is\n",
-                 options.output.c_str());
+                 output.c_str());
     return kExitFailed;
   }
   const std::string loaded = LoadThroughDialog(dialog, input);
@@ -214,10 +198,13 @@ int Cut(WindowHandle dialog, const Options& options) {
   const bool inRange = ReadCutRange(options.begin, options.end, options.byTime, record.streamInfo,
                                     begin, end, rangeReason);
   const std::string result =
-      CutThroughDialog(dialog, options.output, options.begin, options.end, options.byTime);
+      CutThroughDialog(dialog, output, options.begin, options.end, options.byTime);
   ClearConsoleProgress(dialog);
+  if (result == kCantWriteFile && toStandardOutput && StandardOutputReaderGone()) {
+    return StatusOf(kCanceled);  // quietly, as a listing ends when its reader goes away
+  }
   if (result != kDone) {
-    return Fail(result, DiagnoseCut(input, options.output, result, inRange ? "" : rangeReason));
+    return Fail(result, DiagnoseCut(input, output, result, inRange ? "" : rangeReason));
   }
   std::fprintf(stderr, "%s\n", CutSummary(record.frameTable, begin, end).c_str());
   File file{};
@@ -232,48 +219,9 @@ int Cut(WindowHandle dialog, const Options& options) {
 }
 
 int Run(int argc, char** argv) {
-  CLI::App app{"Trimmox: MPEG audio files, scanned frame by frame and cut byte for byte."};
-  app.name("trimmox-cli");
-  app.footer(kFooter);
-  app.set_version_flag("--version", kVersion);
-  app.require_subcommand(1);
-  app.failure_message(CLI::FailureMessage::help);  // bad usage shows the error and the usage
-
   Options options;
-  CLI::App* info = app.add_subcommand("info", "Show the stream information of each FILE");
-  info->add_flag("--json", options.json, "One JSON object per file, one per line");
-  info->add_option("FILE", options.inputs, "MPEG audio files")->required();
-  CLI::App* frames = app.add_subcommand("frames", "List every frame: index, offset, length, header");
-  frames->add_flag("--reservoir", options.reservoir,
-                   "Add the bytes each frame borrows from the frames before it");
-  std::string single;  // the one input of frames and cut
-  frames->add_option("FILE", single, "MPEG audio file")->required();
-  CLI::App* cut = app.add_subcommand("cut", "Copy a range of frames of FILE into OUT");
-  cut->add_option("FILE", single, "MPEG audio file")->required();
-  cut->add_option("OUT", options.output, "Output file (replaced)")->required();
-  cut->add_option("--begin", options.begin,
-                  "First frame, or start time with --time (empty: the start)");
-  cut->add_option("--end", options.end, "One past the last frame, or the end time with --time")
-      ->required();
-  cut->add_flag("--time", options.byTime, "Read --begin and --end as times: seconds, m:s or h:m:s");
-  cut->add_flag("--no-clobber", options.noClobber, "Leave an existing OUT alone: do not cut");
-
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& help) {
-    return app.exit(help);
-  } catch (const CLI::CallForVersion& version) {
-    return app.exit(version);
-  } catch (const CLI::ParseError& error) {
-    app.exit(error);
-    return kExitUsage;
-  }
-  if (!*info) options.inputs = {single};
-  for (const std::string& path : options.inputs) {
-    if (!FitsRecord(path)) return kExitUsage;
-  }
-  if (!FitsRecord(options.output)) return kExitUsage;
-
+  int status = kExitDone;
+  if (!ReadCommandLine(argc, argv, options, status)) return status;
   WindowHandle dialog = OpenConsoleSession();
   if (dialog == nullptr) {
     std::fprintf(stderr, "trimmox-cli: %s\n", ConsoleSessionFailure(errno).c_str());
@@ -281,8 +229,11 @@ int Run(int argc, char** argv) {
   }
   if (isatty(STDERR_FILENO)) ShowConsoleProgress(dialog, IDC_PROGRESS, IDC_PERCENT);
   WatchInterrupts(dialog);
-  const int status = *info ? Info(dialog, options) : *frames ? Frames(dialog, options)
-                                                             : Cut(dialog, options);
+  switch (options.command) {
+    case Command::Info: status = Info(dialog, options); break;
+    case Command::Frames: status = Frames(dialog, options); break;
+    case Command::Cut: status = Cut(dialog, options); break;
+  }
   CloseConsoleSession(dialog);
   return status;
 }

@@ -1,6 +1,7 @@
 #include "cli/file_probes.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,6 +44,7 @@ std::string WhyNotReadable(const std::string& path) {
   return why;
 }
 
+// kStandardOutputPath is /dev/stdout, which the probes below follow to the standard output.
 std::string WhyNotWritable(const std::string& input, const std::string& output) {
   if (SameFile(input, output)) return "is the input file";
   const int fd = ::open(output.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
@@ -58,4 +60,11 @@ std::string WhyNotWritable(const std::string& input, const std::string& output) 
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : output.substr(0, slash);
   if (::access(folder.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
   return "";
+}
+
+bool StandardOutputReaderGone() {
+  // The write end of a pipe whose readers have all closed it polls as an error; so does a
+  // socket that the other side closed.
+  pollfd output{STDOUT_FILENO, POLLOUT, 0};
+  return ::poll(&output, 1, 0) == 1 && (output.revents & (POLLERR | POLLHUP)) != 0;
 }

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "platform/file.h"
+
 namespace {
 
 // The system's own text for an error code, without its line end.
@@ -64,6 +66,9 @@ std::string WhyNotReadable(const std::string& path) {
 }
 
 std::string WhyNotWritable(const std::string& input, const std::string& output) {
+  // It is opened through its handle, which fails only where the program was given none; a file
+  // that is the input too was refused at the input's open, which shares nothing.
+  if (output == kStandardOutputPath) return "the program was started without one";
   if (SameFile(input, output)) return "is the input file";
   DWORD error = 0;
   const HANDLE file = OpenAsTheJob(output, GENERIC_WRITE, 0, error);
@@ -81,4 +86,16 @@ std::string WhyNotWritable(const std::string& input, const std::string& output) 
   if (attributes == INVALID_FILE_ATTRIBUTES) return SystemText(GetLastError());
   if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return "its folder is not a folder";
   return "";
+}
+
+bool StandardOutputReaderGone() {
+  // A write of no bytes asks the pipe for its state and moves nothing through it.
+  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (output == nullptr || output == INVALID_HANDLE_VALUE || GetFileType(output) != FILE_TYPE_PIPE) {
+    return false;
+  }
+  DWORD written = 0;
+  if (WriteFile(output, "", 0, &written, nullptr)) return false;
+  const DWORD error = GetLastError();
+  return error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE;
 }

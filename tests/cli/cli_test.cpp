@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -29,6 +30,7 @@ namespace fs = std::filesystem;
 using fixture::Bytes;
 using fixture::Frames;
 using fixture::operator+;
+using Paths = std::vector<std::string>;
 
 struct Outcome {
   int status;  // exit status, or -1 when ended by a signal
@@ -195,6 +197,8 @@ class CliTest : public testing::Test {
   }
 };
 
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
 TEST_F(CliTest, InfoJsonOnAGeneratedStream) {
   const std::string path = Write("a.mp3", fixture::Id3v2Tag(100) + Frames(0xFFFB9064, 50) +
                                               Frames(0xFFFBA064, 50) + fixture::Id3v1Tag());
@@ -260,8 +264,6 @@ TEST_F(CliTest, FramesListsEveryFrame) {
   EXPECT_EQ(o.out, "0 0 417 fffb9064\n1 417 417 fffb9064\n2 834 417 fffb9064\n3 1251 418 fffb9264\n");
 }
 
-std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
-
 // Command lines as users type them, run from a folder of their own with relative paths: the exit
 // status and the first line of stderr ("" for none).
 TEST_F(CliTest, CommandLines) {
@@ -278,9 +280,25 @@ TEST_F(CliTest, CommandLines) {
   };
   const Row rows[] = {
       {{"--version"}, 0, ""},
-      {{}, 2, "ERROR: RequiredError: A subcommand is required"},
-      {{"play", "song.mp3"}, 2, "ERROR: RequiredError: A subcommand is required"},
-      {{"cut", "song.mp3", "out.mp3"}, 2, "ERROR: RequiredError: --end is required"},
+      {{}, 2, "trimmox-cli: no command given; try 'trimmox-cli --help'"},
+      {{"play", "song.mp3"}, 2, "trimmox-cli: unknown command 'play'; try 'trimmox-cli --help'"},
+      {{"--verbose"}, 2, "trimmox-cli: unknown option '--verbose'; try 'trimmox-cli --help'"},
+      {{"info"}, 2, "trimmox-cli: missing FILE; try 'trimmox-cli info --help'"},
+      {{"cut", "song.mp3"}, 2, "trimmox-cli: missing OUT and --end; try 'trimmox-cli cut --help'"},
+      {{"cut", "song.mp3", "out.mp3"}, 2, "trimmox-cli: missing --end; try 'trimmox-cli cut --help'"},
+      {{"cut", "song.mp3", "out.mp3", "--end"}, 2,
+       "trimmox-cli: --end needs a value; try 'trimmox-cli cut --help'"},
+      // The word after an option is never taken for its value when it is another option.
+      {{"cut", "song.mp3", "out.mp3", "--begin", "--end", "10"}, 2,
+       "trimmox-cli: --begin needs a value; try 'trimmox-cli cut --help'"},
+      {{"cut", "song.mp3", "out.mp3", "--end", "10", "--time=yes"}, 2,
+       "trimmox-cli: --time takes no value; try 'trimmox-cli cut --help'"},
+      {{"info", "--jsn", "song.mp3"}, 2, "trimmox-cli: unknown option '--jsn'; try 'trimmox-cli info --help'"},
+      {{"frames", "song.mp3", "other.mp3"}, 2,
+       "trimmox-cli: unexpected argument 'other.mp3'; try 'trimmox-cli frames --help'"},
+      {{"info", ""}, 2, "trimmox-cli: empty path for FILE"},
+      {{"cut", "", "out.mp3", "--end", "10"}, 2, "trimmox-cli: empty path for FILE"},
+      {{"cut", "song.mp3", "", "--end", "10"}, 2, "trimmox-cli: empty path for OUT"},
       {{"info", std::string(300, 'a')}, 2, "trimmox-cli: path longer than 255 bytes: " + std::string(300, 'a')},
       {{"info", "song.mp3"}, 0, ""},
       {{"info", "missing.mp3"}, 1, "trimmox-cli: missing.mp3: Can't open file (No such file or directory)"},
@@ -311,7 +329,19 @@ TEST_F(CliTest, CommandLines) {
        "trimmox-cli: kept.mp3: exists; --no-clobber leaves it as it is"},
       {{"cut", "lame.mp3", "part.mp3", "--begin", "0", "--end", "100"}, 0,
        "frames 0-99 (0:00.000-0:02.612), 41794 bytes"},
+      {{"cut", "song.mp3", "-", "--end", "10", "--no-clobber"}, 0,
+       "frames 0-9 (0:00.000-0:00.261), 4170 bytes"},  // nothing there to clobber
   };
+  // The scan needs a file it can seek, which standard input need not be.
+  const std::string standardInput = "trimmox-cli: standard input ('-') cannot be scanned: the scan "
+                                    "needs a file it can seek; for a file named -, write ./-";
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"info", "-"}, {"info", "song.mp3", "-"}, {"frames", "-"}, {"cut", "-", "out.mp3", "--end", "1"}}) {
+    const Outcome o = Run(args, {.directory = work});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err, standardInput + "\n");
+    EXPECT_EQ(o.out, "");
+  }
   for (const Row& row : rows) {
     std::string line;
     for (const std::string& arg : row.args) line.append(" ").append(arg, 0, 40);
@@ -328,6 +358,68 @@ TEST_F(CliTest, CommandLines) {
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("Exit status"), std::string::npos);
   EXPECT_NE(help.out.find("trimmox-cli cut song.mp3 part.mp3"), std::string::npos);
+}
+
+// "-" as OUT: the cut goes to standard output as the program was given it, at its place and in
+// its mode, and what it tells goes to stderr.
+TEST_F(CliTest, ACutToStandardOutputIsWrittenWhereItStands) {
+  const Bytes frames = Frames(0xFFFB9064, 30);  // 417 bytes each
+  const Bytes range(frames.begin() + 3 * 417, frames.begin() + 7 * 417);
+  const std::string input = Write("in.mp3", frames);
+  const Bytes before = {'h', 'i', '\n'};
+  struct Row {
+    const char* what;
+    int flags;          // the open of the file that is standard output
+    std::string path;   // that file
+    Bytes held;         // what it holds before the run
+    int status;
+    std::string err;    // stderr's first line
+    Bytes after;        // what the file holds after the run
+  };
+  const std::string summary = "frames 3-6 (0:00.078-0:00.183), 1668 bytes";
+  const Row rows[] = {
+      {"a new file", O_WRONLY | O_CREAT | O_TRUNC, dir.File("out.mp3"), {}, 0, summary, range},
+      // A shell's >>: nothing there is lost.
+      {"a file appended to", O_WRONLY | O_APPEND, dir.File("log"), before, 0, summary, before + range},
+      // A shell's { echo hi; trimmox-cli ...; } >file: written on from where the others stopped.
+      {"a file written before", O_WRONLY, dir.File("log"), before, 0, summary, before + range},
+      {"the input itself", O_WRONLY | O_APPEND, input, frames, 1,
+       "trimmox-cli: standard output: Can't open file (is the input file)", frames},
+      {"a full disk", O_WRONLY, "/dev/full", {}, 1,
+       "trimmox-cli: standard output: Can't write file (the disk is full, or writing failed)", {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    if (row.path != "/dev/full" && row.path != input) fixture::WriteBytes(row.path, row.held);
+    const int output = open(row.path.c_str(), row.flags | O_CLOEXEC, 0644);
+    ASSERT_GE(output, 0);
+    // The part written before the run is behind the descriptor's position, as a shell leaves it.
+    if (!(row.flags & O_APPEND)) lseek(output, static_cast<off_t>(row.held.size()), SEEK_SET);
+    const Outcome o = Run({"cut", input, "-", "--begin", "3", "--end", "7"}, {.output = output});
+    close(output);
+    EXPECT_EQ(o.status, row.status) << o.err;
+    EXPECT_EQ(FirstLine(o.err), row.err);
+    if (row.path != "/dev/full") {
+      EXPECT_EQ(fixture::ReadBytes(row.path), row.after);
+    }
+    EXPECT_EQ(PrivateDirectories(), Paths{});
+  }
+}
+
+// The frames' bytes would garble a terminal.
+TEST_F(CliTest, ACutToStandardOutputRefusesATerminal) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(terminal, 0);
+  const std::string input = Write("in.mp3", Frames(0xFFFB9064, 30));
+  const Outcome o = Run({"cut", input, "-", "--end", "7"}, {.output = terminal});
+  close(terminal);
+  close(master);
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.err, "trimmox-cli: standard output is a terminal: redirect it to a file or a pipe\n");
 }
 
 TEST_F(CliTest, AnUnwritableOutputSaysWhy) {
@@ -429,8 +521,6 @@ TEST_F(CliTest, AnInterruptStopsTheLoadAndTheLockDirectoryGoes) {
   }
 }
 
-using Paths = std::vector<std::string>;
-
 fs::perms Permissions(const std::string& path) {
   return fs::symlink_status(path).permissions() & fs::perms::mask;
 }
@@ -481,22 +571,32 @@ TEST_F(CliTest, OutputThatCannotBeWrittenFailsTheRun) {
   EXPECT_EQ(fs::file_size(dir.File("out.mp3")), 10u * 417);
 }
 
-TEST_F(CliTest, AReaderThatGoesAwayEndsTheListingQuietly) {
+TEST_F(CliTest, AReaderThatGoesAwayEndsTheRunQuietly) {
   const std::string path = Write("a.mp3", Frames(0xFFFB9064, 20000));  // more than a pipe holds
-  int ends[2];
-  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
-  const pid_t pid = Spawn({"frames", path}, {.output = ends[1]});
-  close(ends[1]);
-  // As head -1 does: one line, then gone.
-  std::string line;
-  char c = 0;
-  while (read(ends[0], &c, 1) == 1 && c != '\n') line += c;
-  close(ends[0]);
-  const Outcome o = Wait(pid, 60);
-  EXPECT_EQ(line, "0 0 417 fffb9064");
-  EXPECT_EQ(o.status, 1);  // not ended by SIGPIPE before its tear-down
-  EXPECT_EQ(o.err, "");
-  EXPECT_EQ(PrivateDirectories(), Paths{});
+  struct Row {
+    std::vector<std::string> args;
+    std::string first;  // what the reader reads before it goes, as head -1 or head -c 4 does
+  };
+  const Row rows[] = {
+      {{"frames", path}, "0 0 417 fffb9064\n"},
+      {{"cut", path, "-", "--end", "20000"}, "\xFF\xFB\x90\x64"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.args[0]);
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    const pid_t pid = Spawn(row.args, {.output = ends[1]});
+    close(ends[1]);
+    std::string first;
+    char c = 0;
+    while (first.size() < row.first.size() && read(ends[0], &c, 1) == 1) first += c;
+    close(ends[0]);
+    const Outcome o = Wait(pid, 60);
+    EXPECT_EQ(first, row.first);
+    EXPECT_EQ(o.status, 1);  // not ended by SIGPIPE before its tear-down
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(PrivateDirectories(), Paths{});
+  }
 }
 
 TEST_F(CliTest, ARunKilledOutrightLeavesNothingForLong) {

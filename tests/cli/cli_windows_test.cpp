@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "tests/support/frame_writer.h"
 #include "tests/support/temp_dir.h"
@@ -34,21 +35,22 @@ HANDLE Inheritable(const std::string& path) {
                      FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-// Runs the program with the arguments, its output into files of the folder. A program that has
-// not ended after a minute is ended and fails the test.
-Outcome RunCli(const TempDir& dir, const std::string& arguments) {
+// Runs the program with the arguments, its output into files of the folder, or its standard
+// output into the handle given. A program that has not ended after a minute is ended and fails
+// the test.
+Outcome RunCli(const TempDir& dir, const std::string& arguments, HANDLE output = nullptr) {
   const std::string outPath = dir.File("stdout"), errPath = dir.File("stderr");
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  startup.hStdOutput = Inheritable(outPath);
+  startup.hStdOutput = output != nullptr ? output : Inheritable(outPath);
   startup.hStdError = Inheritable(errPath);
   std::string command = "\"" TRIMMOX_CLI "\" " + arguments;
   PROCESS_INFORMATION process{};
   const bool started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0,
                                       nullptr, nullptr, &startup, &process);
-  CloseHandle(startup.hStdOutput);
+  if (output == nullptr) CloseHandle(startup.hStdOutput);
   CloseHandle(startup.hStdError);
   if (!started) {
     ADD_FAILURE() << "cannot start " << command;
@@ -63,7 +65,7 @@ Outcome RunCli(const TempDir& dir, const std::string& arguments) {
   GetExitCodeProcess(process.hProcess, &status);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
-  return {status, ReadAll(outPath), ReadAll(errPath)};
+  return {status, output != nullptr ? "" : ReadAll(outPath), ReadAll(errPath)};
 }
 
 std::string Sample() { return TRIMMOX_SAMPLES_DIR "/cbr128_44k_js.mp3"; }
@@ -93,7 +95,10 @@ TEST(CliWindows, CommandLines) {
       {"cut \"" + sample + "\" \"" + sample + "\" --end 5", 1, "", "(is the input file)"},
       {"cut \"" + sample + "\" \"" + cut + "\" --begin 5 --end 500", 1, "",
        "Invalid parameter for cutting"},
-      {"bogus", 2, "", ""},
+      {"bogus", 2, "", "trimmox-cli: unknown command 'bogus'; try 'trimmox-cli --help'"},
+      {"cut \"" + sample + "\" \"" + cut + "\"", 2, "", "trimmox-cli: missing --end; try"},
+      {"info -", 2, "", "trimmox-cli: standard input ('-') cannot be scanned"},
+      {"info \"\"", 2, "", "trimmox-cli: empty path for FILE"},
   };
   for (const CommandRow& row : rows) {
     SCOPED_TRACE(row.arguments);
@@ -125,6 +130,43 @@ TEST(CliWindows, ACutIsTheRangesBytes) {
       RunCli(dir, "cut \"" + input + "\" \"" + output + "\" --begin 3 --end 7");
   ASSERT_EQ(outcome.status, 0u) << outcome.err;
   EXPECT_EQ(fixture::ReadBytes(output), Bytes(frames.begin() + 3 * 417, frames.begin() + 7 * 417));
+}
+
+// "-" as OUT: the same bytes on standard output, the summary on stderr.
+TEST(CliWindows, ACutToStandardOutputIsTheRangesBytes) {
+  TempDir dir;
+  using fixture::Bytes;
+  const Bytes frames = fixture::Frames(0xFFFB9064, 30);
+  const std::string input = dir.File("in.mp3");
+  fixture::WriteBytes(input, frames);
+  const Outcome outcome = RunCli(dir, "cut \"" + input + "\" - --begin 3 --end 7");
+  ASSERT_EQ(outcome.status, 0u) << outcome.err;
+  EXPECT_EQ(outcome.out, std::string(frames.begin() + 3 * 417, frames.begin() + 7 * 417));
+  EXPECT_EQ(outcome.err.find("frames 3-6 (0:00.078-0:00.183), 1668 bytes"), 0u) << outcome.err;
+}
+
+// A reader of the cut that goes away ends it quietly with 1, as on Linux.
+TEST(CliWindows, AReaderThatGoesAwayEndsTheCutQuietly) {
+  TempDir dir;
+  const std::string input = dir.File("in.mp3");
+  fixture::WriteBytes(input, fixture::Frames(0xFFFB9064, 20000));  // more than a pipe holds
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE reader = nullptr, writer = nullptr;
+  ASSERT_TRUE(CreatePipe(&reader, &writer, &inherit, 0));
+  SetHandleInformation(reader, HANDLE_FLAG_INHERIT, 0);
+  // The reader takes the first frame's header, then goes, while the program writes on.
+  std::thread readFirst([&] {
+    char header[4] = {};
+    DWORD got = 0;
+    ReadFile(reader, header, sizeof header, &got, nullptr);
+    EXPECT_EQ(std::string(header, got), "\xFF\xFB\x90\x64");
+    CloseHandle(reader);
+  });
+  const Outcome outcome = RunCli(dir, "cut \"" + input + "\" - --end 20000", writer);
+  CloseHandle(writer);
+  readFirst.join();
+  EXPECT_EQ(outcome.status, 1u);
+  EXPECT_EQ(outcome.err, "");
 }
 
 }  // namespace

@@ -1,0 +1,187 @@
+#include "cli/command_line.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "analysis/stream_info.h"
+
+namespace {
+
+constexpr const char* kProgram = "trimmox-cli";
+constexpr const char* kVersion = "trimmox-cli 0.12";
+
+constexpr const char* kFooter = R"(Examples:
+  trimmox-cli info song.mp3
+  trimmox-cli info --json *.mp3          one JSON object per line
+  trimmox-cli frames --reservoir song.mp3
+  trimmox-cli cut song.mp3 part.mp3 --begin 1 --end 1000
+  trimmox-cli cut song.mp3 part.mp3 --begin 1:30 --end 2:00 --time
+  trimmox-cli cut song.mp3 - --end 1000 | mpg123 -      the cut to standard output
+
+Exit status: 0 when the job ends with "Done", 1 for any other result (told on stderr), 2 for bad
+usage, 130 when Ctrl-C stopped the job (143 for SIGTERM). With several files, the worst of them.
+See trimmox-cli(1).)";
+
+// The command the arguments chose; null when none was recognised.
+const CLI::App* Chosen(const CLI::App& app) {
+  const std::vector<CLI::App*> chosen = app.get_subcommands();
+  return chosen.empty() ? nullptr : chosen.front();
+}
+
+// The problem in one line, and where to read how the command is given.
+int Usage(const CLI::App* command, const std::string& problem) {
+  const std::string help = command == nullptr ? kProgram : kProgram + (" " + command->get_name());
+  std::fprintf(stderr, "%s: %s; try '%s --help'\n", kProgram, problem.c_str(), help.c_str());
+  return kExitUsage;
+}
+
+// A problem with an argument itself, which the help does not solve.
+int Refuse(const std::string& problem) {
+  std::fprintf(stderr, "%s: %s\n", kProgram, problem.c_str());
+  return kExitUsage;
+}
+
+// "a", "a and b", "a, b and c".
+std::string Listed(const std::vector<std::string>& names) {
+  std::string text;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+    text += names[i];
+  }
+  return text;
+}
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+// CLI11 tells a missing command as a missing subcommand, also when the first word is an unknown
+// command or option.
+std::string NoCommand(const std::vector<std::string>& args) {
+  if (args.empty()) return "no command given";
+  if (args.front().starts_with('-')) return "unknown option " + Quoted(args.front());
+  return "unknown command " + Quoted(args.front());
+}
+
+std::string Unexpected(const std::string& extra) {
+  if (extra.size() > 1 && extra.starts_with('-')) return "unknown option " + Quoted(extra);
+  return "unexpected argument " + Quoted(extra);
+}
+
+// Every argument and option that the command requires and was not given, in the order of the
+// usage line.
+std::string Missing(const CLI::App& command) {
+  std::vector<std::string> names;
+  for (const CLI::Option* option : command.get_options()) {
+    if (option->get_required() && option->count() == 0) names.push_back(option->get_name());
+  }
+  return "missing " + Listed(names);
+}
+
+// An option given without the value it takes, or a flag given one; "" when neither is among the
+// arguments. CLI11 takes the word after an option as its value even when that word is another
+// option: such a value is no value either.
+std::string BadValue(const CLI::App& command, const std::vector<std::string>& args) {
+  for (const CLI::Option* option : command.get_options()) {
+    if (!option->nonpositional()) continue;
+    const std::string name = option->get_name();
+    if (option->get_expected_max() == 0) {
+      for (const std::string& arg : args) {
+        if (arg.starts_with(name + "=")) return name + " takes no value";
+      }
+      continue;
+    }
+    const bool given = std::find(args.begin(), args.end(), name) != args.end() ||
+                       std::find(args.begin(), args.end(), name + "=") != args.end();
+    const std::vector<std::string>& values = option->results();
+    const bool optionTaken = !values.empty() && values.front().starts_with('-') &&
+                             command.get_option_no_throw(values.front()) != nullptr;
+    if ((given && values.empty()) || optionTaken) return name + " needs a value";
+  }
+  return "";
+}
+
+// CLI11's exceptions carry only their texts: what went wrong is found again from the state the
+// parse left, in the user's words.
+std::string Problem(const CLI::App& app, const CLI::ParseError& error,
+                    const std::vector<std::string>& args) {
+  const CLI::App* command = Chosen(app);
+  const bool missing = dynamic_cast<const CLI::RequiredError*>(&error) != nullptr;
+  if (command == nullptr && missing) return NoCommand(args);
+  const std::string bad = command == nullptr ? "" : BadValue(*command, args);
+  if (!bad.empty()) return bad;
+  const std::vector<std::string> extras = app.remaining(true);
+  if (!extras.empty()) return Unexpected(extras.front());
+  if (command != nullptr && missing) return Missing(*command);
+  return error.what();
+}
+
+// A path that the job cannot take: refused here with its reason, before anything starts. The
+// record holds paths of at most 255 bytes; a longer one is refused, never cut short.
+bool Acceptable(const std::string& path, const char* role, bool input) {
+  if (path.empty()) {
+    Refuse(std::string("empty path for ") + role);
+    return false;
+  }
+  if (input && path == kStandardStreamName) {
+    Refuse("standard input ('-') cannot be scanned: the scan needs a file it can seek; for a file "
+           "named -, write ./-");
+    return false;
+  }
+  if (path.size() >= kPathSize) {
+    Refuse("path longer than " + std::to_string(kPathSize - 1) + " bytes: " + path);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReadCommandLine(int argc, char** argv, Options& options, int& status) {
+  CLI::App app{"Trimmox: MPEG audio files, scanned frame by frame and cut byte for byte."};
+  app.name(kProgram);
+  app.footer(kFooter);
+  app.set_version_flag("--version", kVersion);
+  app.require_subcommand(1);
+
+  CLI::App* info = app.add_subcommand("info", "Show the stream information of each FILE");
+  info->add_flag("--json", options.json, "One JSON object per file, one per line");
+  info->add_option("FILE", options.inputs, "MPEG audio files")->required();
+  CLI::App* frames = app.add_subcommand("frames", "List every frame: index, offset, length, header");
+  frames->add_flag("--reservoir", options.reservoir,
+                   "Add the bytes each frame borrows from the frames before it");
+  std::string single;  // the one input of frames and cut
+  frames->add_option("FILE", single, "MPEG audio file")->required();
+  CLI::App* cut = app.add_subcommand("cut", "Copy a range of frames of FILE into OUT");
+  cut->add_option("FILE", single, "MPEG audio file")->required();
+  cut->add_option("OUT", options.output, "Output file (replaced); - for standard output")->required();
+  cut->add_option("--begin", options.begin,
+                  "First frame, or start time with --time (empty: the start)");
+  cut->add_option("--end", options.end, "One past the last frame, or the end time with --time")
+      ->required();
+  cut->add_flag("--time", options.byTime, "Read --begin and --end as times: seconds, m:s or h:m:s");
+  cut->add_flag("--no-clobber", options.noClobber, "Leave an existing OUT alone: do not cut");
+
+  const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::Success& asked) {  // --help or --version
+    status = app.exit(asked);
+    return false;
+  } catch (const CLI::ParseError& error) {
+    status = Usage(Chosen(app), Problem(app, error, args));
+    return false;
+  }
+  status = kExitUsage;
+  const std::string bad = BadValue(*Chosen(app), args);
+  if (!bad.empty()) {
+    Usage(Chosen(app), bad);
+    return false;
+  }
+  options.command = *info ? Command::Info : *frames ? Command::Frames : Command::Cut;
+  if (!*info) options.inputs = {single};
+  for (const std::string& path : options.inputs) {
+    if (!Acceptable(path, "FILE", true)) return false;
+  }
+  return options.command != Command::Cut || Acceptable(options.output, "OUT", false);
+}
