@@ -1,17 +1,15 @@
 #include "cli/cut_notes.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "analysis/bit_reservoir.h"
-#include "analysis/frame_header.h"
+#include "cli/playing_time.h"
 #include "cutting/cut_range.h"
 
 namespace {
 
-// h:mm:ss.mmm, or m:ss.mmm under an hour, to the nearest millisecond.
-std::string ClockText(double seconds) {
-  const auto ms = static_cast<uint64_t>(seconds * 1000.0 + 0.5);
+// h:mm:ss.mmm, or m:ss.mmm under an hour.
+std::string ClockText(uint64_t ms) {
   const uint64_t h = ms / 3600000, m = ms / 60000 % 60, s = ms / 1000 % 60, frac = ms % 1000;
   char text[48];
   if (h > 0) {
@@ -23,34 +21,6 @@ std::string ClockText(double seconds) {
                   static_cast<unsigned long long>(s), static_cast<unsigned long long>(frac));
   }
   return text;
-}
-
-// The header of an entry and its frame's playing time, worked out again only where the header
-// differs from the entry before: most frames repeat it, and a summary of a long file goes
-// through millions of them.
-struct Decoder {
-  FrameHeader header{};  // its raw bytes 0 until the first entry: no usable header has them
-  double seconds = 0;
-
-  const FrameHeader& operator()(const FrameEntry& entry) {
-    if (std::memcmp(&header.raw, entry.rawHeader, 4) != 0) {
-      DecodeFrameHeader(header, entry.rawHeader);
-      ValidateFrameHeader(header);  // every entry of the table was accepted
-      seconds = static_cast<double>(SamplesPerFrame(header)) / header.sampleRate;
-    }
-    return header;
-  }
-};
-
-// The playing time of frames 0 to count - 1.
-double SecondsBefore(const FrameTable* table, uint32_t count) {
-  Decoder decoded;
-  double seconds = 0;
-  for (uint32_t i = 0; i < count; ++i) {
-    decoded(table[i]);
-    seconds += decoded.seconds;
-  }
-  return seconds;
 }
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
@@ -80,18 +50,19 @@ bool ReadCutRange(const std::string& beginText, const std::string& endText, bool
 }
 
 std::string CutSummary(const FrameTable* table, uint32_t begin, uint32_t end) {
-  const double start = SecondsBefore(table, begin);
-  double stop = start;
+  EntryDecoder decoded;
+  PlayingTime time;
+  for (uint32_t i = 0; i < begin; ++i) AddFrame(time, decoded(table[i]));
+  const uint64_t start = Milliseconds(time);
   uint64_t reach = table[begin].offset;
-  Decoder decoded;
   for (uint32_t i = begin; i < end; ++i) {
     const FrameHeader& header = decoded(table[i]);
-    stop += decoded.seconds;
+    AddFrame(time, header);
     const uint64_t frameEnd = table[i].offset + static_cast<uint64_t>(header.frameLength);
     if (frameEnd > reach) reach = frameEnd;
   }
   return "frames " + std::to_string(begin) + "-" + std::to_string(end - 1) + " (" +
-         ClockText(start) + "-" + ClockText(stop) + "), " +
+         ClockText(start) + "-" + ClockText(Milliseconds(time)) + "), " +
          std::to_string(reach - table[begin].offset) + " bytes";
 }
 

@@ -17,8 +17,8 @@
 bool ReadCutRange(const std::string& beginText, const std::string& endText, bool byTime,
                   const StreamInfo& info, uint32_t& begin, uint32_t& end, std::string& why);
 
-// "frames 100-199 (0:02.612-0:05.225), 41800 bytes": the times from the frames' own sample counts
-// and rates, the bytes as the copy takes them.
+// "frames 100-199 (0:02.612-0:05.224), 41796 bytes": the times from the frames' own sample counts
+// and rates (as PlayingMilliseconds reckons them), the bytes as the copy takes them.
 std::string CutSummary(const FrameTable* table, uint32_t begin, uint32_t end);
 
 // Warnings for a cut of frames begin to end - 1 of the table; the input is read for the VBR header

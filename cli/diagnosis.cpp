@@ -1,10 +1,22 @@
 #include "cli/diagnosis.h"
 
+#include <csignal>
+
 #include "cli/file_probes.h"
+#include "cli/interrupts.h"
 #include "jobs/result_texts.h"
 #include "platform/file.h"
 
 namespace {
+
+// Why a job ended "Canceled": the command line stops one only when it is asked to.
+std::string StopReason() {
+  switch (InterruptSignal()) {
+    case SIGINT: return "stopped by Ctrl-C";
+    case SIGTERM: return "stopped by SIGTERM";
+    default: return "stopped before it was done";
+  }
+}
 
 // The output as the user knows it.
 std::string Named(const std::string& output) {
@@ -14,6 +26,7 @@ std::string Named(const std::string& output) {
 }  // namespace
 
 Diagnosis DiagnoseLoad(const std::string& input, const std::string& result) {
+  if (result == kCanceled) return {input, StopReason()};
   if (result == kCantOpenFile) return {input, WhyNotReadable(input)};
   if (result == kCantReadFile) {
     return {input, "its ID3v2 tag or WAVE header is cut short or malformed, or reading failed"};
@@ -30,6 +43,7 @@ Diagnosis DiagnoseCut(const std::string& input, const std::string& output,
     if (!why.empty()) return {input, why};
     return {Named(output), WhyNotWritable(input, output)};
   }
+  if (result == kCanceled) return {Named(output), StopReason()};
   if (result == kInvalidRange) return {input, rangeReason};
   if (result == kCantReadFile) return {input, "it is shorter than when it was loaded"};
   if (result == kCantWriteFile) return {Named(output), "the disk is full, or writing failed"};

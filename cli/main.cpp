@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,7 @@
 #include "cli/file_probes.h"
 #include "cli/interrupts.h"
 #include "cli/output.h"
+#include "cli/playing_time.h"
 #include "jobs/result_texts.h"
 #include "platform/console/console_window.h"
 #include "platform/file.h"
@@ -38,6 +40,10 @@ constexpr int kExitFailed = 1;
 constexpr int kExitSignalled = 128;
 
 const AppRecord& record = appRecord;
+
+// The names of the channel modes by the header's coding (two bits).
+constexpr std::array<const char*, 4> kChannelModeNames = {"Stereo", "Joint Stereo",
+                                                          "Dual Channel", "Mono"};
 
 // The VBR header of the loaded file; kind None when it has none or it cannot be read.
 VbrHeader LoadedVbrHeader(const std::string& path) {
@@ -79,11 +85,13 @@ void PrintInfoJson(const std::string& path, const std::string& result, const Dia
     out["mpegVersion"] = static_cast<double>(info.mpegVersion);
     out["layerNumber"] = info.layerNumber;
     out["durationSeconds"] = info.durationSeconds;
+    out["durationMs"] = PlayingMilliseconds(record.frameTable, 0, info.frameCount);
     out["frameCount"] = info.frameCount;
     out["averageBitrate"] = info.averageBitrate;
     out["sampleRate"] = info.sampleRate;
     out["badFrameCount"] = info.badFrameCount;
     out["channelMode"] = info.channelMode;
+    out["channelModeName"] = kChannelModeNames[static_cast<size_t>(info.channelMode) & 3];
     out["hasId3v1"] = info.hasId3v1 == 1;
     out["hasId3v2"] = info.hasId3v2 == 1;
     out["isWaveEmbedded"] = info.isWaveEmbedded == 1;

@@ -209,11 +209,13 @@ TEST_F(CliTest, InfoJsonOnAGeneratedStream) {
   EXPECT_EQ(info["mpegVersion"], 1.0);
   EXPECT_EQ(info["layerNumber"], 3);
   EXPECT_EQ(info["durationSeconds"], 2);
+  EXPECT_EQ(info["durationMs"], 2612);
   EXPECT_EQ(info["frameCount"], 100);
   EXPECT_EQ(info["averageBitrate"], 144);
   EXPECT_EQ(info["sampleRate"], 44100);
   EXPECT_EQ(info["badFrameCount"], 0);
   EXPECT_EQ(info["channelMode"], 1);
+  EXPECT_EQ(info["channelModeName"], "Joint Stereo");
   EXPECT_EQ(info["hasId3v1"], true);
   EXPECT_EQ(info["hasId3v2"], true);
   EXPECT_EQ(info["isWaveEmbedded"], false);
@@ -221,15 +223,22 @@ TEST_F(CliTest, InfoJsonOnAGeneratedStream) {
 }
 
 TEST_F(CliTest, InfoJsonOnEncoderMadeFiles) {
-  struct Expected { const char* name; double version; int layer, frames, sampleRate; bool wave, vbr; };
+  struct Expected {
+    const char* name;
+    double version;
+    int layer, frames, sampleRate, durationMs;
+    const char* channelModeName;
+    bool wave, vbr;
+  };
+  // durationMs: frames times samples per frame over the rate, in ms (ffprobe agrees).
   const Expected samples[] = {
-      {"cbr128_44k_js.mp3", 1.0, 3, 232, 44100, false, false},
-      {"vbr_v4_44k.mp3", 1.0, 3, 232, 44100, false, true},
-      {"mpeg2_22k_32k_mono.mp3", 2.0, 3, 232, 22050, false, false},
-      {"mpeg25_8k_24k.mp3", 2.5, 3, 87, 8000, false, false},
-      {"layer2_48k_192k.mp2", 1.0, 2, 250, 48000, false, false},
-      {"wave_wrapped.wav", 1.0, 3, 231, 44100, true, false},
-      {"tagged_v2_v1.mp3", 1.0, 3, 232, 44100, false, false},
+      {"cbr128_44k_js.mp3", 1.0, 3, 232, 44100, 6060, "Joint Stereo", false, false},
+      {"vbr_v4_44k.mp3", 1.0, 3, 232, 44100, 6060, "Joint Stereo", false, true},
+      {"mpeg2_22k_32k_mono.mp3", 2.0, 3, 232, 22050, 6060, "Mono", false, false},
+      {"mpeg25_8k_24k.mp3", 2.5, 3, 87, 8000, 6264, "Joint Stereo", false, false},
+      {"layer2_48k_192k.mp2", 1.0, 2, 250, 48000, 6000, "Stereo", false, false},
+      {"wave_wrapped.wav", 1.0, 3, 231, 44100, 6034, "Joint Stereo", true, false},
+      {"tagged_v2_v1.mp3", 1.0, 3, 232, 44100, 6060, "Joint Stereo", false, false},
   };
   for (const Expected& s : samples) {
     SCOPED_TRACE(s.name);
@@ -241,9 +250,51 @@ TEST_F(CliTest, InfoJsonOnEncoderMadeFiles) {
     EXPECT_EQ(info["frameCount"], s.frames);
     EXPECT_EQ(info["sampleRate"], s.sampleRate);
     EXPECT_EQ(info["durationSeconds"], 6);
+    EXPECT_EQ(info["durationMs"], s.durationMs);
+    EXPECT_EQ(info["channelModeName"], s.channelModeName);
     EXPECT_EQ(info["badFrameCount"], 0);
     EXPECT_EQ(info["isWaveEmbedded"], s.wave);
     EXPECT_EQ(info["isVbr"], s.vbr);
+  }
+}
+
+// The playing time is each frame's samples over its own rate, summed exactly and rounded to the
+// nearest millisecond; the end of a cut of every frame is the same time.
+TEST_F(CliTest, ThePlayingTimeIsExactAlsoWhereTheRateChanges) {
+  constexpr uint32_t k44100 = 0xFFFB9064, k48000 = 0xFFFB9464, k32000 = 0xFFFB9864;
+  struct Row {
+    const char* what;
+    Bytes stream;
+    int durationMs;  // the exact time, in ms
+    const char* end;
+    const char* channelModeName;
+  };
+  const Row rows[] = {
+      // 130.6 ms: rounded, not cut short.
+      {"5 frames at 44.1 kHz", Frames(k44100, 5), 131, "0:00.131", "Joint Stereo"},
+      // 2612.2 ms: a sum of each frame's whole milliseconds would give 2600.
+      {"100 frames at 44.1 kHz", Frames(k44100, 100), 2612, "0:02.612", "Joint Stereo"},
+      // 1306.1 + 1200 + 180 ms: the last frame's rate for every frame would give 3780.
+      {"three rates", Frames(k44100, 50) + Frames(k48000, 50) + Frames(k32000, 5), 2686,
+       "0:02.686", "Joint Stereo"},
+      // MPEG-2.5 Layer III at 8 kHz: 576 samples, 72 ms a frame.
+      {"8 kHz", Frames(0xFFE39804, 10), 720, "0:00.720", "Stereo"},
+      {"dual channel", Frames(0xFFFB9084, 3), 78, "0:00.078", "Dual Channel"},
+      {"mono", Frames(0xFFFB90C4, 3), 78, "0:00.078", "Mono"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string path = Write("a.mp3", row.stream);
+    const Outcome info = Run({"info", "--json", path});
+    ASSERT_EQ(info.status, 0) << info.err;
+    const nlohmann::json json = nlohmann::json::parse(info.out);
+    EXPECT_EQ(json["durationMs"], row.durationMs);
+    EXPECT_EQ(json["channelModeName"], row.channelModeName);
+    const std::string frames = std::to_string(json["frameCount"].get<int>());
+    const Outcome cut = Run({"cut", path, dir.File("out.mp3"), "--end", frames});
+    ASSERT_EQ(cut.status, 0) << cut.err;
+    EXPECT_NE(FirstLine(cut.err).find(std::string("(0:00.000-") + row.end + ")"), std::string::npos)
+        << cut.err;
   }
 }
 
@@ -509,14 +560,17 @@ TEST_F(CliTest, ACutOfAnEncoderMadeFileRescansAsItsRange) {
 
 TEST_F(CliTest, AnInterruptStopsTheLoadAndTheLockDirectoryGoes) {
   const std::string path = SlowToLoad();
-  for (const int signal : {SIGINT, SIGTERM}) {
+  for (const auto& [signal, reason] : {std::pair{SIGINT, "stopped by Ctrl-C"},
+                                       std::pair{SIGTERM, "stopped by SIGTERM"}}) {
     SCOPED_TRACE(signal);
-    const pid_t pid = Spawn({"info", path}, {.interruptsHeld = true});
+    const pid_t pid = Spawn({"info", "--json", path}, {.interruptsHeld = true});
     usleep(200 * 1000);
     kill(pid, signal);
     const Outcome o = Wait(pid, 60);
     EXPECT_EQ(o.status, 128 + signal);
-    EXPECT_EQ(o.err, "trimmox-cli: " + path + ": Canceled\n");
+    EXPECT_EQ(o.err, "trimmox-cli: " + path + ": Canceled (" + reason + ")\n");
+    EXPECT_EQ(nlohmann::json::parse(o.out),
+              nlohmann::json({{"result", "Canceled"}, {"path", path}, {"reason", reason}}));
     EXPECT_EQ(PrivateDirectories(), std::vector<std::string>{});
   }
 }
@@ -614,7 +668,7 @@ TEST_F(CliTest, ARunKilledOutrightLeavesNothingForLong) {
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_TRUE(fs::is_directory(used));  // in use: kept
   kill(running, SIGINT);
-  EXPECT_EQ(Wait(running, 60).err, "trimmox-cli: " + slow + ": Canceled\n");
+  EXPECT_EQ(Wait(running, 60).err, "trimmox-cli: " + slow + ": Canceled (stopped by Ctrl-C)\n");
   EXPECT_EQ(PrivateDirectories(), Paths{});
 }
 

@@ -117,6 +117,8 @@ TEST(CliWindows, InfoAsJson) {
   EXPECT_EQ(info["result"], "Done");
   EXPECT_EQ(info["frameCount"], 232);
   EXPECT_EQ(info["sampleRate"], 44100);
+  EXPECT_EQ(info["durationMs"], 6060);
+  EXPECT_EQ(info["channelModeName"], "Joint Stereo");
 }
 
 // A cut holds the frames of its range byte for byte.

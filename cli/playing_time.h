@@ -1,0 +1,32 @@
+#pragma once
+// The exact playing time of frames of the table: each frame's samples over its sample rate,
+// summed. The samples are counted per sample rate in integers and divided once, so a file of any
+// length and of mixed rates comes out exact, where a sum of each frame's seconds drifts.
+
+#include <array>
+#include <cstdint>
+
+#include "analysis/frame_header.h"
+#include "analysis/stream_info.h"
+
+// The header of each entry in turn, decoded again only where it differs from the entry before:
+// most frames repeat it, and a long file has millions.
+struct EntryDecoder {
+  FrameHeader header{};  // its raw bytes 0 until the first entry: no usable header has them
+
+  const FrameHeader& operator()(const FrameEntry& entry);
+};
+
+// The samples of the frames counted so far, by sample rate: one slot per MPEG version and
+// sample-rate index.
+struct PlayingTime {
+  std::array<uint64_t, 9> samples{};
+  std::array<uint32_t, 9> rates{};  // Hz of each slot, 0 while it counts nothing
+};
+
+void AddFrame(PlayingTime& time, const FrameHeader& header);
+// Rounded to the nearest millisecond, a half up.
+uint64_t Milliseconds(const PlayingTime& time);
+
+// Of frames begin to end - 1.
+uint64_t PlayingMilliseconds(const FrameTable* table, uint32_t begin, uint32_t end);
