@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QString>
+#include <QStringList>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,21 +28,63 @@ struct HeldMessage {
 
 std::vector<HeldMessage>* held = nullptr;
 
+bool IsPlatformMessage(const HeldMessage& message) {
+  return message.category != nullptr && std::strncmp(message.category, "qt.qpa", 6) == 0;
+}
+
+// Why no window could be shown, in one line, from what Qt said while it tried each platform it
+// chose. For the desktop's displays that names the display tried, or the variable that names
+// none: Qt tries Wayland first wherever WAYLAND_DISPLAY is set, even empty, and says why that
+// failed without naming the display, and X's word names DISPLAY even when it is empty. For another
+// platform it is the platform's own first word, and without one the first line of Qt's fatal
+// message.
+QString NoWindowReason(const QString& fatal) {
+  QString xFailure, waylandFailure, first;
+  for (const HeldMessage& message : *held) {
+    if (!IsPlatformMessage(message)) continue;
+    if (first.isEmpty()) first = message.text;
+    if (std::strcmp(message.category, "qt.qpa.xcb") == 0 &&
+        message.text.startsWith("could not connect to display")) {
+      xFailure = message.text;
+    } else if (waylandFailure.isEmpty() &&
+               (std::strstr(message.category, "wayland") != nullptr ||
+                message.text.contains("wayland", Qt::CaseInsensitive))) {
+      waylandFailure = message.text;
+    }
+  }
+  if (xFailure.isEmpty() && waylandFailure.isEmpty()) {
+    return first.isEmpty() ? fatal.section('\n', 0, 0) : first;
+  }
+  const QString x = qEnvironmentVariable("DISPLAY");
+  const QString wayland = qEnvironmentVariable("WAYLAND_DISPLAY");
+  if (x.isEmpty() && wayland.isEmpty()) return "no display: DISPLAY and WAYLAND_DISPLAY are not set";
+  QStringList tried, unset;
+  if (!waylandFailure.isEmpty()) {
+    if (wayland.isEmpty()) {
+      unset << "WAYLAND_DISPLAY is not set";
+    } else {
+      tried << "Wayland display " + wayland + " (" + waylandFailure + ")";
+    }
+  }
+  if (!xFailure.isEmpty()) {
+    if (x.isEmpty()) {
+      unset << "DISPLAY is not set";
+    } else {
+      tried << "display " + x;
+    }
+  }
+  if (tried.isEmpty()) return "no display: " + unset.join("; ");
+  QString reason = "could not connect to " + tried.join(" nor to ");
+  if (!unset.isEmpty()) reason += "; " + unset.join("; ");
+  return reason;
+}
+
 void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
   if (type != QtFatalMsg) {
     held->push_back({type, context.category, text});
     return;
   }
-  // The platform plugin says first why it cannot start ("could not connect to display :1");
-  // without such a word, the first line of the fatal message stands for it.
-  QString reason = text.section('\n', 0, 0);
-  for (const HeldMessage& message : *held) {
-    if (message.category != nullptr && std::strncmp(message.category, "qt.qpa", 6) == 0) {
-      reason = message.text;
-      break;
-    }
-  }
-  std::fprintf(stderr, "trimmox: %s\n", reason.toLocal8Bit().constData());
+  std::fprintf(stderr, "trimmox: %s\n", NoWindowReason(text).toLocal8Bit().constData());
   std::fflush(stderr);
   std::_Exit(kNoDialogStatus);  // Qt would abort after this handler returns
 }
