@@ -473,6 +473,58 @@ TEST_F(CliTest, ACutToStandardOutputRefusesATerminal) {
   EXPECT_EQ(o.err, "trimmox-cli: standard output is a terminal: redirect it to a file or a pipe\n");
 }
 
+// The manual page's EXAMPLES: each line that begins with "$ " is a command, and the lines below it
+// are what it shows, stdout and stderr as a terminal shows them; roff's escapes undone.
+struct Example {
+  std::string command, shown;
+};
+
+std::string Unescaped(std::string line) {
+  const std::pair<std::string, std::string> escapes[] = {
+      {"\\-", "-"}, {"\\t", "\t"}, {"\\(aq", "'"}, {"\\&", ""}, {"\\e", "\\"}};
+  for (const auto& [escape, text] : escapes) {
+    for (size_t at = line.find(escape); at != std::string::npos; at = line.find(escape, at + text.size())) {
+      line.replace(at, escape.size(), text);
+    }
+  }
+  return line;
+}
+
+std::vector<Example> ManPageExamples(const std::string& path) {
+  std::ifstream page(path);
+  std::vector<Example> examples;
+  bool inSection = false, inExample = false;
+  for (std::string line; std::getline(page, line);) {
+    if (line.starts_with(".SH ")) inSection = line == ".SH EXAMPLES";
+    if (!inSection) continue;
+    if (line == ".EX" || line == ".EE") {
+      inExample = line == ".EX";
+    } else if (inExample && line.starts_with("$ ")) {
+      examples.push_back({Unescaped(line.substr(2)), ""});
+    } else if (inExample && !examples.empty()) {
+      examples.back().shown += Unescaped(line) + "\n";
+    }
+  }
+  return examples;
+}
+
+// They are run in order in a folder of their own, where song.mp3 is the sample the page describes.
+TEST_F(CliTest, TheManualPagesExamplesShowWhatTheyPrint) {
+  const std::vector<Example> examples = ManPageExamples(TRIMMOX_MAN_PAGE);
+  ASSERT_FALSE(examples.empty());
+  const std::string work = dir.File("work");
+  fs::create_directories(work);
+  fs::copy_file(Sample("cbr128_44k_js.mp3"), work + "/song.mp3");
+  const std::string path = fs::path(TRIMMOX_CLI).parent_path().string() + ":" + std::getenv("PATH");
+  for (const Example& example : examples) {
+    SCOPED_TRACE(example.command);
+    const Outcome o = Run({"-c", "{ " + example.command + "; } 2>&1"},
+                          {.environment = {"PATH=" + path}, .directory = work, .program = "/bin/sh"});
+    EXPECT_EQ(o.out, example.shown);
+    EXPECT_EQ(o.err, "");
+  }
+}
+
 TEST_F(CliTest, AnUnwritableOutputSaysWhy) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root, to run the program as another user";
   if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs setpriv, to run the program as another user";
