@@ -6,11 +6,12 @@
 #include <cstdio>
 
 #include "analysis/stream_info.h"
+#include "res/version.h"
 
 namespace {
 
 constexpr const char* kProgram = "trimmox-cli";
-constexpr const char* kVersion = "trimmox-cli 0.12";
+const std::string kVersionLine = std::string("trimmox-cli ") + kRelease;
 
 constexpr const char* kFooter = R"(Examples:
   trimmox-cli info song.mp3
@@ -141,7 +142,7 @@ bool ReadCommandLine(int argc, char** argv, Options& options, int& status) {
   CLI::App app{"Trimmox: MPEG audio files, scanned frame by frame and cut byte for byte."};
   app.name(kProgram);
   app.footer(kFooter);
-  app.set_version_flag("--version", kVersion);
+  app.set_version_flag("--version", kVersionLine);
   app.require_subcommand(1);
 
   CLI::App* info = app.add_subcommand("info", "Show the stream information of each FILE");

@@ -8,6 +8,7 @@
 #include "platform/console/console_window.h"
 #include "platform/named_mutex.h"
 #include "res/resource_ids.h"
+#include "ui/job_starts.h"
 #include "ui/main_dialog.h"
 
 namespace {
@@ -32,10 +33,29 @@ std::string RunJob(WindowHandle dialog, int button, const bool& running, const c
   return shown.empty() ? silentResult : shown;
 }
 
+// The private directory is new and this process's own, so no other copy holds the names there:
+// a lock that cannot be made is the file system's refusal (no room, say), told here while errno
+// still says why, rather than as jobs that never start. The files stay, with their room, for the
+// dialog's own Creates.
+bool LocksCanBeMade() {
+  for (const char* name : {kCutLockName, kLoadLockName}) {
+    NamedMutexHandle handle = nullptr;
+    if (CreateNamedMutex(name, handle) != NamedMutexCreate::Created) return false;
+    CloseNamedMutex(handle);
+  }
+  return true;
+}
+
 }  // namespace
 
 WindowHandle OpenConsoleSession() {
   if (!UsePrivateNamedMutexDirectory()) return nullptr;
+  if (!LocksCanBeMade()) {
+    const int error = errno;
+    RemovePrivateNamedMutexDirectory();
+    errno = error;
+    return nullptr;
+  }
   return OpenConsoleDialog(MainDialogProc);
 }
 
@@ -43,6 +63,9 @@ std::string ConsoleSessionFailure(int error) {
   char directory[PATH_MAX];
   if (!UserNamedMutexDirectory(directory, sizeof directory)) {
     return std::string("cannot name a directory for its locks: ") + std::strerror(error);
+  }
+  if (error == ENOSPC || error == EDQUOT) {
+    return std::string("no room for its lock files in ") + directory + ": " + std::strerror(error);
   }
   // A link or another user's directory in that place may have been planted there: it is never
   // used, so the user must clear the way or name another place.

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -59,7 +60,9 @@ void WatchInterrupts(WindowHandle dialog) {
       int signal = 0;
       if (sigwait(&interrupts, &signal) != 0) continue;
       int none = 0;
-      g_signal.compare_exchange_strong(none, signal);
+      // A second interrupt: the first was not answered (a job or a lock that never lets go), so
+      // the program ends at once; the next run takes its private lock directory away.
+      if (!g_signal.compare_exchange_strong(none, signal)) _exit(128 + signal);
       PostWindowMessage(dialog, kInterruptMessage);
       pthread_kill(g_mainThread, BreakSignal());
     }

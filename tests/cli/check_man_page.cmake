@@ -5,7 +5,7 @@
 #       [-DRESULT_TEXTS=<jobs/result_texts.h>] -P check_man_page.cmake
 
 foreach(tool man groff)
-  find_program(${tool}_PROGRAM ${tool} REQUIRED)
+  find_program(${tool}_PROGRAM ${tool} REQUIRED)  # tests/cli adds the checks where both are found
 endforeach()
 
 function(format what)
