@@ -772,6 +772,32 @@ TEST_F(CliTest, ARuntimeDirectoryThatIsNotTheUsersIsPassedOver) {
 }
 
 // /tmp/trimmox-<uid> is the one place that anyone can plant something in before us.
+// A runtime folder on a file system without room: the locks cannot be made, and the program says
+// so at once instead of starting jobs that cannot run.
+TEST_F(CliTest, ALockFolderWithoutRoomIsToldAtOnce) {
+  const bool root = geteuid() == 0;
+  const char* probe = root ? "unshare --mount true 2>/dev/null"
+                           : "unshare --mount --map-root-user true 2>/dev/null";
+  if (std::system(probe) != 0) {
+    GTEST_SKIP() << "cannot make a mount namespace here (as root, or with user namespaces)";
+  }
+  std::vector<std::string> unshare = {"unshare", "--mount"};
+  if (!root) unshare.push_back("--map-root-user");
+  // A tmpfs of one page in place of the runtime folder, filled before the program starts.
+  const std::vector<std::string> fill = {
+      "sh", "-c",
+      "mount -t tmpfs -o size=4k,mode=0700 trimmox-test \"$XDG_RUNTIME_DIR\" && "
+      "head -c 65536 /dev/zero >\"$XDG_RUNTIME_DIR/fill\" 2>/dev/null; exec \"$@\"",
+      "sh"};
+  Launch full{.through = unshare};
+  full.through.insert(full.through.end(), fill.begin(), fill.end());
+  const Outcome o = Run({"info", Sample("cbr128_44k_js.mp3")}, full);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err, "trimmox-cli: no room for its lock files in " + runtime.File("trimmox") +
+                       ": No space left on device\n");
+}
+
 TEST_F(CliTest, WhatIsPlantedInTmpInsteadOfOurDirectoryIsNeverUsed) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root, to run the program as another user";
   if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs setpriv, to run the program as another user";
