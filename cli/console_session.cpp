@@ -15,6 +15,14 @@ namespace {
 
 constexpr const char* kNotStarted = "Can't start the job";
 
+// A file system out of room, or a quota used up (Windows' C runtime has no number for that).
+bool NoRoom(int error) {
+#ifdef EDQUOT
+  if (error == EDQUOT) return true;
+#endif
+  return error == ENOSPC;
+}
+
 // Handles what the job posts until its end has been handled; an interrupt presses "Stop".
 void WaitForJob(WindowHandle dialog, const bool& running, int stopButton) {
   while (running) {
@@ -64,7 +72,7 @@ std::string ConsoleSessionFailure(int error) {
   if (!UserNamedMutexDirectory(directory, sizeof directory)) {
     return std::string("cannot name a directory for its locks: ") + std::strerror(error);
   }
-  if (error == ENOSPC || error == EDQUOT) {
+  if (NoRoom(error)) {
     return std::string("no room for its lock files in ") + directory + ": " + std::strerror(error);
   }
   // A link or another user's directory in that place may have been planted there: it is never
