@@ -1,5 +1,6 @@
 // Writes the Windows programs' resource scripts from the dialog templates and the version, and the
-// manifest they share (the common controls of version 6, no elevation):
+// manifest they share (the common controls of version 6, no elevation, and UTF-8 as the code page
+// of the 8-bit calls, so that every file name reaches the program as it is):
 //   trimmox.rc       Trimmox.exe: the two dialogs, the icon, the version resource, the manifest
 //   trimmox-cli.rc   trimmox-cli.exe: the version resource and the manifest
 //   trimmox.manifest
@@ -127,6 +128,11 @@ void WriteManifest(std::ostream& out) {
                         processorArchitecture="*" publicKeyToken="6595b64144ccf1df" language="*"/>
     </dependentAssembly>
   </dependency>
+  <application xmlns="urn:schemas-microsoft-com:asm.v3">
+    <windowsSettings>
+      <activeCodePage xmlns="http://schemas.microsoft.com/SMI/2019/WindowsSettings">UTF-8</activeCodePage>
+    </windowsSettings>
+  </application>
   <trustInfo xmlns="urn:schemas-microsoft-com:asm.v3">
     <security>
       <requestedPrivileges>
