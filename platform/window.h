@@ -82,6 +82,9 @@ enum class ChooserResult {
   Chosen,     // buffer holds the path, in the system's 8-bit encoding
   Cancelled,  // by the user, or the chooser failed
   TooLong,    // the chosen path does not fit the buffer; nothing was cut to fit
+  // The chosen name has characters that the system's 8-bit encoding cannot hold (a legacy code
+  // page of Windows); nothing was put in their place.
+  OutsideCodePage,
 };
 
 // The system's open and save choosers, modal to owner. The buffer is empty unless Chosen.

@@ -25,6 +25,10 @@ void Choose(Chooser run, WindowHandle owner, const FileChooser& chooser, char* b
       buffer[0] = '\0';
       ShowMessageBox(owner, kPathTooLong, kInfosCaption);
       return;
+    case ChooserResult::OutsideCodePage:
+      buffer[0] = '\0';
+      ShowMessageBox(owner, kNameOutsideCodePage, kInfosCaption);
+      return;
     case ChooserResult::Cancelled:
       buffer[0] = '\0';
       return;

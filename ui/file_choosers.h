@@ -10,11 +10,14 @@ extern const FileChooser kOutputChooser;  // "Output File": mp3, replacing one o
 
 constexpr const char* kInfosCaption = "Infos";
 constexpr const char* kPathTooLong = "The path is too long: a path may have at most 255 bytes.";
+constexpr const char* kNameOutsideCodePage =
+    "The name has characters that this system's code page cannot hold: choose a name without them.";
 
 // Each empties the buffer and runs its chooser. When the user confirms a file, the buffer holds
 // its path and pathBox (when not null) shows it; otherwise the buffer is empty and pathBox is left
-// as it was. A path longer than the buffer holds is never cut to fit: it counts as no file chosen,
-// and an "Infos" box says why.
+// as it was. A path longer than the buffer holds is never cut to fit, and a name that the system's
+// code page cannot hold is never replaced by a look-alike: either counts as no file chosen, and an
+// "Infos" box says why.
 void ChooseOpenFile(WindowHandle owner, const FileChooser& chooser, char* buffer,
                     uint32_t bufferSize, WindowHandle pathBox);
 void ChooseSaveFile(WindowHandle owner, const FileChooser& chooser, char* buffer,
