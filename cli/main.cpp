@@ -17,6 +17,7 @@
 #include "analysis/bit_reservoir.h"
 #include "analysis/frame_header.h"
 #include "analysis/vbr_header.h"
+#include "cli/argument_names.h"
 #include "cli/command_line.h"
 #include "cli/console_session.h"
 #include "cli/cut_notes.h"
@@ -229,6 +230,7 @@ int Cut(WindowHandle dialog, const Options& options) {
 int Run(int argc, char** argv) {
   Options options;
   int status = kExitDone;
+  if (!ArgumentsFitCodePage()) return kExitUsage;
   if (!ReadCommandLine(argc, argv, options, status)) return status;
   WindowHandle dialog = OpenConsoleSession();
   if (dialog == nullptr) {
