@@ -18,6 +18,10 @@ std::string SystemText(DWORD error) {
   return std::string(text, length);
 }
 
+// The job's opens share a file with no one, so any other open of it, whatever for, refuses theirs
+// with this error.
+constexpr const char* kOpenElsewhere = "another program has it open";
+
 // Opens the file as the job would, with the share mode of its open; INVALID_HANDLE_VALUE and the
 // error when that fails.
 HANDLE OpenAsTheJob(const std::string& path, DWORD access, DWORD share, DWORD& error) {
@@ -47,9 +51,9 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 std::string WhyNotReadable(const std::string& path) {
   DWORD error = 0;
-  const HANDLE file = OpenAsTheJob(path, GENERIC_READ, FILE_SHARE_READ, error);
+  const HANDLE file = OpenAsTheJob(path, GENERIC_READ, 0, error);
   if (file == INVALID_HANDLE_VALUE) {
-    if (error == ERROR_SHARING_VIOLATION) return "another program is writing it";
+    if (error == ERROR_SHARING_VIOLATION) return kOpenElsewhere;
     return SystemText(error);
   }
   std::string why;
@@ -76,7 +80,7 @@ std::string WhyNotWritable(const std::string& input, const std::string& output) 
     CloseHandle(file);
     return "";
   }
-  if (error == ERROR_SHARING_VIOLATION) return "another program is using it";
+  if (error == ERROR_SHARING_VIOLATION) return kOpenElsewhere;
   if (error != ERROR_FILE_NOT_FOUND) return SystemText(error);
   // A new file: its folder must exist. Whether it takes one is known only by making it.
   const size_t slash = output.find_last_of("/\\");
