@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/file_probes.h"
+
 namespace {
 
 // The dead end is /dev/null open for reading only: a write to it fails with EBADF, as to a closed
@@ -53,7 +55,9 @@ bool FinishOutput() {
   if (flushed && !std::ferror(stdout)) return true;
   // A failure inside a write that did not go through PrintOut (the usage text) left no errno.
   const int error = g_firstError != 0 ? g_firstError : !flushed ? errno : EIO;
-  if (!g_brokenOff && error != EPIPE) {
+  // Windows tells a reader that went away by no errno of its own (a write fails with EINVAL or
+  // without one), so the pipe itself is asked.
+  if (!g_brokenOff && error != EPIPE && !StandardOutputReaderGone()) {
     std::fprintf(stderr, "trimmox-cli: cannot write to standard output: %s\n", std::strerror(error));
   }
   return false;
