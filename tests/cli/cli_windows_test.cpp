@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -29,26 +30,42 @@ std::string ReadAll(const std::string& path) {
   return text.str();
 }
 
+// The test's own calls are in its code page, which cannot hold every name; the names in these
+// tests are UTF-8.
+std::filesystem::path Utf8Path(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::wstring Wide(const std::string& utf8) {
+  std::wstring wide(utf8.size(), L'\0');
+  wide.resize(static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, utf8.data(),
+                                                      static_cast<int>(utf8.size()), wide.data(),
+                                                      static_cast<int>(wide.size()))));
+  return wide;
+}
+
 HANDLE Inheritable(const std::string& path) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   return CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
                      FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-// Runs the program with the arguments, its output into files of the folder, or its standard
-// output into the handle given. A program that has not ended after a minute is ended and fails
-// the test.
-Outcome RunCli(const TempDir& dir, const std::string& arguments, HANDLE output = nullptr) {
+// Runs the program with the arguments (UTF-8, as typed), its output into files of the folder, or
+// its standard output into the handle given. A program that has not ended after a minute is ended
+// and fails the test.
+Outcome RunCli(const TempDir& dir, const std::string& arguments, HANDLE output = nullptr,
+               const std::string& program = TRIMMOX_CLI) {
   const std::string outPath = dir.File("stdout"), errPath = dir.File("stderr");
-  STARTUPINFOA startup{};
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   startup.hStdOutput = output != nullptr ? output : Inheritable(outPath);
   startup.hStdError = Inheritable(errPath);
-  std::string command = "\"" TRIMMOX_CLI "\" " + arguments;
+  const std::string command = "\"" + program + "\" " + arguments;
+  std::wstring wideCommand = Wide(command);
   PROCESS_INFORMATION process{};
-  const bool started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0,
+  const bool started = CreateProcessW(nullptr, wideCommand.data(), nullptr, nullptr, TRUE, 0,
                                       nullptr, nullptr, &startup, &process);
   if (output == nullptr) CloseHandle(startup.hStdOutput);
   CloseHandle(startup.hStdError);
@@ -169,6 +186,156 @@ TEST(CliWindows, AReaderThatGoesAwayEndsTheCutQuietly) {
   readFirst.join();
   EXPECT_EQ(outcome.status, 1u);
   EXPECT_EQ(outcome.err, "");
+}
+
+// Wildcards are the program's to expand, as cmd.exe leaves them.
+TEST(CliWindows, WildcardsNameEveryFileTheyMatch) {
+  TempDir dir;
+  for (const char* name : {"one.mp3", "two.mp3"}) {
+    fixture::WriteBytes(dir.File(name), fixture::Frames(0xFFFB9064, 3 + name[0] % 2));
+  }
+  const Outcome outcome = RunCli(dir, "info --json \"" + dir.path() + "\\*.mp3\"");
+  ASSERT_EQ(outcome.status, 0u) << outcome.err;
+  std::istringstream lines(outcome.out);
+  std::string line;
+  std::vector<std::string> paths;
+  while (std::getline(lines, line)) paths.push_back(nlohmann::json::parse(line)["path"]);
+  EXPECT_EQ(paths, (std::vector<std::string>{dir.path() + "\\one.mp3", dir.path() + "\\two.mp3"}));
+}
+
+// The reason of a failed open is that of the program's opens, which share a file with no one: a
+// file that another program has open, whatever for, is refused.
+TEST(CliWindows, AFileThatAnotherProgramHasOpenIsSaidToBe) {
+  TempDir dir;
+  const std::string input = dir.File("in.mp3"), output = dir.File("out.mp3");
+  fixture::WriteBytes(input, fixture::Frames(0xFFFB9064, 10));
+  fixture::WriteBytes(output, {});
+  struct Row {
+    const char* what;
+    std::string held;
+    DWORD access, share;
+    std::string arguments;
+    std::string err;
+  };
+  const std::string cut = "cut \"" + input + "\" \"" + output + "\" --end 5";
+  const Row rows[] = {
+      {"the input, read by a player", input, GENERIC_READ, FILE_SHARE_READ,
+       "info \"" + input + "\"", "trimmox-cli: " + input + ": Can't open file (another program has it open)"},
+      {"the input, written", input, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, "info \"" + input + "\"",
+       "trimmox-cli: " + input + ": Can't open file (another program has it open)"},
+      {"the input of a cut", input, GENERIC_READ, FILE_SHARE_READ, cut,
+       "trimmox-cli: " + input + ": Can't open file (another program has it open)"},
+      {"the output of a cut", output, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, cut,
+       "trimmox-cli: " + output + ": Can't open file (another program has it open)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const HANDLE held = CreateFileA(row.held.c_str(), row.access, row.share, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const Outcome outcome = RunCli(dir, row.arguments);
+    CloseHandle(held);
+    EXPECT_EQ(outcome.status, 1u);
+    EXPECT_EQ(outcome.err.find(row.err), 0u) << outcome.err;
+  }
+}
+
+// A listing whose reader goes away ends quietly with 1, as on Linux (frames song.mp3 | more).
+TEST(CliWindows, AReaderThatGoesAwayEndsAListingQuietly) {
+  TempDir dir;
+  const std::string input = dir.File("in.mp3");
+  fixture::WriteBytes(input, fixture::Frames(0xFFFB9064, 20000));  // more lines than a pipe holds
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE reader = nullptr, writer = nullptr;
+  ASSERT_TRUE(CreatePipe(&reader, &writer, &inherit, 0));
+  SetHandleInformation(reader, HANDLE_FLAG_INHERIT, 0);
+  std::thread readFirst([&] {
+    char line[8] = {};
+    DWORD got = 0;
+    ReadFile(reader, line, sizeof line, &got, nullptr);
+    EXPECT_EQ(std::string(line, got).substr(0, 4), "0 0 ");
+    CloseHandle(reader);
+  });
+  const Outcome outcome = RunCli(dir, "frames \"" + input + "\"", writer);
+  CloseHandle(writer);
+  readFirst.join();
+  EXPECT_EQ(outcome.status, 1u);
+  EXPECT_EQ(outcome.err, "");
+}
+
+// A name that the program's code page cannot hold must never reach it as a look-alike, the name of
+// another file: the program asks for UTF-8 in its manifest; where the system does not grant it,
+// the name is refused.
+class CliNamesOutsideACodePage : public testing::Test {
+ protected:
+  void SetUp() override {
+    fixture::WriteBytes(input, fixture::Frames(0xFFFB9064, 10));
+    std::ofstream(Utf8Path(dir.File(kLookAlike)), std::ios::binary) << "another file";
+  }
+
+  // What is left of the file that the system would make of the name.
+  std::string LookAlike() const {
+    std::ifstream in(Utf8Path(dir.File(kLookAlike)), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  // The program on a system that ignores the manifest's code page (before Windows 10 1903): a
+  // copy whose manifest gives the element another name, which no system knows.
+  std::string WithoutItsCodePage() const {
+    std::ifstream in(TRIMMOX_CLI, std::ios::binary);
+    std::string program(std::istreambuf_iterator<char>(in), {});
+    const std::string element = "activeCodePage", unknown = "activeCodeXage";
+    size_t renamed = 0;
+    for (size_t at; (at = program.find(element)) != std::string::npos; ++renamed) {
+      program.replace(at, element.size(), unknown);
+    }
+    EXPECT_EQ(renamed, 2u) << "the manifest's element, opened and closed";
+    const std::string copy = dir.File("trimmox-cli-legacy.exe");
+    std::ofstream(copy, std::ios::binary) << program;
+    return copy;
+  }
+
+  static constexpr const char* kLookAlike = "Lódz.mp3";  // "Łódź.mp3" in code page 1252
+  TempDir dir;
+  const std::string input = dir.File("in.mp3");
+};
+
+TEST_F(CliNamesOutsideACodePage, AreTheNamesTypedWhereTheManifestIsHonoured) {
+  const Outcome cut = RunCli(dir, "cut \"" + input + "\" \"" + dir.File("Łódź.mp3") + "\" --end 4");
+  ASSERT_EQ(cut.status, 0u) << cut.err;
+  EXPECT_EQ(fixture::ReadBytes(input).size(), 10u * 417);
+  EXPECT_EQ(std::filesystem::file_size(Utf8Path(dir.File("Łódź.mp3"))), 4u * 417);
+  EXPECT_EQ(LookAlike(), "another file");
+
+  std::filesystem::copy_file(Utf8Path(input), Utf8Path(dir.File("тест.mp3")));
+  const Outcome info = RunCli(dir, "info --json \"" + dir.File("тест.mp3") + "\"");
+  ASSERT_EQ(info.status, 0u) << info.err;
+  EXPECT_EQ(nlohmann::json::parse(info.out)["path"], dir.File("тест.mp3"));
+}
+
+TEST_F(CliNamesOutsideACodePage, AreRefusedWhereItIsNot) {
+  const std::string program = WithoutItsCodePage();
+  std::filesystem::copy_file(Utf8Path(input), Utf8Path(dir.File("тест.mp3")));
+  const std::string refusal = ": the name has characters that this system's code page cannot hold\r\n";
+  const CommandRow rows[] = {
+      {"cut \"" + input + "\" \"" + dir.File("Łódź.mp3") + "\" --end 4", 2, "",
+       "trimmox-cli: " + dir.File("Łódź.mp3") + refusal},
+      {"info \"" + dir.File("тест.mp3") + "\"", 2, "", "trimmox-cli: " + dir.File("тест.mp3") + refusal},
+      // A wildcard that matches such a name, which the runtime would pass on as "????.mp3".
+      {"info \"" + dir.path() + "\\*.mp3\"", 2, "", "trimmox-cli: " + dir.path() + "\\тест.mp3" + refusal},
+      // A name that the code page holds is read as it is.
+      {"cut \"" + input + "\" \"" + dir.File("Café.mp3") + "\" --end 4", 0, "", "frames 0-3"},
+  };
+  for (const CommandRow& row : rows) {
+    SCOPED_TRACE(row.arguments);
+    const Outcome outcome = RunCli(dir, row.arguments, nullptr, program);
+    EXPECT_EQ(outcome.status, row.status) << outcome.err;
+    EXPECT_EQ(outcome.out, row.out);
+    EXPECT_EQ(outcome.err.find(row.err), 0u) << outcome.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(Utf8Path(dir.File("Łódź.mp3"))));
+  EXPECT_EQ(LookAlike(), "another file");
+  EXPECT_EQ(std::filesystem::file_size(Utf8Path(dir.File("Café.mp3"))), 4u * 417);
 }
 
 }  // namespace
