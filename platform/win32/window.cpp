@@ -121,6 +121,31 @@ HWND DialogOf(HWND window) {
   return (GetWindowLongA(window, GWL_STYLE) & WS_CHILD) != 0 ? GetParent(window) : window;
 }
 
+// The dialog that takes the user's input in place of the window: the window itself, or, while a
+// modal dialog it owns holds it disabled, that dialog's own topmost one. It is found by ownership,
+// not by which window was last active, which depends on the focus the desktop gives.
+HWND TopDialog(HWND window) {
+  struct Search {
+    HWND owner;
+    HWND found;
+  };
+  while (window != nullptr && !IsWindowEnabled(window)) {
+    Search search{window, nullptr};
+    EnumThreadWindows(
+        GetWindowThreadProcessId(window, nullptr),
+        [](HWND candidate, LPARAM parameter) -> BOOL {
+          auto& s = *reinterpret_cast<Search*>(parameter);
+          if (GetWindow(candidate, GW_OWNER) != s.owner || !IsWindowEnabled(candidate)) return TRUE;
+          s.found = candidate;
+          return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    if (search.found == nullptr) break;
+    window = search.found;
+  }
+  return window;
+}
+
 }  // namespace
 
 HINSTANCE ProgramInstance() {
@@ -198,7 +223,9 @@ void SetProgressPosition(WindowHandle progressBar, int32_t position) {
 }
 
 void ShowMessageBox(WindowHandle owner, const char* text, const char* caption) {
-  MessageBoxA(Window(owner), text, caption, MB_OK);
+  // A box disables its owner while it runs and enables it as it closes, which would free a window
+  // that a modal dialog (the About box) still holds disabled: the box goes over that dialog.
+  MessageBoxA(TopDialog(Window(owner)), text, caption, MB_OK);
 }
 
 void PostWindowMessage(WindowHandle dialog, uint32_t message) {

@@ -28,6 +28,7 @@ namespace {
 using namespace std::chrono_literals;
 
 HWND Window(WindowHandle handle) { return reinterpret_cast<HWND>(handle); }
+WindowHandle Handle(HWND window) { return reinterpret_cast<WindowHandle>(window); }
 
 std::string TextOf(HWND window) {
   char text[512];
@@ -290,6 +291,40 @@ TEST(Win32Window, TheMainWindowsMessagesAreHandledWhileTheAboutBoxRuns) {
   EXPECT_EQ(RunScript(main), 1);
   EXPECT_TRUE(ownerDisabled);
   EXPECT_TRUE(doneWhileAbout);
+}
+
+// A box that a job's end shows while the About box is open goes over the About box. One owned by
+// the main window would enable that window as it closes, under the About box still open: a second
+// About box could be opened, and Exit would leave the first alone on the screen.
+TEST(Win32Window, ABoxShownWhileTheAboutBoxIsOpenGoesOverIt) {
+  HWND aboutBox = nullptr, boxOwner = nullptr;
+  bool mainEnabledUnderTheAboutBox = true, mainEnabledAfterIt = false;
+  Script about;
+  about.onInit = [&](WindowHandle dialog) { aboutBox = Window(dialog); };
+  Script main;
+  main.onInit = [&](WindowHandle dialog) {
+    PostWindowMessage(dialog, kJobDone);
+    RunScript(about, IDD_ABOUT, dialog);
+    mainEnabledAfterIt = IsWindowEnabled(Window(dialog));
+    EndDialogWindow(dialog, 1);
+  };
+  main.onMessage = [&](WindowHandle dialog, uint32_t message, uintptr_t) {
+    if (message != kJobDone || aboutBox == nullptr) return;
+    std::thread user([&] {
+      HWND box = WaitForWindow("Infos");
+      if (box == nullptr) return;
+      boxOwner = GetWindow(box, GW_OWNER);
+      PostMessageA(box, WM_COMMAND, IDOK, 0);
+    });
+    ShowMessageBox(dialog, "Done", "Infos");
+    user.join();
+    mainEnabledUnderTheAboutBox = IsWindowEnabled(Window(dialog));
+    EndDialogWindow(Handle(aboutBox), 1);
+  };
+  EXPECT_EQ(RunScript(main), 1);
+  EXPECT_EQ(boxOwner, aboutBox);
+  EXPECT_FALSE(mainEnabledUnderTheAboutBox);
+  EXPECT_TRUE(mainEnabledAfterIt);
 }
 
 constexpr FileFilter kFilters[] = {{"Mp3 File", "*.mp3"}, {"All Files", "*.*"}};
