@@ -21,6 +21,8 @@
 #include <QStyle>
 #include <QWindow>
 #include <QStyleOption>
+#include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -515,6 +517,26 @@ TEST_F(MainWindowTest, TheAboutBox) {
   });
 }
 
+// A click on the window's About button as the window system delivers it, which a window that a
+// modal dialog blocks never receives. A second About box that it opens is closed again.
+bool ASecondAboutBoxOpens(QDialog* window) {
+  QWidget* first = QApplication::activeModalWidget();
+  bool opened = false;
+  QTimer closer;
+  closer.setSingleShot(true);
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    auto* top = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (top == nullptr || top == first || top->windowTitle() != QLatin1String("About")) return;
+    opened = true;
+    Click(top, IDC_OK);
+  });
+  closer.start(200);
+  QWidget* button = Control(window, IDC_ABOUT);
+  QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                    button->mapTo(window, button->rect().center()));
+  return opened;
+}
+
 TEST_F(MainWindowTest, AJobEndsAndShowsItsBoxWhileTheAboutBoxIsOpen) {
   RunMainWindow([&](QDialog* window) {
     Load(window, song);
@@ -528,7 +550,11 @@ TEST_F(MainWindowTest, AJobEndsAndShowsItsBoxWhileTheAboutBoxIsOpen) {
       result = box->text().toStdString();
       overTheAboutBox = ShownDialog("About") != nullptr;
       box->button(QMessageBox::Ok)->click();
-      WhenShown("About", [](QDialog* about) { Click(about, IDC_OK); });
+      // Once the box has closed, the About box still holds the main window.
+      WhenShown("About", [window](QDialog* about) {
+        EXPECT_FALSE(ASecondAboutBoxOpens(window));
+        Click(about, IDC_OK);
+      });
     });
     Click(window, IDC_GO);
     // The window handles the cut's end only in a loop, the first of which is the About box's.
