@@ -44,13 +44,17 @@ void ResetStreamInfo(StreamInfo& info) {
 
 const char* RunLoad(Load& load) {
   LoadJobBlock& block = load.block;
-  if (!BeginJob(block.job, load.lock)) return kCanceled;
+  if (const char* ended = BeginJob(block.job, load.lock)) return ended;
   const bool opened = OpenFileForReading(load.file, block.job.text);
   ResetStreamInfo(*block.streamInfo);
   if (!opened) return kCantOpenFile;
-  uint64_t fileSize = 0;
-  if (!GetFileSize(load.file, fileSize)) return kCantReadFile;
+  // The size taken now bounds the scan: bytes that a writer adds meanwhile are never read, and
+  // no offset passes 32 bits. The stamp tells a cut whether the file is still this one.
+  FileStamp stamp{};
+  if (!GetFileStamp(load.file, stamp)) return kCantReadFile;
+  const uint64_t fileSize = stamp.size;
   if (fileSize > UINT32_MAX) return kFileTooLarge;
+  LimitFileReads(load.file, fileSize);
   load.reports = ProgressReports{block.job.progressBar, block.job.percentText,
                                  static_cast<uint32_t>(fileSize), kQuietBytes};
 
@@ -65,6 +69,7 @@ const char* RunLoad(Load& load) {
   CloseFile(load.file);
   // The job start refused paths longer than the record holds.
   std::memcpy(block.inputPath, block.job.text, std::strlen(block.job.text) + 1);
+  *block.inputStamp = stamp;
   return result;
 }
 

@@ -4,15 +4,17 @@
 
 #include "analysis/stream_info.h"
 #include "jobs/job_control.h"
+#include "platform/file.h"
 
 // Exactly what the load job reads and writes. job.text holds the input path on entry and the
-// result text on exit; the three pointers lead to the window's record, which the job writes only
-// at its start (the reset) and at the end of a successful scan, before it posts its end.
+// result text on exit; the pointers lead to the window's record, which the job writes only at its
+// start (the reset) and at the end of a successful scan, before it posts its end.
 struct LoadJobBlock {
   JobBlock job;
   StreamInfo* streamInfo;
   FrameTable** frameTable;
-  char* inputPath;  // kPathSize characters
+  char* inputPath;         // kPathSize characters
+  FileStamp* inputStamp;   // the file that inputPath named when it was scanned
 };
 
 // The worker routine; its parameter is a LoadJobBlock. It always returns 1.

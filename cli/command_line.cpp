@@ -136,6 +136,27 @@ bool Acceptable(const std::string& path, const char* role, bool input) {
   return true;
 }
 
+// The job reads at most 255 characters of a box: a longer range text is refused, never cut short.
+bool AcceptableRange(const std::string& text, const char* option) {
+  if (text.size() < kPathSize) return true;
+  Refuse(std::string(option) + " longer than " + std::to_string(kPathSize - 1) + " characters");
+  return false;
+}
+
+// "--begin=" gives its option an empty value; CLI11 would take the next argument for it.
+std::vector<std::string> WithEmptyValuesSpelledOut(const std::vector<std::string>& args) {
+  std::vector<std::string> spelled;
+  for (const std::string& arg : args) {
+    if (arg == "--begin=" || arg == "--end=") {
+      spelled.push_back(arg.substr(0, arg.size() - 1));
+      spelled.emplace_back();
+    } else {
+      spelled.push_back(arg);
+    }
+  }
+  return spelled;
+}
+
 }  // namespace
 
 bool ReadCommandLine(int argc, char** argv, Options& options, int& status) {
@@ -163,9 +184,11 @@ bool ReadCommandLine(int argc, char** argv, Options& options, int& status) {
   cut->add_flag("--time", options.byTime, "Read --begin and --end as times: seconds, m:s or h:m:s");
   cut->add_flag("--no-clobber", options.noClobber, "Leave an existing OUT alone: do not cut");
 
-  const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
+  const std::vector<std::string> args =
+      WithEmptyValuesSpelledOut(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
   try {
-    app.parse(argc, argv);
+    std::vector<std::string> reversed(args.rbegin(), args.rend());  // as CLI11 takes them
+    app.parse(reversed);
   } catch (const CLI::Success& asked) {  // --help or --version
     status = app.exit(asked);
     return false;
@@ -184,5 +207,7 @@ bool ReadCommandLine(int argc, char** argv, Options& options, int& status) {
   for (const std::string& path : options.inputs) {
     if (!Acceptable(path, "FILE", true)) return false;
   }
-  return options.command != Command::Cut || Acceptable(options.output, "OUT", false);
+  if (options.command != Command::Cut) return true;
+  return Acceptable(options.output, "OUT", false) && AcceptableRange(options.begin, "--begin") &&
+         AcceptableRange(options.end, "--end");
 }

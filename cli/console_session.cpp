@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr const char* kNotStarted = "Can't start the job";
-
 // A file system out of room, or a quota used up (Windows' C runtime has no number for that).
 bool NoRoom(int error) {
 #ifdef EDQUOT
@@ -35,7 +33,7 @@ std::string RunJob(WindowHandle dialog, int button, const bool& running, const c
   SendConsoleCommand(dialog, button);
   std::string shown = TakeConsoleMessageBox(dialog);  // a path refused by the chooser
   if (!shown.empty()) return shown;
-  if (!running) return kNotStarted;
+  if (!running) return kCantStartJob;
   WaitForJob(dialog, running, button);
   shown = TakeConsoleMessageBox(dialog);
   return shown.empty() ? silentResult : shown;
@@ -108,5 +106,5 @@ std::string CutThroughDialog(WindowHandle dialog, const std::string& output,
   const std::string refused = TakeConsoleMessageBox(dialog);
   if (!refused.empty()) return refused;
   // Every cut shows its result in the box, "Done" included.
-  return RunJob(dialog, IDC_GO, appRecord.cutRunning, kNotStarted);
+  return RunJob(dialog, IDC_GO, appRecord.cutRunning, kCantStartJob);
 }

@@ -1,6 +1,7 @@
 #include "cli/diagnosis.h"
 
 #include <csignal>
+#include <filesystem>
 
 #include "cli/file_probes.h"
 #include "cli/interrupts.h"
@@ -23,10 +24,29 @@ std::string Named(const std::string& output) {
   return output == kStandardOutputPath ? "standard output" : output;
 }
 
+// Whether the file at path is still the one that the load scanned.
+bool StillAsLoaded(const std::string& path, const FileStamp& loaded) {
+  File file{};
+  FileStamp now{};
+  const bool same = OpenFileForReading(file, path.c_str()) && GetFileStamp(file, now) &&
+                    SameFileStamp(now, loaded);
+  CloseFile(file);
+  return same;
+}
+
+// A failure of the job's lock: the folder of the locks is gone or does not take them.
+constexpr const char* kLockLost = "its lock could not be opened: was the lock folder removed?";
+
 }  // namespace
+
+bool FileExists(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, error));
+}
 
 Diagnosis DiagnoseLoad(const std::string& input, const std::string& result) {
   if (result == kCanceled) return {input, StopReason()};
+  if (result == kCantStartJob) return {"", kLockLost};
   if (result == kCantOpenFile) return {input, WhyNotReadable(input)};
   if (result == kCantReadFile) {
     return {input, "its ID3v2 tag or WAVE header is cut short or malformed, or reading failed"};
@@ -36,16 +56,22 @@ Diagnosis DiagnoseLoad(const std::string& input, const std::string& result) {
   return {input, ""};
 }
 
-Diagnosis DiagnoseCut(const std::string& input, const std::string& output,
-                      const std::string& result, const std::string& rangeReason) {
+Diagnosis DiagnoseCut(const CutCase& cut, const std::string& result) {
+  const std::string& input = cut.input;
+  const std::string& output = cut.output;
   if (result == kCantOpenFile) {
     const std::string why = WhyNotReadable(input);
     if (!why.empty()) return {input, why};
+    if (cut.keepExisting && FileExists(output)) return {output, kKeptOutput};
     return {Named(output), WhyNotWritable(input, output)};
   }
   if (result == kCanceled) return {Named(output), StopReason()};
-  if (result == kInvalidRange) return {input, rangeReason};
-  if (result == kCantReadFile) return {input, "it is shorter than when it was loaded"};
+  if (result == kCantStartJob) return {"", kLockLost};
+  if (result == kInvalidRange) return {input, cut.rangeReason};
+  if (result == kCantReadFile) {
+    if (!StillAsLoaded(input, cut.loaded)) return {input, "it changed since it was loaded"};
+    return {input, "reading failed"};
+  }
   if (result == kCantWriteFile) return {Named(output), "the disk is full, or writing failed"};
   return {Named(output), ""};
 }

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/file.h"
+
 struct Diagnosis {
   std::string path;    // the file the failure concerns, as the user named it; "" for none
   std::string reason;  // "" when nothing more is known
@@ -11,9 +13,22 @@ struct Diagnosis {
 
 // A load that did not end with "Done".
 Diagnosis DiagnoseLoad(const std::string& input, const std::string& result);
-// A cut that did not end with "Done". rangeReason: what ReadRangeReason said of the range.
-Diagnosis DiagnoseCut(const std::string& input, const std::string& output,
-                      const std::string& result, const std::string& rangeReason);
+// What a cut was asked to do, as far as its diagnosis needs it.
+struct CutCase {
+  std::string input, output;
+  std::string rangeReason;  // what ReadCutRange said of the range; "" when it was read
+  bool keepExisting;        // --no-clobber
+  FileStamp loaded;         // the input as the load found it
+};
+
+// Whether anything stands at path; a link counts, also one that leads nowhere.
+bool FileExists(const std::string& path);
+
+// The reason --no-clobber gives for an output that exists.
+constexpr const char* kKeptOutput = "exists; --no-clobber leaves it as it is";
+
+// A cut that did not end with "Done".
+Diagnosis DiagnoseCut(const CutCase& cut, const std::string& result);
 
 // "trimmox-cli: PATH: RESULT (REASON)", without the parts that are empty.
 std::string FailureLine(const std::string& result, const Diagnosis& diagnosis);

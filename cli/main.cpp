@@ -176,12 +176,6 @@ int Frames(WindowHandle dialog, const Options& options) {
   return kExitDone;
 }
 
-// A link counts, also one that leads nowhere.
-bool Exists(const std::string& path) {
-  std::error_code error;
-  return std::filesystem::exists(std::filesystem::symlink_status(path, error));
-}
-
 int Cut(WindowHandle dialog, const Options& options) {
   const std::string& input = options.inputs.front();
   const std::string output =
@@ -193,19 +187,17 @@ int Cut(WindowHandle dialog, const Options& options) {
                          "pipe\n");
     return kExitUsage;
   }
-  if (options.noClobber && !toStandardOutput && Exists(output)) {
-    std::fprintf(stderr, "trimmox-cli: %s: exists; --no-clobber leaves it as it is\n",
-                 output.c_str());
+  // Told before the load, which may take long; the cut itself never replaces a file that comes
+  // to that name meanwhile.
+  if (options.noClobber && !toStandardOutput && FileExists(output)) {
+    std::fprintf(stderr, "trimmox-cli: %s: %s\n", output.c_str(), kKeptOutput);
     return kExitFailed;
   }
   const std::string loaded = LoadThroughDialog(dialog, input);
   ClearConsoleProgress(dialog);
   if (loaded != kDone) return Fail(loaded, DiagnoseLoad(input, loaded));
 
-  uint32_t begin = 0, end = 0;
-  std::string rangeReason;
-  const bool inRange = ReadCutRange(options.begin, options.end, options.byTime, record.streamInfo,
-                                    begin, end, rangeReason);
+  appRecord.keepExistingOutput = options.noClobber;
   const std::string result =
       CutThroughDialog(dialog, output, options.begin, options.end, options.byTime);
   ClearConsoleProgress(dialog);
@@ -213,8 +205,16 @@ int Cut(WindowHandle dialog, const Options& options) {
     return StatusOf(kCanceled);  // quietly, as a listing ends when its reader goes away
   }
   if (result != kDone) {
-    return Fail(result, DiagnoseCut(input, output, result, inRange ? "" : rangeReason));
+    CutCase cut{input, output, "", options.noClobber, record.inputStamp};
+    uint32_t begin = 0, end = 0;
+    if (result == kInvalidRange) {
+      ReadCutRange(options.begin, options.end, options.byTime, record.streamInfo, begin, end,
+                   cut.rangeReason);
+    }
+    return Fail(result, DiagnoseCut(cut, result));
   }
+  // The range the job read, in the texts it was given.
+  const uint32_t begin = record.cutBlock.begin, end = record.cutBlock.end;
   std::fprintf(stderr, "%s\n", CutSummary(record.frameTable, begin, end).c_str());
   File file{};
   if (OpenFileForReading(file, input.c_str())) {

@@ -7,6 +7,7 @@
 #include "cutting/frame_copy.h"
 #include "jobs/result_texts.h"
 #include "platform/file.h"
+#include "platform/output_file.h"
 
 namespace {
 
@@ -20,9 +21,7 @@ struct Cut {
   CutJobBlock& block;
   NamedLock lock{};
   File input{};
-  File output{};
-  uint32_t begin = 0;
-  uint32_t end = 0;
+  OutputFile output{};
   ProgressReports reports{};
   JobProgress progress{FrameCopied, this};
   uint8_t* buffer = nullptr;
@@ -30,33 +29,55 @@ struct Cut {
 
 bool IsEmpty(const char* path) { return path[0] == '\0'; }
 
-bool ReadRange(Cut& cut) {
-  const CutJobBlock& block = cut.block;
+bool ReadRange(CutJobBlock& block) {
   if (block.byFrame) {
-    return ReadFrameRange(block.beginText, block.endText, block.frameCount, cut.begin, cut.end);
+    return ReadFrameRange(block.beginText, block.endText, block.frameCount, block.begin, block.end);
   }
   return ReadTimeRange(block.beginText, block.endText, block.frameCount, block.durationSeconds,
-                       cut.begin, cut.end);
+                       block.begin, block.end);
 }
 
-// Opens the input, then the output without truncating it; the output is emptied only once it is
-// known not to be the input (the same file through another name or a link included). The input's
-// read lock already refuses the output's open then; the locks are advisory, so the identities are
-// compared all the same before anything is lost.
-bool OpenFiles(Cut& cut) {
-  if (!OpenFileForReading(cut.input, cut.block.inputPath)) return false;
-  if (!OpenFileForWriting(cut.output, cut.block.outputPath)) return false;
-  FileIdentity input, output;
-  if (!GetFileIdentity(cut.input, input) || !GetFileIdentity(cut.output, output)) return false;
-  if (input.device == output.device && input.inode == output.inode) return false;
-  return TruncateFile(cut.output);
+// Opens the input, which must still be the file that the load scanned (the same file, size and
+// time of its last write; it is read no further than that size), then the output, which must not
+// lead to the input by any name or link. Nothing at the output's name is touched before the cut
+// is published.
+const char* OpenFiles(Cut& cut) {
+  if (!OpenFileForReading(cut.input, cut.block.inputPath)) return kCantOpenFile;
+  FileStamp stamp{};
+  if (!GetFileStamp(cut.input, stamp) || !SameFileStamp(stamp, cut.block.inputStamp)) {
+    return kCantReadFile;
+  }
+  LimitFileReads(cut.input, stamp.size);
+  if (!OpenOutputFile(cut.output, cut.block.outputPath)) return kCantOpenFile;
+  LetWritesWaitWhile(cut.output.file, NoStopRequested, &cut.block.job);
+  FileIdentity target{};
+  bool exists = false;
+  if (!GetOutputTargetIdentity(cut.output, target, exists)) return kCantOpenFile;
+  const bool isInput = exists && target.device == stamp.identity.device &&
+                       target.inode == stamp.identity.inode;
+  return isInput ? kCantOpenFile : nullptr;
+}
+
+// A cut that ended with whole frames ("Done", or "Canceled" after a stop) takes the output's name.
+// A write that gave up waiting for a reader because a stop came (a pipe that nobody reads) ends
+// as that stop: what went out stays out.
+const char* Publish(Cut& cut, const char* result) {
+  if (cut.output.file.writeStopped && PollStop(cut.block.job, cut.lock)) return kCanceled;
+  if (result != kDone && result != kCanceled) return result;
+  switch (PublishOutputFile(cut.output, cut.block.replaceOutput)) {
+    case Publication::Published: return result;
+    case Publication::NameTaken: return kCantOpenFile;
+    case Publication::Failed: break;
+  }
+  return kCantWriteFile;
 }
 
 // Reports the frames copied before frame index; returns the index below which the next reports
 // may be left out.
 uint32_t Report(Cut& cut, uint32_t index) {
-  const uint32_t quiet = ReportProgress(cut.reports, index - cut.begin);
-  return quiet > UINT32_MAX - cut.begin ? UINT32_MAX : cut.begin + quiet;
+  const uint32_t begin = cut.block.begin;
+  const uint32_t quiet = ReportProgress(cut.reports, index - begin);
+  return quiet > UINT32_MAX - begin ? UINT32_MAX : begin + quiet;
 }
 
 // After each frame: the stop poll, then the report of the frames copied before this one.
@@ -69,30 +90,28 @@ bool FrameCopied(void* context, uint32_t index) {
 
 const char* RunCut(Cut& cut) {
   CutJobBlock& block = cut.block;
-  if (!BeginJob(block.job, cut.lock)) return kCanceled;
+  if (const char* ended = BeginJob(block.job, cut.lock)) return ended;
   const char* invalid = nullptr;
   if (IsEmpty(block.outputPath)) invalid = kInvalidOutputFile;
   if (IsEmpty(block.inputPath)) invalid = kInvalidInputFile;
   if (invalid != nullptr) return invalid;
-  if (!ReadRange(cut)) return kInvalidRange;
+  if (!ReadRange(block)) return kInvalidRange;
   cut.buffer = static_cast<uint8_t*>(::operator new(
       kCopyBufferSize, std::align_val_t{kCopyBufferAlignment}, std::nothrow));
   if (cut.buffer == nullptr) return kNotEnoughMemory;
-  if (!OpenFiles(cut)) return kCantOpenFile;
+  if (const char* failure = OpenFiles(cut)) return failure;
 
   SetUpProgress(block.job);
-  cut.reports = ProgressReports{block.job.progressBar, block.job.percentText, cut.end - cut.begin,
+  cut.reports = ProgressReports{block.job.progressBar, block.job.percentText, block.end - block.begin,
                                 kQuietFrames};
-  uint32_t endedAt = cut.begin;
-  const char* result = CopyFrames(cut.input, cut.output, *block.frameTableRef, cut.begin, cut.end,
-                                  cut.buffer, cut.progress, endedAt);
+  uint32_t endedAt = block.begin;
+  const char* result = CopyFrames(cut.input, cut.output.file, *block.frameTableRef, block.begin,
+                                  block.end, cut.buffer, cut.progress, endedAt);
   // Each pass reported the frames before its own; after a complete copy this report counts the
   // last one too, and the bar stands at its end.
   Report(cut, endedAt);
   CloseFile(cut.input);
-  // The last buffered bytes are written at the close; a failure there is a failed write too.
-  if (!CloseFile(cut.output) && (result == kDone || result == kCanceled)) result = kCantWriteFile;
-  return result;
+  return Publish(cut, result);
 }
 
 }  // namespace
@@ -102,7 +121,7 @@ unsigned CutJob(void* cutJobBlock) {
   Cut cut{block};
   const char* result = RunCut(cut);
   CloseFile(cut.input);
-  CloseFile(cut.output);
+  DiscardOutputFile(cut.output);  // a cut that was published has nothing left to discard
   ::operator delete(cut.buffer, std::align_val_t{kCopyBufferAlignment});
   EndJob(block.job, cut.lock, result);
   return 1;

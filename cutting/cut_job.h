@@ -3,10 +3,11 @@
 
 #include "analysis/stream_info.h"
 #include "jobs/job_control.h"
+#include "platform/file.h"
 
 // Exactly what the cut job reads: the paths, the texts of the Begin and End boxes and the mode as
-// the window read them when the cut started, the loaded file's counts and its frame table.
-// job.text is the result text on exit.
+// the window read them when the cut started, the loaded file's counts, its stamp and its frame
+// table. job.text is the result text on exit, begin and end the range it read.
 struct CutJobBlock {
   JobBlock job;
   char inputPath[kPathSize];
@@ -14,9 +15,13 @@ struct CutJobBlock {
   char beginText[kPathSize];
   char endText[kPathSize];
   bool byFrame;  // the Frame button was checked, else Time
+  bool replaceOutput;  // false: a file at the output's name is never replaced
   uint32_t frameCount;
   uint32_t durationSeconds;
+  FileStamp inputStamp;  // the input as the load found it: a cut copies from that file only
   FrameTable* const* frameTableRef;  // the record's member, so it leads to the current table
+  uint32_t begin;  // out: the range the cut used, once it was read
+  uint32_t end;
 };
 
 // The worker routine; its parameter is a CutJobBlock. It always returns 1.

@@ -44,6 +44,19 @@ uint64_t FrameEnd(const FrameEntry& entry) {
   return entry.offset + static_cast<uint64_t>(LookUpFrameSize(entry.rawHeader).length);
 }
 
+// Whether the frame's first four bytes in the input are still the header that the scan found:
+// read in the window where it holds them, else from the file.
+bool HeaderAsScanned(Copy& copy, const FrameEntry& entry) {
+  uint8_t read[4];
+  const uint8_t* header = read;
+  if (entry.offset >= copy.bufferBase && entry.offset + uint64_t{4} <= copy.windowEnd) {
+    header = copy.window + (entry.offset - copy.bufferBase);
+  } else if (PeekFileBytes(copy.input, entry.offset, read, 4) != 4) {
+    return false;
+  }
+  return __builtin_memcmp(header, entry.rawHeader, 4) == 0;
+}
+
 const char* CopyFrame(Copy& copy, const FrameEntry& entry) {
   const uint64_t frameEnd = FrameEnd(entry);
   while (copy.copiedUpTo < frameEnd) {
@@ -55,7 +68,7 @@ const char* CopyFrame(Copy& copy, const FrameEntry& entry) {
     }
     copy.copiedUpTo = frameEnd < copy.windowEnd ? frameEnd : copy.windowEnd;
   }
-  return nullptr;
+  return HeaderAsScanned(copy, entry) ? nullptr : kCantReadFile;
 }
 
 // Copies at once the frames from index on, before last, that the window holds whole, and returns
@@ -86,7 +99,15 @@ const char* CopyRange(Copy& copy, const FrameTable* table, uint32_t begin, uint3
   for (index = begin; index < end; ++index) {
     // The frame indexes only grow: reports below quietUntil may be left out.
     const uint32_t quiet = progress.quietUntil < end ? progress.quietUntil : end;
-    if (index + 1 < quiet) index = CopyFramesInWindow(copy, table, index, quiet - 1);
+    if (index + 1 < quiet) {
+      const uint32_t first = index;
+      index = CopyFramesInWindow(copy, table, index, quiet - 1);
+      for (uint32_t i = first; i < index; ++i) {
+        if (HeaderAsScanned(copy, table[i])) continue;
+        index = i;
+        return kCantReadFile;
+      }
+    }
     if (const char* failure = CopyFrame(copy, table[index])) return failure;
     if (index >= progress.quietUntil && !progress.unitDone(progress.context, index)) {
       return kCanceled;

@@ -20,7 +20,8 @@ constexpr uint32_t kCopyBufferSize = kCopyWindowSize + kCopyBufferAlignment;
 // index of each frame once it is copied, except where its quietUntil (read again after every
 // report) lets a report be left out; false from it stops the copy ("Canceled") with exactly the
 // whole frames copied so far in the output. A short read ends with "Can't read file" and its
-// bytes in the output, a failed write with "Can't write file". endedAt is the index at which the
+// bytes in the output, and so does a frame whose first four bytes are no longer the table's header
+// (the file changed since it was scanned); a failed write ends with "Can't write file". endedAt is the index at which the
 // copy ended (end after a complete copy). buffer holds kCopyBufferSize bytes.
 const char* CopyFrames(File& input, File& output, const FrameTable* table, uint32_t begin,
                        uint32_t end, uint8_t* buffer, const JobProgress& progress,

@@ -1,5 +1,7 @@
 #include "jobs/job_control.h"
 
+#include "jobs/result_texts.h"
+
 #include <cstdio>
 
 namespace {
@@ -73,12 +75,17 @@ void StopAndWait(NamedLock& lock, std::atomic<uint32_t>& control) {
   }
 }
 
-bool BeginJob(JobBlock& block, NamedLock& lock) {
+const char* BeginJob(JobBlock& block, NamedLock& lock) {
   lock.Reset();
-  if (!lock.Open(block.lockName) || !lock.Acquire(kWaitWithoutLimit)) return false;
+  if (!lock.Open(block.lockName) || !lock.Acquire(kWaitWithoutLimit)) return kCantStartJob;
   const bool stopRequested = TakeStopRequest(block);
   lock.Release();
-  return !stopRequested;
+  return stopRequested ? kCanceled : nullptr;
+}
+
+bool NoStopRequested(const void* jobBlock) {
+  const auto& block = *static_cast<const JobBlock*>(jobBlock);
+  return (block.control->load(std::memory_order_relaxed) & JOB_STOP_REQUEST) == 0;
 }
 
 bool PollStop(JobBlock& block, NamedLock& lock) {

@@ -45,13 +45,18 @@ void RequestStop(NamedLock& lock, std::atomic<uint32_t>& control);
 void StopAndWait(NamedLock& lock, std::atomic<uint32_t>& control);
 
 // Worker side. Each worker passes a NamedLock of its own.
-// Opens the job's lock and makes the first stop check; false when a stop was requested (or the
-// lock cannot be opened), and the job then ends at once with "Canceled".
-bool BeginJob(JobBlock& block, NamedLock& lock);
+// Opens the job's lock and makes the first stop check. Null when the job may go on; else the text
+// it ends with at once: "Canceled" when a stop was requested, "Can't start the job" when the lock
+// cannot be opened (its folder gone, say).
+const char* BeginJob(JobBlock& block, NamedLock& lock);
 // After every unit of work: true when a stop was requested. The window sets the request under
 // the lock; a look at the word without it tells whether there is anything to see, and only then
 // is the lock tried (10 ms) and the request acknowledged under it.
 bool PollStop(JobBlock& block, NamedLock& lock);
+// Whether a stop may have been requested: a look at the word without the lock, for a wait in the
+// system (a write to a pipe that nobody reads) that must end when a stop comes; PollStop then
+// takes the request. The parameter is the JobBlock, so that it serves as such a wait's test.
+bool NoStopRequested(const void* jobBlock);
 // Posts the progress range 0 to 50000 to the job's progress bar.
 void SetUpProgress(const JobBlock& block);
 

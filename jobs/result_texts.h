@@ -5,6 +5,8 @@
 
 inline constexpr char kDone[] = "Done";
 inline constexpr char kCanceled[] = "Canceled";
+// The job's lock cannot be opened: the job does not start.
+inline constexpr char kCantStartJob[] = "Can't start the job";
 inline constexpr char kCantOpenFile[] = "Can't open file";
 // A stream start that fails, a frame that cannot be read whole, a read that fails with an error.
 inline constexpr char kCantReadFile[] = "Can't read file";

@@ -25,7 +25,7 @@ uint32_t WriteAll(File& file, const uint8_t* data, uint32_t size) {
   uint32_t done = 0;
   while (done < size && !file.writeError) {
     uint32_t written = 0;
-    if (WriteSystemFile(file.handle, data + done, size - done, written) && written > 0) {
+    if (WriteSystemFile(file, data + done, size - done, written) && written > 0) {
       done += written;
     } else {
       file.writeError = true;
@@ -44,6 +44,8 @@ bool Flush(File& file) {
 // One read at a position: the count that came, 0 at the end of the file or on an error, which
 // sets readError.
 uint32_t ReadAt(File& file, void* destination, uint32_t count, uint64_t position) {
+  if (position >= file.readLimit) return 0;
+  if (count > file.readLimit - position) count = static_cast<uint32_t>(file.readLimit - position);
   uint32_t got = 0;
   if (!ReadSystemFile(file.handle, destination, count, position, got)) {
     file.readError = true;
@@ -96,6 +98,7 @@ bool CloseFile(File& file) {
   if (!IsFileOpen(file)) return true;
   bool written = !file.writing || Flush(file);
   if (file.reservedSize != 0) GiveBackSystemFileSpace(file.handle, file.reservedSize);
+  if (file.madeNonBlocking) RestoreStandardOutput(file);
   if (!CloseSystemFile(file.handle) && file.writing) written = false;
   ::operator delete(file.buffer, std::align_val_t{kPageSize});
   file = File{};
@@ -103,6 +106,12 @@ bool CloseFile(File& file) {
 }
 
 bool IsFileOpen(const File& file) { return file.handle != -1; }
+
+void LimitFileReads(File& file, uint64_t size) { file.readLimit = size; }
+
+void LetWritesWaitWhile(File& file, bool (*keepWaiting)(const void*), const void* context) {
+  file.writeWait = WriteWait{keepWaiting, context};
+}
 
 bool RefillFileBuffer(File& file) {
   const uint64_t position = FilePosition(file);

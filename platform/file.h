@@ -10,6 +10,27 @@ struct FileIdentity {
   uint64_t inode;
 };
 
+// What tells one state of a file from another: which file it is, its size, and when it was last
+// written (in nanoseconds on Linux, in the system's 100 ns units on Windows).
+struct FileStamp {
+  FileIdentity identity;
+  uint64_t size;
+  int64_t modified;
+};
+
+inline bool SameFileStamp(const FileStamp& a, const FileStamp& b) {
+  return a.identity.device == b.identity.device && a.identity.inode == b.identity.inode &&
+         a.size == b.size && a.modified == b.modified;
+}
+
+// A write to a pipe, a FIFO or a device that has no room waits for it in short slices, asking
+// keepWaiting(context) before each; once that says no, the write fails and writeStopped is set.
+// Without keepWaiting it waits as long as it takes.
+struct WriteWait {
+  bool (*keepWaiting)(const void* context) = nullptr;
+  const void* context = nullptr;
+};
+
 enum class SeekOrigin { Begin, Current };
 
 struct File {
@@ -23,7 +44,12 @@ struct File {
   uint32_t bufferPos = 0;    // reading: logical position - bufferStart
   uint64_t bufferStart = 0;  // file position of buffer[0]
   uint64_t reservedSize = 0; // writing: the space set aside by ReserveFileSpace
+  uint64_t readLimit = UINT64_MAX;  // reading: no byte at or past it is read
   bool inPlace = false;      // the standard output: written where it stands, never emptied
+  bool madeNonBlocking = false;  // the standard output's writes were made to wait in slices; the
+                                 // close gives it back as it was
+  WriteWait writeWait{};
+  bool writeStopped = false;     // a write gave up its wait because keepWaiting said so
 };
 
 // Neither open ever waits. A regular file stays locked until it is closed, for every process, and
@@ -31,20 +57,20 @@ struct File {
 // alone; opens for reading share it on Linux, while Windows shares nothing with any open.
 // Opens an existing regular file for reading. A directory, a device or a FIFO is refused.
 bool OpenFileForReading(File& file, const char* path);
-// Opens a file for writing, creating it when it does not exist. Nothing is truncated yet, so that
-// the caller can compare identities before anything is lost, and a file that another open holds
-// is left as it was. A FIFO opens only when a reader has it open already.
+// Opens a file for writing, creating it when it does not exist, and truncates nothing: for devices
+// and FIFOs, and the new files that an OutputFile publishes (platform/output_file.h). A file that
+// another open holds is left as it was. A FIFO opens only when a reader has it open already.
 // kStandardOutputPath opens the process's standard output instead.
 bool OpenFileForWriting(File& file, const char* path);
+// Creates a file for writing that must not exist yet, with the mode a plain create gives; fails
+// when the name is taken (EEXIST, ERROR_FILE_EXISTS), also by a link that leads nowhere.
+bool OpenNewFileForWriting(File& file, const char* path);
 // The path under which OpenFileForWriting gives the process's standard output as the program was
 // given it: never opened again by name, so a file that the shell appends to is appended to, a
 // pipe or a socket is written as it is, and nothing there is emptied, locked or set aside. On
 // Linux it is the system's own name for it; Windows has none, so there it is a name that no file
 // can have.
 extern const char kStandardOutputPath[];
-// Empties a file opened for writing. A device such as /dev/full has nothing to truncate, and the
-// standard output is written where it stands.
-bool TruncateFile(File& file);
 // Asks the file system to set aside room for a file opened for writing to grow to size bytes, so
 // that it places them at once instead of write by write; what the file holds does not change. A
 // hint: nothing happens where the system cannot do it. The close gives back what was not used.
@@ -71,6 +97,12 @@ uint64_t FilePosition(const File& file);
 // The full 64-bit size; callers that work with 32-bit offsets take its low 32 bits.
 bool GetFileSize(const File& file, uint64_t& size);
 bool GetFileIdentity(const File& file, FileIdentity& identity);
+bool GetFileStamp(const File& file, FileStamp& stamp);
+// How writes that wait for room end early (see WriteWait).
+void LetWritesWaitWhile(File& file, bool (*keepWaiting)(const void*), const void* context);
+// Reads end at size, however far the file grows while it is read: it is read as it was when its
+// size was taken.
+void LimitFileReads(File& file, uint64_t size);
 
 // Refills the buffer at the logical position; used by ReadFileByte when the buffer is used up.
 // False, with the buffer empty, when no byte comes (the end of the file, or readError).

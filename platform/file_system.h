@@ -16,8 +16,11 @@ bool AttachStandardOutput(File& file, intptr_t duplicate);
 bool ReadSystemFile(intptr_t handle, void* destination, uint32_t count, uint64_t position,
                     uint32_t& got);
 // One write at the file's own position: false on an error, else how many bytes went out (at
-// least one).
-bool WriteSystemFile(intptr_t handle, const void* source, uint32_t count, uint32_t& written);
+// least one). A write that must wait for room waits as file.writeWait says (writeStopped set when
+// it gave up).
+bool WriteSystemFile(File& file, const void* source, uint32_t count, uint32_t& written);
+// Gives the standard output back as the program found it, before the duplicate is closed.
+void RestoreStandardOutput(const File& file);
 // False when the system reports a failure, which for a file opened for writing may mean that
 // written bytes were lost.
 bool CloseSystemFile(intptr_t handle);

@@ -14,7 +14,10 @@
 struct AppRecord {
   StreamInfo streamInfo;         // the last analysis
   char outputPath[kPathSize];    // chosen output; empty: none
+  bool keepExistingOutput;       // a cut never replaces a file at the output's name (the
+                                 // command line's --no-clobber; the window leaves it false)
   char inputPath[kPathSize];     // the file the frame table describes; empty: none
+  FileStamp inputStamp;          // that file as it was when it was scanned
   WindowHandle dialogWindow;
   FrameTable* frameTable;        // frameCount entries after a successful load, or null
   bool loadRunning;              // from the worker's start until its completion is handled

@@ -69,6 +69,7 @@ bool StartLoadJob(AppRecord& app, const char* path) {
   block.streamInfo = &app.streamInfo;
   block.frameTable = &app.frameTable;
   block.inputPath = app.inputPath;
+  block.inputStamp = &app.inputStamp;
   return Start(app, JobKind::Load, LoadJob, &block);
 }
 
@@ -85,6 +86,8 @@ bool StartCutJob(AppRecord& app) {
   block.frameCount = app.streamInfo.frameCount;
   block.durationSeconds = app.streamInfo.durationSeconds;
   block.frameTableRef = &app.frameTable;
+  block.inputStamp = app.inputStamp;
+  block.replaceOutput = !app.keepExistingOutput;
   return Start(app, JobKind::Cut, CutJob, &block);
 }
 

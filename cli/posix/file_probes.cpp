@@ -45,17 +45,19 @@ std::string WhyNotReadable(const std::string& path) {
 }
 
 // kStandardOutputPath is /dev/stdout, which the probes below follow to the standard output.
+// A regular file, or a name where none is, is never opened: the cut makes a new file in its
+// folder and renames it, so the folder is what must take it.
 std::string WhyNotWritable(const std::string& input, const std::string& output) {
   if (SameFile(input, output)) return "is the input file";
-  const int fd = ::open(output.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd >= 0) {
-    const bool locked = LockedByAnother(fd, F_WRLCK);
-    ::close(fd);
-    return locked ? "another program is using it" : "";
+  struct stat status {};
+  if (::stat(output.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+    const int fd = ::open(output.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      ::close(fd);
+      return "";
+    }
+    return errno == ENXIO ? "a pipe that nobody reads" : std::strerror(errno);
   }
-  if (errno == ENXIO) return "a pipe that nobody reads";
-  if (errno != ENOENT) return std::strerror(errno);
-  // A new file: its folder must exist and take it.
   const size_t slash = output.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : output.substr(0, slash);
   if (::access(folder.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,16 +24,37 @@ bool LockWholeFile(int descriptor, bool writing) {
 }
 
 // Makes a descriptor opened with O_NONBLOCK usable: only a regular file is read, and a regular
-// file is locked; the flag is cleared, so that reads and writes wait as usual. A device or a FIFO
-// is not locked: its lock would shut a second writer out of /dev/null, where nothing can be spoilt.
+// file is locked; the flag is cleared, so that reads wait as usual. A device or a FIFO is not
+// locked (its lock would shut a second writer out of /dev/null, where nothing can be spoilt), and
+// keeps the flag: a write to it that finds no room waits in poll, where a stop can end the wait.
 bool Ready(int descriptor, bool writing) {
   struct stat status {};
   if (::fstat(descriptor, &status) != 0) return false;
   const bool regular = S_ISREG(status.st_mode);
   if (!writing && !regular) return false;
   if (regular && !LockWholeFile(descriptor, writing)) return false;
+  if (writing && !regular) return true;
   const int flags = ::fcntl(descriptor, F_GETFL);
   return flags >= 0 && ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
+// A wait is cut into slices of this length, between which the file's keepWaiting is asked.
+constexpr int kWriteWaitSliceMs = 10;
+
+// Waits until a write can go on: false when keepWaiting said no, or poll failed.
+bool WaitForRoom(File& file) {
+  pollfd room{Descriptor(file), POLLOUT, 0};
+  const WriteWait& wait = file.writeWait;
+  for (;;) {
+    if (wait.keepWaiting != nullptr && !wait.keepWaiting(wait.context)) {
+      file.writeStopped = true;
+      return false;
+    }
+    // An error or a hang-up polls ready too: the next write tells it.
+    const int ready = ::poll(&room, 1, wait.keepWaiting != nullptr ? kWriteWaitSliceMs : -1);
+    if (ready > 0) return true;
+    if (ready < 0 && errno != EINTR) return false;
+  }
 }
 
 // Opens without waiting: a FIFO opened plainly waits for its other end, for ever when none comes,
@@ -63,15 +85,25 @@ bool ReadSystemFile(intptr_t handle, void* destination, uint32_t count, uint64_t
   }
 }
 
-bool WriteSystemFile(intptr_t handle, const void* source, uint32_t count, uint32_t& written) {
+bool WriteSystemFile(File& file, const void* source, uint32_t count, uint32_t& written) {
   for (;;) {
-    const ssize_t n = ::write(static_cast<int>(handle), source, count);
+    const ssize_t n = ::write(Descriptor(file), source, count);
     if (n > 0) {
       written = static_cast<uint32_t>(n);
       return true;
     }
-    if (n == 0 || errno != EINTR) return false;
+    if (n == 0) return false;
+    if (errno == EAGAIN) {
+      if (!WaitForRoom(file)) return false;
+    } else if (errno != EINTR) {
+      return false;
+    }
   }
+}
+
+void RestoreStandardOutput(const File& file) {
+  const int flags = ::fcntl(Descriptor(file), F_GETFL);
+  if (flags >= 0) ::fcntl(Descriptor(file), F_SETFL, flags & ~O_NONBLOCK);
 }
 
 bool CloseSystemFile(intptr_t handle) { return ::close(static_cast<int>(handle)) == 0; }
@@ -104,19 +136,22 @@ bool OpenFileForWriting(File& file, const char* path) {
     // again would start a new file description: at the file's start, without O_APPEND, and
     // refused for a socket.
     const int duplicate = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
-    return duplicate >= 0 && AttachStandardOutput(file, duplicate);
+    if (duplicate < 0 || !AttachStandardOutput(file, duplicate)) return false;
+    // A pipe or a socket waits in poll, as a FIFO does (Ready); the description is shared with
+    // whoever gave it, so the close makes it blocking again.
+    struct stat status {};
+    const int flags = ::fcntl(duplicate, F_GETFL);
+    if (::fstat(duplicate, &status) == 0 && !S_ISREG(status.st_mode) && flags >= 0 &&
+        (flags & O_NONBLOCK) == 0 && ::fcntl(duplicate, F_SETFL, flags | O_NONBLOCK) == 0) {
+      file.madeNonBlocking = true;
+    }
+    return true;
   }
   return Open(file, path, O_WRONLY | O_CREAT, true);
 }
 
-bool TruncateFile(File& file) {
-  if (file.inPlace) return true;
-  struct stat status {};
-  if (::fstat(Descriptor(file), &status) != 0) return false;
-  // A device has nothing to truncate, and an empty file is left alone: truncating a file makes
-  // some file systems write it out at its close.
-  if (!S_ISREG(status.st_mode) || status.st_size == 0) return true;
-  return ::ftruncate(Descriptor(file), 0) == 0 && ::lseek(Descriptor(file), 0, SEEK_SET) == 0;
+bool OpenNewFileForWriting(File& file, const char* path) {
+  return Open(file, path, O_WRONLY | O_CREAT | O_EXCL, true);
 }
 
 bool GetFileSize(const File& file, uint64_t& size) {
@@ -130,5 +165,14 @@ bool GetFileIdentity(const File& file, FileIdentity& identity) {
   struct stat status {};
   if (::fstat(Descriptor(file), &status) != 0) return false;
   identity = FileIdentity{static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
+  return true;
+}
+
+bool GetFileStamp(const File& file, FileStamp& stamp) {
+  struct stat status {};
+  if (::fstat(Descriptor(file), &status) != 0) return false;
+  stamp.identity = FileIdentity{static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
+  stamp.size = static_cast<uint64_t>(status.st_size);
+  stamp.modified = static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
   return true;
 }

@@ -22,6 +22,13 @@ bool Attach(File& file, HANDLE handle, bool writing) {
   return AttachFile(file, reinterpret_cast<intptr_t>(handle), writing);
 }
 
+// The size and the identity of the open file are asked for with the attributes right.
+bool OpenForWriting(File& file, const char* path, DWORD disposition) {
+  const HANDLE handle = CreateFileA(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, nullptr,
+                                    disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return Attach(file, handle, true);
+}
+
 }  // namespace
 
 bool ReadSystemFile(intptr_t handle, void* destination, uint32_t count, uint64_t position,
@@ -41,12 +48,15 @@ bool ReadSystemFile(intptr_t handle, void* destination, uint32_t count, uint64_t
   return true;
 }
 
-bool WriteSystemFile(intptr_t handle, const void* source, uint32_t count, uint32_t& written) {
+// Pipes block their writer here: a stop waits until the reader reads or goes away.
+bool WriteSystemFile(File& file, const void* source, uint32_t count, uint32_t& written) {
   DWORD done = 0;
-  if (!WriteFile(Handle(handle), source, count, &done, nullptr)) return false;
+  if (!WriteFile(Handle(file), source, count, &done, nullptr)) return false;
   written = done;
   return true;
 }
+
+void RestoreStandardOutput(const File&) {}
 
 bool CloseSystemFile(intptr_t handle) { return CloseHandle(Handle(handle)) != 0; }
 
@@ -83,21 +93,12 @@ bool OpenFileForWriting(File& file, const char* path) {
                            FALSE, DUPLICATE_SAME_ACCESS) &&
            AttachStandardOutput(file, reinterpret_cast<intptr_t>(duplicate));
   }
-  // OPEN_ALWAYS rather than CREATE_ALWAYS: nothing is emptied before TruncateFile. The size and
-  // the identity of the open file are asked for with the attributes right.
-  const HANDLE handle = CreateFileA(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, nullptr,
-                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  return Attach(file, handle, true);
+  // OPEN_ALWAYS rather than CREATE_ALWAYS: nothing is emptied.
+  return OpenForWriting(file, path, OPEN_ALWAYS);
 }
 
-bool TruncateFile(File& file) {
-  // A device has nothing to truncate, and the standard output is written where it stands.
-  if (file.inPlace || !IsDiskFile(Handle(file))) return true;
-  uint64_t size = 0;
-  if (!GetFileSize(file, size)) return false;
-  if (size == 0) return true;
-  return SetFilePointerEx(Handle(file), LARGE_INTEGER{}, nullptr, FILE_BEGIN) &&
-         SetEndOfFile(Handle(file));
+bool OpenNewFileForWriting(File& file, const char* path) {
+  return OpenForWriting(file, path, CREATE_NEW);
 }
 
 bool GetFileSize(const File& file, uint64_t& size) {
@@ -120,5 +121,16 @@ bool GetFileIdentity(const File& file, FileIdentity& identity) {
   identity.device = information.dwVolumeSerialNumber;
   identity.inode = (static_cast<uint64_t>(information.nFileIndexHigh) << 32) |
                    information.nFileIndexLow;
+  return true;
+}
+
+bool GetFileStamp(const File& file, FileStamp& stamp) {
+  BY_HANDLE_FILE_INFORMATION information;
+  if (!GetFileIdentity(file, stamp.identity) || !GetFileInformationByHandle(Handle(file), &information)) {
+    return false;
+  }
+  stamp.size = (static_cast<uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+  stamp.modified = static_cast<int64_t>((static_cast<uint64_t>(information.ftLastWriteTime.dwHighDateTime) << 32) |
+                                        information.ftLastWriteTime.dwLowDateTime);
   return true;
 }

@@ -278,13 +278,16 @@ TEST_F(FrameScannerTest, FailuresKeepTheOldTableAndPath) {
 }
 
 #ifndef _WIN32
-TEST_F(FrameScannerTest, AFileThatReportsNoSizeButGivesBytesKeepsTheBarInItsRange) {
-  // Files under /proc report a size of 0 and still give their bytes.
-  EXPECT_EQ(jobs.Load("/proc/self/maps"), "Can't read File");
-  const std::vector<int32_t> positions = recording::Positions();
-  EXPECT_EQ(positions, (std::vector<int32_t>{0, 50000}));
-  // The job's one percentage, then the window's empty text.
-  EXPECT_EQ(recording::PercentTexts(), (std::vector<std::string>{"100 %", ""}));
+// Files under /proc report a size of 0 and still give their bytes: the scan reads no further than
+// the size it was told, so such a file is scanned as the empty file it says it is, and a file
+// that grows while it is scanned is scanned as it was.
+TEST_F(FrameScannerTest, AFileIsScannedNoFurtherThanTheSizeItHadAtTheOpen) {
+  const std::string empty = dir.File("empty.mp3");
+  fixture::WriteBytes(empty, {});
+  const std::string emptyResult = jobs.Load(empty);
+  recording::Clear();
+  EXPECT_EQ(jobs.Load("/proc/self/maps"), emptyResult);
+  EXPECT_EQ(recording::Positions(), (std::vector<int32_t>{0}));
 }
 #endif
 

@@ -14,9 +14,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/support/frame_writer.h"
@@ -610,6 +612,51 @@ TEST_F(CliTest, ACutOfAnEncoderMadeFileRescansAsItsRange) {
   EXPECT_EQ(nlohmann::json::parse(o.out)["badFrameCount"], 0);
 }
 
+// What changes while a long load runs is seen by the cut that follows it: an output that came
+// to the name is kept under --no-clobber, an input replaced by another file is not cut, a lock
+// folder that was removed is told. Nothing is written in any of these.
+TEST_F(CliTest, WhatChangesDuringTheLoadIsSeenByTheCut) {
+  const Bytes frames = Frames(0xFFFB9064, 20, 0x11);
+  const std::string input = Write("slow.mp3", Bytes(64 << 20, 0xFF) + frames);
+  const std::string output = dir.File("out.mp3");
+  const Bytes other(100, 7);
+  struct Row {
+    const char* what;
+    std::vector<std::string> extra;
+    std::function<void()> change;
+    std::string error;
+  };
+  const Row rows[] = {
+      {"an output made meanwhile", {"--no-clobber"},
+       [&] { fixture::WriteBytes(output, other); },
+       "trimmox-cli: " + output + ": Can't open file (exists; --no-clobber leaves it as it is)\n"},
+      {"the input replaced", {},
+       [&] {
+         fixture::WriteBytes(input + ".new", Bytes(64 << 20, 0xFF) + Frames(0xFFFB9064, 20, 0x22));
+         fs::rename(input + ".new", input);
+       },
+       "trimmox-cli: " + input + ": Can't read file (it changed since it was loaded)\n"},
+      {"the lock folder removed", {}, [&] { fs::remove_all(runtime.File("trimmox")); },
+       "trimmox-cli: Can't start the job (its lock could not be opened: was the lock folder "
+       "removed?)\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    fs::remove(output);
+    fixture::WriteBytes(input, Bytes(64 << 20, 0xFF) + frames);
+    std::vector<std::string> args = {"cut", input, output, "--end", "10"};
+    args.insert(args.end(), row.extra.begin(), row.extra.end());
+    const pid_t pid = Spawn(args);
+    usleep(200 * 1000);  // well inside the load, which takes a second and more
+    row.change();
+    const Outcome o = Wait(pid, 60);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, row.error);
+    EXPECT_EQ(fs::exists(output) ? fixture::ReadBytes(output) : Bytes{},
+              row.extra.empty() ? Bytes{} : other);
+  }
+}
+
 TEST_F(CliTest, AnInterruptStopsTheLoadAndTheLockDirectoryGoes) {
   const std::string path = SlowToLoad();
   for (const auto& [signal, reason] : {std::pair{SIGINT, "stopped by Ctrl-C"},
@@ -651,6 +698,41 @@ TEST_F(CliTest, AnInterruptBreaksOffTheListingAlsoWhileItWaitsForTheReader) {
     EXPECT_EQ(o.status, status);
     EXPECT_EQ(o.err, "");
     EXPECT_EQ(PrivateDirectories(), Paths{});
+  }
+}
+
+// A cut into a pipe or a FIFO whose reader never reads fills it and waits; Ctrl-C and SIGTERM
+// still end it, as a stop, with the whole frames that went out.
+TEST_F(CliTest, AnInterruptEndsACutWhoseReaderStalls) {
+  const std::string path = Write("a.mp3", Frames(0xFFFB9064, 2000));  // 834 KB
+  const std::string fifo = dir.File("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const bool toFifo : {false, true}) {
+    for (const auto& [signal, status, reason] :
+         {std::tuple{SIGINT, 130, "stopped by Ctrl-C"}, std::tuple{SIGTERM, 143, "stopped by SIGTERM"}}) {
+      SCOPED_TRACE(testing::Message() << (toFifo ? "FIFO " : "pipe ") << signal);
+      int ends[2] = {-1, -1};
+      pid_t pid = -1;
+      if (toFifo) {
+        ends[0] = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // a reader that never reads
+        pid = Spawn({"cut", path, fifo, "--end", "2000"});
+      } else {
+        ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+        pid = Spawn({"cut", path, "-", "--end", "2000"}, {.output = ends[1]});
+        close(ends[1]);
+      }
+      int queued = 0;
+      for (int i = 0; i < 3000 && queued < 60000; ++i) {
+        ioctl(ends[0], FIONREAD, &queued);
+        usleep(10 * 1000);
+      }
+      kill(pid, signal);
+      const Outcome o = Wait(pid, 60);
+      close(ends[0]);
+      EXPECT_EQ(o.status, status);
+      EXPECT_EQ(o.err, "trimmox-cli: " + (toFifo ? fifo : std::string("standard output")) +
+                           ": Canceled (" + reason + ")\n");
+    }
   }
 }
 
@@ -796,6 +878,37 @@ TEST_F(CliTest, ALockFolderWithoutRoomIsToldAtOnce) {
   EXPECT_EQ(o.out, "");
   EXPECT_EQ(o.err, "trimmox-cli: no room for its lock files in " + runtime.File("trimmox") +
                        ": No space left on device\n");
+}
+
+// An overlay mount whose lower folder holds the input: the input through the mount and the output
+// through the lower folder are one file that no identity check can see (one inode, two devices),
+// and the locks of the two do not meet. The cut is written beside the output and takes its name
+// at the end, so it is read whole and comes out whole: never an input emptied before it is read.
+TEST_F(CliTest, AnInputSeenThroughAnOverlayIsReadWholeWhenTheOutputNamesItsLowerFile) {
+  const bool root = geteuid() == 0;
+  if (std::system(root ? "unshare --mount true 2>/dev/null"
+                       : "unshare --mount --map-root-user true 2>/dev/null") != 0) {
+    GTEST_SKIP() << "cannot make a mount namespace here (as root, or with user namespaces)";
+  }
+  for (const char* folder : {"lower", "upper", "work", "merged"}) {
+    ASSERT_TRUE(fs::create_directory(dir.File(folder)));
+  }
+  const Bytes content = Frames(0xFFFB9064, 10, 0x11) + Frames(0xFFFBA064, 10, 0x22);
+  fixture::WriteBytes(dir.File("lower/in.mp3"), content);
+  std::vector<std::string> through = {"unshare", "--mount"};
+  if (!root) through.push_back("--map-root-user");
+  const std::string options = "lowerdir=" + dir.File("lower") + ",upperdir=" + dir.File("upper") +
+                              ",workdir=" + dir.File("work");
+  through.insert(through.end(),
+                 {"sh", "-c", "mount -t overlay overlay -o \"$0\" \"$1\" || exit 99; shift; exec \"$@\"",
+                  options, dir.File("merged")});
+  const Outcome o = Run({"cut", dir.File("merged/in.mp3"), dir.File("lower/in.mp3"), "--begin", "5",
+                         "--end", "15"},
+                        {.through = through});
+  if (o.status == 99) GTEST_SKIP() << "cannot mount an overlay here: " << o.err;
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(fixture::ReadBytes(dir.File("lower/in.mp3")),
+            Bytes(content.begin() + 5 * 417, content.begin() + 10 * 417 + 5 * 522));
 }
 
 TEST_F(CliTest, WhatIsPlantedInTmpInsteadOfOurDirectoryIsNeverUsed) {

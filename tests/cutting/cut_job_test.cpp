@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #endif
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -144,16 +145,46 @@ TEST_F(CutJobTest, AnOutputThatCannotBeCreated) {
   EXPECT_EQ(jobs.Cut(output, "2", "5"), "Can't open file");
 }
 
-TEST_F(CutJobTest, AnOutputThatAnotherCutIsWritingIsLeftAlone) {
+// A file at the output's name is replaced whole when the cut is done, never written into: a
+// program that holds it open (another cut writing it, a player reading it) keeps what it had.
+// Windows replaces no file that another program holds open.
+TEST_F(CutJobTest, AnOutputThatAnotherProgramHoldsIsNeverWrittenInto) {
   LoadFile(NumberedFrames(kCbr128, 10));
   const Bytes other = Repeat(7, 1000);
   fixture::WriteBytes(output, other);
   File held;
-  ASSERT_TRUE(OpenFileForWriting(held, output.c_str()));
-  EXPECT_EQ(jobs.Cut(output, "2", "5"), "Can't open file");
-  CloseFile(held);  // Windows lets nobody read it before
-  EXPECT_EQ(fixture::ReadBytes(output), other);  // not truncated
+  ASSERT_TRUE(OpenFileForReading(held, output.c_str()));
+#ifdef _WIN32
+  EXPECT_EQ(jobs.Cut(output, "2", "5"), "Can't write file");
+  EXPECT_EQ(fixture::ReadBytes(output), other);
+#else
   EXPECT_EQ(jobs.Cut(output, "2", "5"), "Done");
+  EXPECT_EQ(fixture::ReadBytes(output), Slice(content, 2 * 417, 5 * 417));
+  Bytes kept(other.size());
+  EXPECT_EQ(PeekFileBytes(held, 0, kept.data(), static_cast<uint32_t>(kept.size())), other.size());
+  EXPECT_EQ(kept, other);
+#endif
+  CloseFile(held);
+  EXPECT_EQ(jobs.Cut(output, "2", "5"), "Done");
+  EXPECT_EQ(fixture::ReadBytes(output), Slice(content, 2 * 417, 5 * 417));
+}
+
+// With the output kept (the command line's --no-clobber), a file at its name is never replaced,
+// also one that came after the cut began; a name that stays free is taken.
+TEST_F(CutJobTest, AKeptOutputIsNeverReplaced) {
+  LoadFile(NumberedFrames(kCbr128, 10));
+  jobs.app.keepExistingOutput = true;
+  const Bytes other = Repeat(7, 1000);
+  fixture::WriteBytes(output, other);
+  EXPECT_EQ(jobs.Cut(output, "2", "5"), "Can't open file");
+  EXPECT_EQ(fixture::ReadBytes(output), other);
+  ASSERT_TRUE(fs::remove(output));
+  EXPECT_EQ(jobs.Cut(output, "2", "5"), "Done");
+  EXPECT_EQ(fixture::ReadBytes(output), Slice(content, 2 * 417, 5 * 417));
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"input.mp3", "output.mp3"}));  // nothing left beside
 }
 
 TEST_F(CutJobTest, AnInputThatACutIsWritingIsNotRead) {
@@ -165,11 +196,37 @@ TEST_F(CutJobTest, AnInputThatACutIsWritingIsNotRead) {
   CloseFile(held);
 }
 
-TEST_F(CutJobTest, AnInputShortenedAfterTheLoad) {
-  LoadFile(NumberedFrames(kCbr128, 10));
-  fs::resize_file(input, 5 * 417 + 100);
-  EXPECT_EQ(jobs.Cut(output, "2", "8"), "Can't read file");
-  EXPECT_EQ(fixture::ReadBytes(output), Slice(content, 2 * 417, 5 * 417 + 100));
+// The input is no longer the file that was loaded: cut short, grown, replaced by another file of
+// the same size (a tag editor's save), or rewritten in place with its time of last writing put
+// back. The cut ends "Can't read file", and an output that was there stays as it was.
+TEST_F(CutJobTest, AnInputThatChangedSinceTheLoadIsNotCut) {
+  const Bytes frames = NumberedFrames(kCbr128, 10);
+  const Bytes before = Repeat(9, 300);
+  struct Change { const char* what; void (*make)(const std::string& input, const Bytes& frames); };
+  const Change changes[] = {
+      {"cut short", [](const std::string& in, const Bytes&) { fs::resize_file(in, 5 * 417 + 100); }},
+      {"grown", [](const std::string& in, const Bytes& f) { fixture::WriteBytes(in, f + f); }},
+      {"replaced", [](const std::string& in, const Bytes& f) {
+         const std::string other = in + ".new";
+         fixture::WriteBytes(other, f);
+         fs::rename(other, in);
+       }},
+      {"rewritten, time kept", [](const std::string& in, const Bytes& f) {
+         const auto written = fs::last_write_time(in);
+         Bytes moved = Repeat(0, 1) + f;
+         moved.pop_back();
+         fixture::WriteBytes(in, moved);  // every header one byte later, the size the same
+         fs::last_write_time(in, written);
+       }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    LoadFile(frames);
+    fixture::WriteBytes(output, before);
+    change.make(input, frames);
+    EXPECT_EQ(jobs.Cut(output, "2", "8"), "Can't read file");
+    EXPECT_EQ(fixture::ReadBytes(output), before);
+  }
 }
 
 TEST_F(CutJobTest, AFullDisk) {

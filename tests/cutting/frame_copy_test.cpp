@@ -85,8 +85,8 @@ Copied Copy(const std::string& input, const std::string& output, const FrameTabl
       ::operator new(kCopyBufferSize, std::align_val_t{kCopyBufferAlignment}));
   File in, out;
   EXPECT_TRUE(OpenFileForReading(in, input.c_str()));
+  std::filesystem::remove(output);
   EXPECT_TRUE(OpenFileForWriting(out, output.c_str()));
-  EXPECT_TRUE(TruncateFile(out));
   Copied copied{};
   copied.result = CopyFrames(in, out, table, begin, end, buffer, listener.progress, copied.endedAt);
   CloseFile(in);
@@ -191,9 +191,14 @@ TEST(FrameCopy, AFrameThatReachesFurthestIsKeptWhateverReportsAreLeftOut) {
     }
     const auto holder = static_cast<uint32_t>(content.size());
     add(kLongest, holder);
-    for (uint32_t inside = 0; inside < 6; ++inside) add(kShort, holder + 20 + inside * 417);
     content = content + fixture::Frame(kLongest, static_cast<uint8_t>(block + 100)) +
               fixture::Repeat(0x33, 50);
+    // The short frames inside carry their headers, as a scan would have found them there.
+    const Bytes inner = fixture::HeaderBytes(kShort);
+    for (uint32_t inside = 0; inside < 6; ++inside) {
+      add(kShort, holder + 20 + inside * 417);
+      std::copy(inner.begin(), inner.end(), content.begin() + holder + 20 + inside * 417);
+    }
   }
   fixture::WriteBytes(input, content);
   const auto end = static_cast<uint32_t>(table.size());
@@ -215,6 +220,40 @@ TEST(FrameCopy, AFrameThatReachesFurthestIsKeptWhateverReportsAreLeftOut) {
           << "stopped at " << at;
     }
   }
+}
+
+// A file changed since it was scanned: a frame whose first four bytes are no longer the header of
+// its table entry ends the copy with "Can't read file", wherever the header stands: inside a
+// window, across the end of one (the 38 frames of 522 bytes put frame 2505 one byte before the
+// first window's end), or at the last frame; with every frame reported or with reports left out.
+TEST(FrameCopy, AFrameWhoseHeaderChangedSinceTheScanEndsTheCopy) {
+  TempDir dir;
+  const std::string input = dir.File("input.mp3");
+  const Bytes content = fixture::Frames(0xFFFBA064, 38) + fixture::Frames(0xFFFB9064, 2600);
+  fixture::WriteBytes(input, content);
+  File file;
+  ASSERT_TRUE(OpenFileForReading(file, input.c_str()));
+  StreamInfo info{};
+  FrameTable* table = nullptr;
+  const JobProgress none{[](void*, uint32_t) { return true; }, nullptr};
+  ASSERT_STREQ(ScanStream(file, content.size(), info, table, none), kDone);
+  CloseFile(file);
+  const uint32_t frames = info.frameCount;
+  ASSERT_EQ(table[2505].offset + 1u, kCopyWindowSize);
+  for (const uint32_t changed : {10u, 2505u, frames - 1}) {
+    for (const bool quiet : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "frame " << changed << (quiet ? ", quiet" : ""));
+      Bytes altered = content;
+      altered[table[changed].offset + 2] ^= 0x02;  // the padding bit: a header still, another one
+      fixture::WriteBytes(input, altered);
+      const Copied copied = Copy(input, dir.File("out.mp3"), table, 0, frames, quiet, 7, SIZE_MAX);
+      EXPECT_STREQ(copied.result, kCantReadFile);
+      EXPECT_LE(copied.endedAt, changed);
+    }
+  }
+  fixture::WriteBytes(input, content);
+  EXPECT_STREQ(Copy(input, dir.File("out.mp3"), table, 0, frames, true, 7, SIZE_MAX).result, kDone);
+  std::free(table);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <cstring>
 #include <random>
 
@@ -26,6 +27,7 @@ using fixture::Bytes;
 using fixture::Frames;
 using fixture::operator+;
 using fixture::Repeat;
+namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr uint32_t kCbr128 = 0xFFFB9064;  // 417 bytes
@@ -120,13 +122,12 @@ TEST_F(JobFaultTest, AFullFileSystemEndsTheCutWithAWriteFailure) {
   const Bytes content = Frames(kCbr128, 500, 0x33);  // 208 KB
   ASSERT_EQ(jobs.Load(Write("input.mp3", content)), "Done");
   const std::string output = mountPoint + "/out.mp3";
+  const Bytes before = Repeat(3, 4000);
+  fixture::WriteBytes(output, before);
+  // The failed cut leaves the output as it was and its new file gone, so there is room again.
   EXPECT_EQ(jobs.Cut(output, "", "500"), "Can't write file");
-  const Bytes written = fixture::ReadBytes(output);
-  EXPECT_GT(written.size(), 0u);
-  EXPECT_LE(written.size(), 64u * 1024);
-  EXPECT_TRUE(std::equal(written.begin(), written.end(), content.begin())) << "not a prefix of the range";
-  // Room again: the same cut succeeds.
-  ASSERT_EQ(unlink(output.c_str()), 0);
+  EXPECT_EQ(fixture::ReadBytes(output), before);
+  EXPECT_EQ(std::distance(fs::directory_iterator(mountPoint), fs::directory_iterator()), 1);
   EXPECT_EQ(jobs.Cut(output, "", "100"), "Done");
   EXPECT_EQ(fixture::ReadBytes(output), Bytes(content.begin(), content.begin() + 100 * 417));
   ASSERT_EQ(umount2(mountPoint.c_str(), MNT_DETACH), 0);

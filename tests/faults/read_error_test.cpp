@@ -1,5 +1,5 @@
 // A disk that fails while a job reads: the load ends "Can't read file" and keeps the table of the
-// last load, the cut ends "Can't read file" with every byte read before the failure in its output.
+// last load, the cut ends "Can't read file" and leaves its output as it was.
 
 #include <gtest/gtest.h>
 
@@ -52,7 +52,7 @@ TEST_F(ReadErrorTest, ALoadThatMeetsAReadErrorKeepsTheLastTable) {
       {"in the sync search", Repeat(0, 400000) + frames, 300000},
       {"in the walk", frames, 600000},
       {"in a resynchronisation", Frames(kCbr128, 1200) + Repeat(0, 300000) + frames, 700000},
-      {"in the last bytes", frames, frames.size() - 1},
+      {"in the last frame's header", frames, frames.size() - 417 + 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.where);
@@ -70,20 +70,23 @@ TEST_F(ReadErrorTest, ALoadThatMeetsAReadErrorKeepsTheLastTable) {
   }
 }
 
-TEST_F(ReadErrorTest, ACutThatMeetsAReadErrorKeepsWhatWasRead) {
+// A cut that cannot read its input leaves the output as it was; once the disk is well again the
+// same cut replaces it.
+TEST_F(ReadErrorTest, ACutThatMeetsAReadErrorLeavesTheOutputAsItWas) {
   const std::string input = dir.File("input.mp3");
   const Bytes content = fixture::Id3v2Tag(90) + NumberedFrames(8000);  // 3.3 MB, several copy runs
   fixture::WriteBytes(input, content);
   ASSERT_EQ(jobs.Load(input), "Done");
   const std::string output = dir.File("output.mp3");
+  const Bytes before = Repeat(5, 700);
+  fixture::WriteBytes(output, before);
   for (const uint64_t failFrom : {uint64_t{100 + 417 * 10 + 5}, uint64_t{2000000}, uint64_t{content.size() - 3}}) {
     SCOPED_TRACE(failFrom);
     failing_reads::FailFrom(input, failFrom);
     EXPECT_EQ(jobs.Cut(output, "", "8000"), "Can't read file");
     failing_reads::Heal();
-    EXPECT_EQ(fixture::ReadBytes(output), Bytes(content.begin() + 100, content.begin() + static_cast<std::ptrdiff_t>(failFrom)));
+    EXPECT_EQ(fixture::ReadBytes(output), before);
   }
-  // The disk well again, the same cut succeeds: the failure left nothing behind.
   EXPECT_EQ(jobs.Cut(output, "", "8000"), "Done");
   EXPECT_EQ(fixture::ReadBytes(output), Bytes(content.begin() + 100, content.end()));
 }

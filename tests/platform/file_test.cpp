@@ -61,6 +61,25 @@ TEST_F(FileTest, ByteReadsAndExactReadsFollowTheLogicalPosition) {
   EXPECT_EQ(FilePosition(file), 600010u);
 }
 
+// Reads limited to a size end there however the file grows meanwhile: by byte, by run, by peek.
+TEST_F(FileTest, ReadsEndAtTheLimitHoweverTheFileGrows) {
+  const uint64_t limit = content.size() - 1000;
+  LimitFileReads(file, limit);
+  {
+    std::ofstream grow(path, std::ios::binary | std::ios::app);
+    grow << std::string(100000, 'x');
+  }
+  Bytes all(content.size() + 100000);
+  EXPECT_EQ(ReadFileBytes(file, all.data(), static_cast<uint32_t>(all.size())), limit);
+  EXPECT_TRUE(std::equal(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(limit), content.begin()));
+  uint8_t byte;
+  EXPECT_FALSE(ReadFileByte(file, byte));
+  EXPECT_FALSE(file.readError);
+  uint8_t peeked[8];
+  EXPECT_EQ(PeekFileBytes(file, limit - 4, peeked, 8), 4u);
+  EXPECT_EQ(PeekFileBytes(file, content.size() + 10, peeked, 8), 0u);
+}
+
 TEST_F(FileTest, SeeksInsideAndOutsideTheBufferAndPastTheEnd) {
   uint8_t byte;
   uint64_t position;
@@ -225,21 +244,6 @@ TEST(File, SizeKeepsAll64Bits) {
   CloseFile(file);
 }
 
-TEST(File, OpeningForWritingTruncatesNothingUntilAsked) {
-  TempDir dir;
-  const std::string path = dir.File("out");
-  fixture::WriteBytes(path, Bytes(100, 1));
-  File out;
-  ASSERT_TRUE(OpenFileForWriting(out, path.c_str()));
-  uint64_t size = 0;
-  ASSERT_TRUE(GetFileSize(out, size));
-  EXPECT_EQ(size, 100u);
-  ASSERT_TRUE(TruncateFile(out));
-  EXPECT_EQ(WriteFileBytes(out, "abc", 3), 3u);
-  EXPECT_TRUE(CloseFile(out));
-  EXPECT_EQ(fixture::ReadBytes(path), (Bytes{'a', 'b', 'c'}));
-}
-
 TEST(File, IdentityIsTheSameThroughHardAndSymbolicLinks) {
   TempDir dir;
   const std::string path = dir.File("a");
@@ -293,7 +297,6 @@ TEST(File, AFullDeviceFailsTheWriteThatFlushesAndTheClose) {
   if (!HasLinuxDevices()) GTEST_SKIP() << "no " << kFullDevicePath << " here";
   File out;
   ASSERT_TRUE(OpenFileForWriting(out, kFullDevicePath));
-  ASSERT_TRUE(TruncateFile(out));  // a device has nothing to truncate
   // Small writes are buffered (1 MiB); writing the buffer out fails and fails the write that
   // needed the room.
   const Bytes piece(1024, 0);
