@@ -1,17 +1,14 @@
 // The window layer on the real dialog manager: the program's templates as resources, the keys and
 // the close box as the procedure's messages, what a worker posts while the window thread waits,
-// and the system's file choosers.
+// and the boxes over the About box. (The system's file choosers: win32_chooser_test.)
 
 #include <windows.h>
 #include <commctrl.h>
-#include <dlgs.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <cstring>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -21,7 +18,7 @@
 #include "platform/window.h"
 #include "res/dialog_templates.h"
 #include "res/resource_ids.h"
-#include "tests/support/temp_dir.h"
+#include "tests/platform/win32_wait_for_window.h"
 
 namespace {
 
@@ -68,20 +65,6 @@ intptr_t RunScript(Script& run, int templateId = IDD_MAIN, WindowHandle owner = 
 void PressKey(HWND control, WPARAM key) {
   PostMessageA(control, WM_KEYDOWN, key, 1);
   PostMessageA(control, WM_KEYUP, key, 0xC0000001);
-}
-
-// A top-level window of this process with the caption, once it exists; null after the timeout.
-HWND WaitForWindow(const char* caption, std::chrono::milliseconds timeout = 10s) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < end) {
-    HWND window = FindWindowA(nullptr, caption);
-    DWORD process = 0;
-    if (window != nullptr) GetWindowThreadProcessId(window, &process);
-    // Tests run side by side, each in a process of its own, and show windows of one caption.
-    if (process == GetCurrentProcessId() && IsWindowVisible(window)) return window;
-    std::this_thread::sleep_for(20ms);
-  }
-  return nullptr;
 }
 
 constexpr uint32_t kJobDone = kMessageUser + 2;
@@ -325,91 +308,6 @@ TEST(Win32Window, ABoxShownWhileTheAboutBoxIsOpenGoesOverIt) {
   EXPECT_EQ(boxOwner, aboutBox);
   EXPECT_FALSE(mainEnabledUnderTheAboutBox);
   EXPECT_TRUE(mainEnabledAfterIt);
-}
-
-constexpr FileFilter kFilters[] = {{"Mp3 File", "*.mp3"}, {"All Files", "*.*"}};
-constexpr FileChooser kOpen = {"Test open", kFilters, 2, "mp3", true, false};
-constexpr FileChooser kSave = {"Test save", kFilters, 1, "mp3", false, true};
-
-// The user of a chooser: once it shows, `act` runs on a thread of its own with its window.
-struct ChooserUser {
-  std::thread thread;
-  ChooserUser(const char* caption, std::function<void(HWND chooser)> act)
-      : thread([caption, act] {
-          HWND chooser = WaitForWindow(caption);
-          if (chooser != nullptr) act(chooser);
-        }) {}
-  ~ChooserUser() { thread.join(); }
-};
-
-// The temporary folder's paths join their names with '/', which a file name may not hold.
-std::string WindowsPath(const std::string& path) {
-  std::string windows = path;
-  for (char& c : windows) c = c == '/' ? '\\' : c;
-  return windows;
-}
-
-// Types a name into the chooser's name box and confirms it, as Enter would.
-void Confirm(HWND chooser, const std::string& name) {
-  SetDlgItemTextA(chooser, cmb13, WindowsPath(name).c_str());
-  PostMessageA(chooser, WM_COMMAND, IDOK, 0);
-}
-
-std::vector<std::string> FilterDescriptions(HWND chooser) {
-  HWND types = GetDlgItem(chooser, cmb1);
-  std::vector<std::string> descriptions;
-  const LRESULT count = SendMessageA(types, CB_GETCOUNT, 0, 0);
-  for (LRESULT i = 0; i < count; ++i) {
-    char text[64] = "";
-    SendMessageA(types, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
-    descriptions.push_back(text);
-  }
-  return descriptions;
-}
-
-TEST(Win32Choosers, TheOpenChooserGivesTheFileChosen) {
-  TempDir dir;
-  const std::string song = dir.File("song.mp3");
-  std::ofstream(song) << "x";
-  std::vector<std::string> filters;
-  char buffer[256] = "left over";
-  {
-    ChooserUser user("Test open", [&](HWND chooser) {
-      filters = FilterDescriptions(chooser);
-      Confirm(chooser, song);
-    });
-    EXPECT_EQ(RunOpenChooser(nullptr, kOpen, buffer, sizeof buffer), ChooserResult::Chosen);
-  }
-  EXPECT_EQ(WindowsPath(buffer), WindowsPath(song));
-  EXPECT_EQ(filters, (std::vector<std::string>{"Mp3 File", "All Files"}));
-}
-
-TEST(Win32Choosers, CancelledOrTooLongLeavesTheBufferEmpty) {
-  TempDir dir;
-  const std::string song = dir.File("a-name-longer-than-the-buffer.mp3");
-  std::ofstream(song) << "x";
-  char buffer[256] = "left over";
-  {
-    ChooserUser user("Test open", [](HWND chooser) { PostMessageA(chooser, WM_COMMAND, IDCANCEL, 0); });
-    EXPECT_EQ(RunOpenChooser(nullptr, kOpen, buffer, sizeof buffer), ChooserResult::Cancelled);
-  }
-  EXPECT_STREQ(buffer, "");
-  std::strcpy(buffer, "left over");
-  {
-    ChooserUser user("Test open", [&](HWND chooser) { Confirm(chooser, song); });
-    EXPECT_EQ(RunOpenChooser(nullptr, kOpen, buffer, 16), ChooserResult::TooLong);
-  }
-  EXPECT_STREQ(buffer, "");
-}
-
-TEST(Win32Choosers, TheSaveChooserAddsTheDefaultExtension) {
-  TempDir dir;
-  char buffer[512];
-  {
-    ChooserUser user("Test save", [&](HWND chooser) { Confirm(chooser, dir.File("cut")); });
-    EXPECT_EQ(RunSaveChooser(nullptr, kSave, buffer, sizeof buffer), ChooserResult::Chosen);
-  }
-  EXPECT_EQ(WindowsPath(buffer), WindowsPath(dir.File("cut.mp3")));
 }
 
 }  // namespace
