@@ -72,7 +72,12 @@ Diagnosis DiagnoseCut(const CutCase& cut, const std::string& result) {
     if (!StillAsLoaded(input, cut.loaded)) return {input, "it changed since it was loaded"};
     return {input, "reading failed"};
   }
-  if (result == kCantWriteFile) return {Named(output), "the disk is full, or writing failed"};
+  if (result == kCantWriteFile) {
+    // A file is put in place by a rename once it is written, which Windows refuses while another
+    // program has the file at that name open: the probe says so, as it would of an open.
+    const std::string why = output == kStandardOutputPath ? "" : WhyNotWritable(input, output);
+    return {Named(output), why.empty() ? "the disk is full, or writing failed" : why};
+  }
   return {Named(output), ""};
 }
 
