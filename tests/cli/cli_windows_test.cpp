@@ -226,7 +226,8 @@ TEST(CliWindows, AFileThatAnotherProgramHasOpenIsSaidToBe) {
       {"the input of a cut", input, GENERIC_READ, FILE_SHARE_READ, cut,
        "trimmox-cli: " + input + ": Can't open file (another program has it open)"},
       {"the output of a cut", output, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, cut,
-       "trimmox-cli: " + output + ": Can't open file (another program has it open)"},
+       // The cut is written beside it, and the rename onto its name is refused.
+       "trimmox-cli: " + output + ": Can't write file (another program has it open)"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
