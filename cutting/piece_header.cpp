@@ -1,0 +1,120 @@
+#include "cutting/piece_header.h"
+
+#include <cstring>
+
+#include "cutting/crc16.h"
+
+namespace {
+
+constexpr uint32_t kAllFields = 0x0F;  // frames, bytes, TOC, quality
+constexpr uint32_t kXingLength = 4 + 4 + 4 + 4 + 100 + 4;
+constexpr uint32_t kLameLength = 36;
+constexpr uint32_t kDelayAt = 21, kMusicLengthAt = 28, kMusicCrcAt = 32, kTagCrcAt = 34;
+
+void PutBigEndian(uint8_t* at, uint64_t value, int bytes) {
+  for (int i = bytes - 1; i >= 0; --i, value >>= 8) at[i] = static_cast<uint8_t>(value);
+}
+
+// The header of the header frame: the first audio frame's version, layer, sample rate, channel
+// mode, copyright, original and emphasis; no check word, no padding, mode extension 0; the bit
+// rate given as its index.
+void PutFrameHeader(const FrameHeader& first, int bitrateIndex, uint8_t* out) {
+  out[0] = 0xFF;
+  out[1] = static_cast<uint8_t>(0xE0 | first.version << 3 | first.layer << 1 | 1);
+  out[2] = static_cast<uint8_t>(bitrateIndex << 4 | first.sampleRateIndex << 2);
+  out[3] = static_cast<uint8_t>(first.channelMode << 6 | first.copyright << 3 |
+                                first.original << 2 | first.emphasis);
+}
+
+// The smallest bit rate whose frame holds `needed` bytes; false when none does.
+bool SmallestFrame(const FrameHeader& first, uint32_t needed, uint8_t* out, FrameHeader& chosen) {
+  for (int index = 1; index <= 14; ++index) {
+    PutFrameHeader(first, index, out);
+    DecodeFrameHeader(chosen, out);
+    if (ValidateFrameHeader(chosen) && static_cast<uint32_t>(chosen.frameLength) >= needed) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Each audio frame's playing time in samples at its own rate, summed in seconds: the times at
+// which the frames start, relative to the piece's length.
+double FrameSeconds(const FrameEntry& entry) {
+  FrameHeader header{};
+  DecodeFrameHeader(header, entry.rawHeader);
+  if (!ValidateFrameHeader(header)) return 0;
+  return static_cast<double>(SamplesPerFrame(header)) / header.sampleRate;
+}
+
+// Entry i: the position of the frame that plays at i percent of the piece, in 256ths of the
+// piece's bytes, counted from the header frame's first byte.
+void PutTableOfContents(const PieceFacts& facts, uint32_t headerLength, uint8_t* toc) {
+  double total = 0;
+  for (uint32_t i = 0; i < facts.count; ++i) total += FrameSeconds(facts.audio[i]);
+  const double bytes = static_cast<double>(headerLength + facts.audioBytes);
+  double startsAt = 0;
+  uint32_t frame = 0;
+  for (int percent = 0; percent < 100; ++percent) {
+    const double wanted = total * percent / 100;
+    while (frame + 1 < facts.count && startsAt + FrameSeconds(facts.audio[frame]) <= wanted) {
+      startsAt += FrameSeconds(facts.audio[frame]);
+      ++frame;
+    }
+    const double position = headerLength + static_cast<double>(facts.audio[frame].offset -
+                                                                facts.audio[0].offset);
+    const double entry = 256.0 * position / bytes;
+    toc[percent] = static_cast<uint8_t>(entry < 255 ? entry : 255);
+  }
+}
+
+bool OneBitrate(const PieceFacts& facts) {
+  for (uint32_t i = 1; i < facts.count; ++i) {
+    if ((facts.audio[i].rawHeader[2] >> 4) != (facts.audio[0].rawHeader[2] >> 4)) return false;
+  }
+  return true;
+}
+
+// The LAME extension: the source's, or one of this program's that decoders read, whose encoder
+// string they know; then the counts of the piece.
+void PutLameTag(const PieceFacts& facts, uint64_t bytes, uint8_t* tag) {
+  if (facts.lameTag != nullptr) {
+    std::memcpy(tag, facts.lameTag, kLameLength);
+  } else {
+    std::memset(tag, 0, kLameLength);
+    std::memcpy(tag, kPieceEncoder, 9);
+  }
+  PutBigEndian(tag + kDelayAt, static_cast<uint64_t>(facts.delay) << 12 | facts.padding, 3);
+  PutBigEndian(tag + kMusicLengthAt, bytes > UINT32_MAX ? 0 : bytes, 4);
+  PutBigEndian(tag + kMusicCrcAt, facts.musicCrc, 2);
+}
+
+}  // namespace
+
+uint32_t BuildPieceHeader(const PieceFacts& facts, uint8_t* frame) {
+  if (facts.count == 0 || facts.delay > kMaxDelayOrPadding || facts.padding > kMaxDelayOrPadding) {
+    return 0;
+  }
+  FrameHeader first{};
+  DecodeFrameHeader(first, facts.audio[0].rawHeader);
+  if (!ValidateFrameHeader(first) || first.layerIndex != 2) return 0;
+
+  const uint32_t xingAt = 4 + SideInfoLength(first);
+  const uint32_t lameAt = xingAt + kXingLength;
+  FrameHeader chosen{};
+  if (!SmallestFrame(first, lameAt + kLameLength, frame, chosen)) return 0;
+  const auto length = static_cast<uint32_t>(chosen.frameLength);
+  std::memset(frame + 4, 0, length - 4);  // side information and audio of silence
+
+  const uint64_t bytes = length + facts.audioBytes;
+  uint8_t* xing = frame + xingAt;
+  std::memcpy(xing, OneBitrate(facts) ? "Info" : "Xing", 4);
+  PutBigEndian(xing + 4, kAllFields, 4);
+  PutBigEndian(xing + 8, facts.count, 4);
+  PutBigEndian(xing + 12, bytes > UINT32_MAX ? 0 : bytes, 4);
+  PutTableOfContents(facts, length, xing + 16);
+  PutBigEndian(xing + 116, facts.quality, 4);
+  PutLameTag(facts, bytes, frame + lameAt);
+  PutBigEndian(frame + lameAt + kTagCrcAt, UpdateCrc16(0, frame, lameAt + kTagCrcAt), 2);
+  return length;
+}

@@ -1,0 +1,158 @@
+#include "cutting/piece_header.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "analysis/vbr_header.h"
+#include "cutting/crc16.h"
+#include "tests/support/frame_writer.h"
+
+namespace {
+
+using fixture::Bytes;
+
+uint32_t BigEndian(const uint8_t* at, int bytes) {
+  uint32_t value = 0;
+  for (int i = 0; i < bytes; ++i) value = value << 8 | at[i];
+  return value;
+}
+
+FrameHeader Decoded(const uint8_t* bytes) {
+  FrameHeader header{};
+  DecodeFrameHeader(header, bytes);
+  EXPECT_TRUE(ValidateFrameHeader(header));
+  return header;
+}
+
+// A table of count frames with the given headers in turn, laid end to end from offset 1000.
+std::vector<FrameEntry> Table(const std::vector<uint32_t>& headers, uint32_t count, uint64_t& bytes) {
+  std::vector<FrameEntry> table;
+  uint32_t offset = 1000;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t header = headers[i % headers.size()];
+    FrameEntry entry{};
+    const Bytes raw = fixture::HeaderBytes(header);
+    std::memcpy(entry.rawHeader, raw.data(), 4);
+    entry.offset = offset;
+    table.push_back(entry);
+    offset += fixture::FrameLength(header);
+  }
+  bytes = offset - 1000;
+  return table;
+}
+
+// The same stream in every version and channel mode: the frame is Layer III of that kind with the
+// smallest bit rate that holds the tag, it states the piece's counts, and both CRCs are right.
+TEST(PieceHeader, StatesThePieceInEveryVersionAndChannelMode) {
+  const struct {
+    const char* what;
+    uint32_t header;
+    uint32_t lameAt;  // where the LAME extension stands: behind the side information and Xing
+  } rows[] = {
+      {"MPEG-1 joint stereo 44100", 0xFFFB9064, 4 + 32 + 120},
+      {"MPEG-1 stereo 48000, with a check word", 0xFFFA9404, 4 + 32 + 120},
+      {"MPEG-1 dual channel 32000", 0xFFFB9888, 4 + 32 + 120},
+      {"MPEG-1 mono 44100", 0xFFFB90C4, 4 + 17 + 120},
+      {"MPEG-2 stereo 22050", 0xFFF38004, 4 + 17 + 120},
+      {"MPEG-2 mono 24000", 0xFFF384C4, 4 + 9 + 120},
+      {"MPEG-2.5 joint stereo 11025", 0xFFE38044, 4 + 17 + 120},
+      {"MPEG-2.5 mono 8000", 0xFFE388C4, 4 + 9 + 120},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    uint64_t audioBytes = 0;
+    const std::vector<FrameEntry> table = Table({row.header}, 50, audioBytes);
+    uint8_t frame[kMaxFrameLength];
+    const PieceFacts facts{table.data(), 50, audioBytes, 0xBEEF, 576, 1000, nullptr, 57};
+    const uint32_t length = BuildPieceHeader(facts, frame);
+    ASSERT_GE(length, row.lameAt + 36);
+
+    const FrameHeader source = Decoded(table[0].rawHeader);
+    const FrameHeader made = Decoded(frame);
+    EXPECT_EQ(made.versionIndex, source.versionIndex);
+    EXPECT_EQ(made.layerIndex, 2);
+    EXPECT_EQ(made.sampleRate, source.sampleRate);
+    EXPECT_EQ(made.channelMode, source.channelMode);
+    EXPECT_EQ(made.protection, 1);
+    EXPECT_EQ(static_cast<uint32_t>(made.frameLength), length);
+    // One bit rate lower, the frame would not hold the tag.
+    uint8_t smaller[4];
+    std::memcpy(smaller, frame, 4);
+    smaller[2] = static_cast<uint8_t>(smaller[2] - 0x10);
+    FrameHeader lower{};
+    DecodeFrameHeader(lower, smaller);
+    if (made.bitrateIndex > 1 && ValidateFrameHeader(lower)) {
+      EXPECT_LT(static_cast<uint32_t>(lower.frameLength), row.lameAt + 36);
+    }
+
+    const VbrHeader read = ParseVbrHeader(frame, length);
+    EXPECT_EQ(read.kind, VbrHeader::Info);
+    EXPECT_EQ(read.frames, 50u);
+    EXPECT_EQ(read.bytes, length + audioBytes);
+    const uint8_t* lame = frame + row.lameAt;
+    EXPECT_EQ(std::memcmp(lame, kPieceEncoder, 9), 0);
+    EXPECT_EQ(BigEndian(lame + 21, 3), 576u << 12 | 1000u);
+    EXPECT_EQ(BigEndian(lame + 28, 4), length + audioBytes);
+    EXPECT_EQ(BigEndian(lame + 32, 2), 0xBEEFu);
+    EXPECT_EQ(BigEndian(lame + 34, 2), UpdateCrc16(0, frame, row.lameAt + 34));
+    EXPECT_EQ(BigEndian(frame + row.lameAt - 4, 4), 57u);  // quality
+  }
+}
+
+// Frames of changing bit rates: "Xing", and a table of contents that rises from the first audio
+// frame's position to where the last percent plays.
+TEST(PieceHeader, AVariableBitRateGetsXingAndATableOfContents) {
+  uint64_t audioBytes = 0;
+  const std::vector<FrameEntry> table = Table({0xFFFB9064, 0xFFFBE064, 0xFFFB3064}, 300, audioBytes);
+  uint8_t frame[kMaxFrameLength];
+  const PieceFacts facts{table.data(), 300, audioBytes, 0, 0, 0, nullptr, 0};
+  const uint32_t length = BuildPieceHeader(facts, frame);
+  ASSERT_NE(length, 0u);
+  EXPECT_EQ(ParseVbrHeader(frame, length).kind, VbrHeader::Xing);
+  const uint8_t* toc = frame + 4 + 32 + 16;
+  const double bytes = static_cast<double>(length + audioBytes);
+  EXPECT_EQ(toc[0], static_cast<uint8_t>(256 * length / bytes));
+  for (int i = 1; i < 100; ++i) EXPECT_LE(toc[i - 1], toc[i]) << i;
+  // Frame 150 plays at half the piece: its position.
+  EXPECT_EQ(toc[50], static_cast<uint8_t>(256 * (length + table[150].offset - 1000) / bytes));
+}
+
+// A source's LAME extension is kept but for the piece's own counts and CRCs.
+TEST(PieceHeader, TheSourcesLameExtensionIsKeptButForTheCounts) {
+  uint64_t audioBytes = 0;
+  const std::vector<FrameEntry> table = Table({0xFFFB9064}, 20, audioBytes);
+  uint8_t source[36];
+  for (int i = 0; i < 36; ++i) source[i] = static_cast<uint8_t>(0xA0 + i);
+  uint8_t frame[kMaxFrameLength];
+  const PieceFacts facts{table.data(), 20, audioBytes, 0x1234, 0, 2000, source, 0};
+  const uint32_t length = BuildPieceHeader(facts, frame);
+  ASSERT_NE(length, 0u);
+  const uint8_t* lame = frame + 4 + 32 + 120;
+  EXPECT_EQ(std::memcmp(lame, source, 21), 0);        // encoder, flags, gain, bit rate
+  EXPECT_EQ(std::memcmp(lame + 24, source + 24, 4), 0);  // misc, gain, preset
+  EXPECT_EQ(BigEndian(lame + 21, 3), 2000u);
+  EXPECT_EQ(BigEndian(lame + 32, 2), 0x1234u);
+}
+
+// No header frame for Layers I and II, and none that would state more than 12 bits of delay.
+TEST(PieceHeader, NoneWhereItCannotBeRight) {
+  uint64_t audioBytes = 0;
+  uint8_t frame[kMaxFrameLength];
+  const std::vector<FrameEntry> layer2 = Table({0xFFFDA004}, 10, audioBytes);
+  EXPECT_EQ(BuildPieceHeader({layer2.data(), 10, audioBytes, 0, 0, 0, nullptr, 0}, frame), 0u);
+  const std::vector<FrameEntry> layer3 = Table({0xFFFB9064}, 10, audioBytes);
+  EXPECT_EQ(BuildPieceHeader({layer3.data(), 10, audioBytes, 0, 4096, 0, nullptr, 0}, frame), 0u);
+  EXPECT_EQ(BuildPieceHeader({layer3.data(), 10, audioBytes, 0, 0, 4096, nullptr, 0}, frame), 0u);
+  EXPECT_NE(BuildPieceHeader({layer3.data(), 10, audioBytes, 0, 4095, 4095, nullptr, 0}, frame), 0u);
+}
+
+// The check the encoders' tags carry: CRC-16/ARC of "123456789" is 0xBB3D.
+TEST(Crc16, IsTheReflectedCrcOfTheLameTag) {
+  const uint8_t digits[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+  EXPECT_EQ(UpdateCrc16(0, digits, 9), 0xBB3D);
+  EXPECT_EQ(UpdateCrc16(UpdateCrc16(0, digits, 4), digits + 4, 5), 0xBB3D);
+}
+
+}  // namespace
