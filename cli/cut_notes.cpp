@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "analysis/bit_reservoir.h"
-#include "cli/playing_time.h"
+#include "cutting/playing_time.h"
 #include "cutting/cut_range.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include "cli/file_probes.h"
 #include "cli/interrupts.h"
 #include "cli/output.h"
-#include "cli/playing_time.h"
+#include "cutting/playing_time.h"
 #include "jobs/result_texts.h"
 #include "platform/console/console_window.h"
 #include "platform/file.h"

@@ -1,4 +1,4 @@
-#include "cli/playing_time.h"
+#include "cutting/playing_time.h"
 
 #include <cstring>
 #include <numeric>
@@ -42,4 +42,8 @@ uint64_t PlayingMilliseconds(const FrameTable* table, uint32_t begin, uint32_t e
   PlayingTime time;
   for (uint32_t i = begin; i < end; ++i) AddFrame(time, decoded(table[i]));
   return Milliseconds(time);
+}
+
+uint64_t FrameTicks(const FrameHeader& header) {
+  return SamplesPerFrame(header) * (kTicksPerSecond / static_cast<uint32_t>(header.sampleRate));
 }

@@ -30,3 +30,9 @@ uint64_t Milliseconds(const PlayingTime& time);
 
 // Of frames begin to end - 1.
 uint64_t PlayingMilliseconds(const FrameTable* table, uint32_t begin, uint32_t end);
+
+// Times counted exactly: ticks of 1 / 14,112,000 s, the least common multiple of the nine sample
+// rates, so that every frame lasts a whole number of them, and so do a millisecond and the
+// 75th of a second of a CUE sheet. 2^32 frames of the longest kind stay below 2^63 ticks.
+constexpr uint64_t kTicksPerSecond = 14112000;
+uint64_t FrameTicks(const FrameHeader& header);

@@ -1,0 +1,37 @@
+#pragma once
+// A CUE sheet as the tracks of one file: where each track starts (its INDEX 01; an INDEX 00
+// before it marks a pregap, which plays at the end of the track before), its title and
+// performer. Times are mm:ss:ff, with 75 frames to the second and minutes of any count.
+//
+//   PERFORMER "Album artist"
+//   TITLE "Album"
+//   FILE "album.mp3" MP3
+//     TRACK 01 AUDIO
+//       TITLE "First"
+//       INDEX 01 00:00:00
+//     TRACK 02 AUDIO
+//       INDEX 00 04:58:30
+//       INDEX 01 05:00:00
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct CueTrack {
+  uint32_t number;
+  std::string title;       // "" when the sheet gives none
+  std::string performer;   // the track's, else the album's
+  uint64_t startTicks;     // INDEX 01, in ticks (cutting/playing_time.h)
+};
+
+struct CueSheet {
+  std::string title;       // the album's
+  std::string performer;
+  std::vector<CueTrack> tracks;
+};
+
+// Reads a sheet in UTF-8 (with or without a byte order mark) or, where it is not valid UTF-8,
+// Latin-1; the texts come out in UTF-8. False with the line and the reason in `error` for a sheet
+// that cannot be read: a time out of range, a track or index number out of order, an INDEX 01
+// missing or earlier than the one before, a second FILE, no track at all.
+bool ReadCueSheet(const std::string& text, CueSheet& sheet, std::string& error);
