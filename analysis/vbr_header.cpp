@@ -9,10 +9,10 @@ namespace {
 
 constexpr uint32_t kFramesFlag = 0x1;
 constexpr uint32_t kBytesFlag = 0x2;
+constexpr uint32_t kTocFlag = 0x4;
+constexpr uint32_t kQualityFlag = 0x8;
+constexpr uint32_t kTocLength = 100;
 constexpr uint32_t kVbriTagOffset = 4 + 32;
-// The furthest any field reaches: a VBRI frame count (tag + 10 bytes + bytes field + frames field).
-// A Xing bytes field behind MPEG-1 stereo side information ends at 4 + 32 + 16 = 52.
-constexpr uint32_t kLongestReach = kVbriTagOffset + 4 + 6 + 4 + 4;
 
 uint32_t BigEndian32(const uint8_t* bytes) {
   return static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
@@ -28,6 +28,13 @@ bool FieldAt(const uint8_t* frame, uint32_t length, uint32_t offset, uint32_t& v
   if (offset + 4 > length) return false;
   value = BigEndian32(frame + offset);
   return true;
+}
+
+// The decoders take an extension whose encoder string they know for one.
+bool IsLameExtension(const uint8_t* frame, uint32_t length, uint32_t offset) {
+  return offset + kLameExtensionLength <= length &&
+         (TagAt(frame, length, offset, "LAME") || TagAt(frame, length, offset, "Lavf") ||
+          TagAt(frame, length, offset, "Lavc"));
 }
 
 }  // namespace
@@ -53,7 +60,19 @@ VbrHeader ParseVbrHeader(const uint8_t* frame, uint32_t available) {
       out.hasFrames = FieldAt(frame, length, next, out.frames);
       next += 4;
     }
-    if (flags & kBytesFlag) out.hasBytes = FieldAt(frame, length, next, out.bytes);
+    if (flags & kBytesFlag) {
+      out.hasBytes = FieldAt(frame, length, next, out.bytes);
+      next += 4;
+    }
+    if (flags & kTocFlag) next += kTocLength;
+    if (flags & kQualityFlag) {
+      out.hasQuality = FieldAt(frame, length, next, out.quality);
+      next += 4;
+    }
+    if (IsLameExtension(frame, length, next)) {
+      out.lameOffset = next;
+      std::memcpy(out.lameExtension, frame + next, kLameExtensionLength);
+    }
     return out;
   }
   if (TagAt(frame, length, kVbriTagOffset, "VBRI")) {
@@ -67,9 +86,9 @@ VbrHeader ParseVbrHeader(const uint8_t* frame, uint32_t available) {
 bool FindVbrHeader(File& file, const FrameEntry* table, uint32_t frameCount, VbrHeader& out) {
   out = VbrHeader{};
   if (frameCount == 0) return true;
-  uint8_t frame[kLongestReach];
-  const uint32_t got = PeekFileBytes(file, table[0].offset, frame, kLongestReach);
-  if (got < kLongestReach && file.readError) return false;
+  uint8_t frame[kMaxFrameLength];
+  const uint32_t got = PeekFileBytes(file, table[0].offset, frame, kMaxFrameLength);
+  if (got < kMaxFrameLength && file.readError) return false;
   out = ParseVbrHeader(frame, got);
   return true;
 }

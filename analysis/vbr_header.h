@@ -6,7 +6,8 @@
 //   "Xing" / "Info"  right behind the side information (Xing for variable, Info for constant bit
 //                    rate), then big-endian: flags (bit 0 frames, bit 1 bytes, bit 2 a 100-byte
 //                    table of contents, bit 3 quality), then the fields that the flags name, in
-//                    that order
+//                    that order; then, from the encoders that write one, a 36-byte extension
+//                    whose encoder string begins with "LAME" (or "Lavf", "Lavc")
 //   "VBRI"           32 bytes behind the header, then big-endian: version (2 bytes), delay (2),
 //                    quality (2), bytes (4), frames (4), ...
 
@@ -23,7 +24,14 @@ struct VbrHeader {
   uint32_t bytes;       // as stated; 0 unless hasBytes
   bool hasFrames;       // a field that does not lie whole inside the frame counts as absent
   bool hasBytes;
+  uint32_t quality;     // Xing and Info: as stated; 0 unless hasQuality
+  bool hasQuality;
+  uint32_t lameOffset;  // Xing and Info: where the LAME extension starts in the frame, right
+                        // behind the fields the flags name; 0 when none lies whole there
+  uint8_t lameExtension[36];  // its bytes, where lameOffset is not 0
 };
+
+constexpr uint32_t kLameExtensionLength = sizeof VbrHeader::lameExtension;
 
 // Reads the VBR header of one frame from its bytes: `frame` starts at the frame's first header
 // byte and holds `available` bytes. Nothing past the frame's own length is read, also when more

@@ -197,7 +197,7 @@ int Cut(WindowHandle dialog, const Options& options) {
   ClearConsoleProgress(dialog);
   if (loaded != kDone) return Fail(loaded, DiagnoseLoad(input, loaded));
 
-  appRecord.keepExistingOutput = options.noClobber;
+  appRecord.cutOptions.keepExisting = options.noClobber;
   const std::string result =
       CutThroughDialog(dialog, output, options.begin, options.end, options.byTime);
   ClearConsoleProgress(dialog);

@@ -58,13 +58,17 @@ const char* OpenFiles(Cut& cut) {
   return isInput ? kCantOpenFile : nullptr;
 }
 
+bool WriteAll(File& file, const uint8_t* bytes, uint32_t count) {
+  return count == 0 || WriteFileBytes(file, bytes, count) == count;
+}
+
 // A cut that ended with whole frames ("Done", or "Canceled" after a stop) takes the output's name.
 // A write that gave up waiting for a reader because a stop came (a pipe that nobody reads) ends
 // as that stop: what went out stays out.
 const char* Publish(Cut& cut, const char* result) {
   if (cut.output.file.writeStopped && PollStop(cut.block.job, cut.lock)) return kCanceled;
   if (result != kDone && result != kCanceled) return result;
-  switch (PublishOutputFile(cut.output, cut.block.replaceOutput)) {
+  switch (PublishOutputFile(cut.output, !cut.block.options.keepExisting)) {
     case Publication::Published: return result;
     case Publication::NameTaken: return kCantOpenFile;
     case Publication::Failed: break;
@@ -105,12 +109,18 @@ const char* RunCut(Cut& cut) {
   cut.reports = ProgressReports{block.job.progressBar, block.job.percentText, block.end - block.begin,
                                 kQuietFrames};
   uint32_t endedAt = block.begin;
+  const CutOptions& options = block.options;
+  if (!WriteAll(cut.output.file, options.leadIn, options.leadInSize)) return kCantWriteFile;
   const char* result = CopyFrames(cut.input, cut.output.file, *block.frameTableRef, block.begin,
                                   block.end, cut.buffer, cut.progress, endedAt);
   // Each pass reported the frames before its own; after a complete copy this report counts the
   // last one too, and the bar stands at its end.
   Report(cut, endedAt);
   CloseFile(cut.input);
+  if (result == kDone && !WriteAll(cut.output.file, options.leadOut, options.leadOutSize)) {
+    result = kCantWriteFile;
+  }
+  if (result == kCanceled && options.discardWhenStopped) return result;
   return Publish(cut, result);
 }
 

@@ -5,9 +5,22 @@
 #include "jobs/job_control.h"
 #include "platform/file.h"
 
+// What the command line may ask of a cut beyond what the window's cut does; all zero for the
+// window. Bytes before the frames and after them (a header frame, a tag) are written with them
+// into the output.
+struct CutOptions {
+  bool keepExisting;        // a file at the output's name is never replaced (--no-clobber)
+  bool discardWhenStopped;  // a stopped cut leaves nothing, not the frames it copied
+  const uint8_t* leadIn;
+  uint32_t leadInSize;
+  const uint8_t* leadOut;
+  uint32_t leadOutSize;
+};
+
 // Exactly what the cut job reads: the paths, the texts of the Begin and End boxes and the mode as
 // the window read them when the cut started, the loaded file's counts, its stamp and its frame
-// table. job.text is the result text on exit, begin and end the range it read.
+// table, and the command line's options. job.text is the result text on exit, begin and end the
+// range it read.
 struct CutJobBlock {
   JobBlock job;
   char inputPath[kPathSize];
@@ -15,11 +28,11 @@ struct CutJobBlock {
   char beginText[kPathSize];
   char endText[kPathSize];
   bool byFrame;  // the Frame button was checked, else Time
-  bool replaceOutput;  // false: a file at the output's name is never replaced
   uint32_t frameCount;
   uint32_t durationSeconds;
   FileStamp inputStamp;  // the input as the load found it: a cut copies from that file only
   FrameTable* const* frameTableRef;  // the record's member, so it leads to the current table
+  CutOptions options;
   uint32_t begin;  // out: the range the cut used, once it was read
   uint32_t end;
 };

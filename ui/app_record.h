@@ -14,8 +14,7 @@
 struct AppRecord {
   StreamInfo streamInfo;         // the last analysis
   char outputPath[kPathSize];    // chosen output; empty: none
-  bool keepExistingOutput;       // a cut never replaces a file at the output's name (the
-                                 // command line's --no-clobber; the window leaves it false)
+  CutOptions cutOptions;         // what the command line asks of its cuts; zero for the window
   char inputPath[kPathSize];     // the file the frame table describes; empty: none
   FileStamp inputStamp;          // that file as it was when it was scanned
   WindowHandle dialogWindow;

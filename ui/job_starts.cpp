@@ -87,7 +87,7 @@ bool StartCutJob(AppRecord& app) {
   block.durationSeconds = app.streamInfo.durationSeconds;
   block.frameTableRef = &app.frameTable;
   block.inputStamp = app.inputStamp;
-  block.replaceOutput = !app.keepExistingOutput;
+  block.options = app.cutOptions;
   return Start(app, JobKind::Cut, CutJob, &block);
 }
 

@@ -147,16 +147,17 @@ TEST(VbrHeader, EncoderMadeSamples) {
     const char* name;
     VbrHeader::Kind kind;
     uint32_t frames, bytes;
+    uint32_t lameOffset;  // behind the side information and every Xing field
   };
-  for (const Sample& s : {Sample{"cbr128_44k_js.mp3", VbrHeader::Info, 231, 96965},
-                          Sample{"tagged_v2_v1.mp3", VbrHeader::Info, 231, 96965},
-                          Sample{"vbr_v4_44k.mp3", VbrHeader::Xing, 231, 43193},
-                          Sample{"mpeg25_8k_24k.mp3", VbrHeader::Info, 86, 18792},
+  for (const Sample& s : {Sample{"cbr128_44k_js.mp3", VbrHeader::Info, 231, 96965, 156},
+                          Sample{"tagged_v2_v1.mp3", VbrHeader::Info, 231, 96965, 156},
+                          Sample{"vbr_v4_44k.mp3", VbrHeader::Xing, 231, 43193, 156},
+                          Sample{"mpeg25_8k_24k.mp3", VbrHeader::Info, 86, 18792, 141},
                           // LAME leaves it out where the frame is too small for it.
-                          Sample{"mpeg2_22k_32k_mono.mp3", VbrHeader::None, 0, 0},
-                          Sample{"layer2_48k_192k.mp2", VbrHeader::None, 0, 0},
+                          Sample{"mpeg2_22k_32k_mono.mp3", VbrHeader::None, 0, 0, 0},
+                          Sample{"layer2_48k_192k.mp2", VbrHeader::None, 0, 0, 0},
                           // The wrapping program dropped the Info frame.
-                          Sample{"wave_wrapped.wav", VbrHeader::None, 0, 0}}) {
+                          Sample{"wave_wrapped.wav", VbrHeader::None, 0, 0, 0}}) {
     SCOPED_TRACE(s.name);
     const std::string path = std::string(TRIMMOX_SAMPLES_DIR) + "/" + s.name;
     JobHarness jobs;
@@ -170,6 +171,11 @@ TEST(VbrHeader, EncoderMadeSamples) {
     EXPECT_EQ(found.kind, s.kind);
     EXPECT_EQ(found.frames, s.frames);
     EXPECT_EQ(found.bytes, s.bytes);
+    EXPECT_EQ(found.lameOffset, s.lameOffset);
+    if (s.lameOffset != 0) {
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(found.lameExtension), 9), "LAME3.100");
+      EXPECT_TRUE(found.hasQuality);
+    }
     // The header counts the frames behind it; the table counts it too.
     if (s.kind != VbrHeader::None) {
       EXPECT_EQ(found.frames + 1, table.size());

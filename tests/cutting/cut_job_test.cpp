@@ -173,7 +173,7 @@ TEST_F(CutJobTest, AnOutputThatAnotherProgramHoldsIsNeverWrittenInto) {
 // also one that came after the cut began; a name that stays free is taken.
 TEST_F(CutJobTest, AKeptOutputIsNeverReplaced) {
   LoadFile(NumberedFrames(kCbr128, 10));
-  jobs.app.keepExistingOutput = true;
+  jobs.app.cutOptions.keepExisting = true;
   const Bytes other = Repeat(7, 1000);
   fixture::WriteBytes(output, other);
   EXPECT_EQ(jobs.Cut(output, "2", "5"), "Can't open file");
@@ -227,6 +227,19 @@ TEST_F(CutJobTest, AnInputThatChangedSinceTheLoadIsNotCut) {
     EXPECT_EQ(jobs.Cut(output, "2", "8"), "Can't read file");
     EXPECT_EQ(fixture::ReadBytes(output), before);
   }
+}
+
+// The command line's pieces: bytes before the frames and after them go into the same output.
+TEST_F(CutJobTest, BytesBeforeAndAfterTheFramesGoWithThem) {
+  LoadFile(NumberedFrames(kCbr128, 10));
+  const Bytes before = Repeat(0xAA, 300), after = Repeat(0xBB, 128);
+  jobs.app.cutOptions.leadIn = before.data();
+  jobs.app.cutOptions.leadInSize = static_cast<uint32_t>(before.size());
+  jobs.app.cutOptions.leadOut = after.data();
+  jobs.app.cutOptions.leadOutSize = static_cast<uint32_t>(after.size());
+  ASSERT_EQ(jobs.Cut(output, "2", "5"), "Done");
+  EXPECT_EQ(fixture::ReadBytes(output), before + Slice(content, 2 * 417, 5 * 417) + after);
+  jobs.app.cutOptions = CutOptions{};
 }
 
 TEST_F(CutJobTest, AFullDisk) {
