@@ -143,6 +143,24 @@ bool AcceptableRange(const std::string& text, const char* option) {
   return false;
 }
 
+// One way of placing the pieces; tags from a CUE sheet only with one.
+bool AcceptableSplit(const CLI::App* split, const Options& options) {
+  const SplitPoints& points = options.points;
+  if (points.at.empty() && points.parts == 0 && points.every.empty() && points.cue.empty()) {
+    Usage(split, "where the pieces start is missing: give --at, --parts, --every or --cue");
+    return false;
+  }
+  if (options.byTime && points.at.empty()) {
+    Usage(split, "--time reads the times of --at");
+    return false;
+  }
+  if (options.tags == "cue" && points.cue.empty()) {
+    Usage(split, "--tags cue needs --cue");
+    return false;
+  }
+  return true;
+}
+
 // "--begin=" gives its option an empty value; CLI11 would take the next argument for it.
 std::vector<std::string> WithEmptyValuesSpelledOut(const std::vector<std::string>& args) {
   std::vector<std::string> spelled;
@@ -183,6 +201,34 @@ bool ReadCommandLine(int argc, char** argv, Options& options, int& status) {
       ->required();
   cut->add_flag("--time", options.byTime, "Read --begin and --end as times: seconds, m:s or h:m:s");
   cut->add_flag("--no-clobber", options.noClobber, "Leave an existing OUT alone: do not cut");
+  cut->add_flag("--fresh-header", options.freshHeader,
+                "Begin OUT with a new VBR header frame that states its own length (Layer III)");
+
+  CLI::App* split = app.add_subcommand("split", "Cut FILE into pieces that follow each other");
+  split->add_option("FILE", single, "MPEG audio file")->required();
+  CLI::Option* at = split->add_option("--at", options.points.at,
+                                      "Frames (or times with --time) that start pieces, a,b,c");
+  split->add_flag("--time", options.byTime, "Read --at as times: seconds, m:ss or h:mm:ss[.fff]");
+  CLI::Option* parts = split->add_option("--parts", options.points.parts,
+                                         "N pieces of equal playing time");
+  CLI::Option* every = split->add_option("--every", options.points.every,
+                                         "Pieces of this playing time, the last one shorter");
+  CLI::Option* cue = split->add_option("--cue", options.points.cue, "A CUE sheet's tracks");
+  for (CLI::Option* way : {at, parts, every, cue}) {
+    for (CLI::Option* other : {at, parts, every, cue}) {
+      if (way != other) way->excludes(other);
+    }
+  }
+  split->add_option("--name", options.name,
+                    "The pieces' names: {stem} {n} {n:02} {title} {performer} (default "
+                    "{stem}-{n:02}.mp3; with --cue {n:02} {performer} - {title}.mp3)");
+  split->add_option("--folder", options.folder, "Where the pieces go (default: here)");
+  split->add_flag("--overwrite", options.overwrite, "Replace pieces that exist already");
+  split->add_flag("--raw", options.raw, "Plain byte runs, as cut writes them, with no new header");
+  split->add_option("--tags", options.tags, "none, copy (the source's tags), or cue (from --cue)")
+      ->check(CLI::IsMember({"none", "copy", "cue"}));
+  split->add_flag("--dry-run", options.dryRun, "Print the plan and write nothing");
+  split->add_flag("--json", options.json, "The plan or the results as JSON Lines");
 
   const std::vector<std::string> args =
       WithEmptyValuesSpelledOut(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
@@ -202,11 +248,13 @@ bool ReadCommandLine(int argc, char** argv, Options& options, int& status) {
     Usage(Chosen(app), bad);
     return false;
   }
-  options.command = *info ? Command::Info : *frames ? Command::Frames : Command::Cut;
+  options.command = *info ? Command::Info : *frames ? Command::Frames : *cut ? Command::Cut
+                                                                         : Command::Split;
   if (!*info) options.inputs = {single};
   for (const std::string& path : options.inputs) {
     if (!Acceptable(path, "FILE", true)) return false;
   }
+  if (options.command == Command::Split) return AcceptableSplit(split, options);
   if (options.command != Command::Cut) return true;
   return Acceptable(options.output, "OUT", false) && AcceptableRange(options.begin, "--begin") &&
          AcceptableRange(options.end, "--end");

@@ -2,16 +2,28 @@
 // The words of trimmox-cli's command line: its commands and their options, the help and the
 // version, and what a command line that cannot be run tells its user.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
-enum class Command { Info, Frames, Cut };
+enum class Command { Info, Frames, Cut, Split };
+
+// Where split's pieces start: one of these is given.
+struct SplitPoints {
+  std::string at;      // --at: frame numbers, or times with --time, comma-separated
+  uint32_t parts = 0;  // --parts
+  std::string every;   // --every: a time
+  std::string cue;     // --cue: a CUE sheet's path
+};
 
 struct Options {
   Command command = Command::Info;
-  std::vector<std::string> inputs;  // one for frames and cut
+  std::vector<std::string> inputs;  // one for frames, cut and split
   std::string output, begin, end;
-  bool json = false, byTime = false, reservoir = false, noClobber = false;
+  bool json = false, byTime = false, reservoir = false, noClobber = false, freshHeader = false;
+  SplitPoints points;
+  std::string name, folder = ".", tags = "none";
+  bool overwrite = false, raw = false, dryRun = false;
 };
 
 constexpr int kExitUsage = 2;

@@ -22,9 +22,12 @@
 #include "cli/console_session.h"
 #include "cli/cut_notes.h"
 #include "cli/diagnosis.h"
+#include "cli/exit_status.h"
 #include "cli/file_probes.h"
 #include "cli/interrupts.h"
 #include "cli/output.h"
+#include "cli/piece_parts.h"
+#include "cli/split.h"
 #include "cutting/playing_time.h"
 #include "jobs/result_texts.h"
 #include "platform/console/console_window.h"
@@ -34,11 +37,6 @@
 #include "ui/stream_info_text.h"
 
 namespace {
-
-constexpr int kExitDone = 0;
-constexpr int kExitFailed = 1;
-// Plus the number of the signal that stopped the run, as a shell reports it.
-constexpr int kExitSignalled = 128;
 
 const AppRecord& record = appRecord;
 
@@ -132,18 +130,6 @@ void PrintFrames(const std::string& path, bool reservoir) {
   CloseFile(file);
 }
 
-// The exit status of a job's result: a stop by an interrupt is the interrupt's.
-int StatusOf(const std::string& result) {
-  if (result == kDone) return kExitDone;
-  if (result == kCanceled && InterruptSignal() != 0) return kExitSignalled + InterruptSignal();
-  return kExitFailed;
-}
-
-int Fail(const std::string& result, const Diagnosis& diagnosis) {
-  std::fprintf(stderr, "%s\n", FailureLine(result, diagnosis).c_str());
-  return StatusOf(result);
-}
-
 int Info(WindowHandle dialog, const Options& options) {
   int worst = kExitDone;
   const bool several = options.inputs.size() > 1;
@@ -176,6 +162,54 @@ int Frames(WindowHandle dialog, const Options& options) {
   return kExitDone;
 }
 
+// The range as the cut job is to read it.
+struct CutTexts {
+  std::string begin, end;
+  bool byTime;
+};
+
+// A fresh header frame for the range, and the range as frame numbers, without the source's own
+// header frame. Layers I and II take their length from the frame headers: the cut goes on
+// without one, and the user is told. False, told, when the range holds the source's header frame
+// alone or the input cannot be read again; a range that cannot be read is left to the job.
+bool PrepareFreshHeader(const std::string& input, CutTexts& texts, ByteString& header) {
+  uint32_t begin = 0, end = 0;
+  std::string ignored;
+  if (!ReadCutRange(texts.begin, texts.end, texts.byTime, record.streamInfo, begin, end, ignored)) {
+    return true;
+  }
+  PieceSource source{};
+  File file{};
+  const bool opened = ReadPieceSource(input, record.frameTable, record.streamInfo, source) &&
+                      OpenFileForReading(file, input.c_str());
+  if (!opened) {
+    std::fprintf(stderr, "trimmox-cli: %s: cannot be read again for the header frame\n", input.c_str());
+    return false;
+  }
+  if (!source.isLayer3) {
+    std::fprintf(stderr, "trimmox-cli: --fresh-header: a Layer %d stream states its length in its "
+                         "frame headers; no header frame is added\n", record.streamInfo.layerNumber);
+    CloseFile(file);
+    return true;
+  }
+  begin = std::max(begin, source.firstAudio);
+  if (begin >= end) {
+    std::fprintf(stderr, "trimmox-cli: %s: the range holds the source's header frame alone\n",
+                 input.c_str());
+    CloseFile(file);
+    return false;
+  }
+  const bool made = MakePieceHeader(file, record.frameTable, record.streamInfo.frameCount, source,
+                                    begin, end, header);
+  CloseFile(file);
+  if (!made) {
+    std::fprintf(stderr, "trimmox-cli: %s: cannot be read again for the header frame\n", input.c_str());
+    return false;
+  }
+  texts = CutTexts{std::to_string(begin), std::to_string(end), false};
+  return true;
+}
+
 int Cut(WindowHandle dialog, const Options& options) {
   const std::string& input = options.inputs.front();
   const std::string output =
@@ -198,8 +232,12 @@ int Cut(WindowHandle dialog, const Options& options) {
   if (loaded != kDone) return Fail(loaded, DiagnoseLoad(input, loaded));
 
   appRecord.cutOptions.keepExisting = options.noClobber;
-  const std::string result =
-      CutThroughDialog(dialog, output, options.begin, options.end, options.byTime);
+  CutTexts texts{options.begin, options.end, options.byTime};
+  ByteString header;
+  if (options.freshHeader && !PrepareFreshHeader(input, texts, header)) return kExitFailed;
+  appRecord.cutOptions.leadIn = header.data();
+  appRecord.cutOptions.leadInSize = static_cast<uint32_t>(header.size());
+  const std::string result = CutThroughDialog(dialog, output, texts.begin, texts.end, texts.byTime);
   ClearConsoleProgress(dialog);
   if (result == kCantWriteFile && toStandardOutput && StandardOutputReaderGone()) {
     return StatusOf(kCanceled);  // quietly, as a listing ends when its reader goes away
@@ -215,7 +253,11 @@ int Cut(WindowHandle dialog, const Options& options) {
   }
   // The range the job read, in the texts it was given.
   const uint32_t begin = record.cutBlock.begin, end = record.cutBlock.end;
-  std::fprintf(stderr, "%s\n", CutSummary(record.frameTable, begin, end).c_str());
+  std::string summary = CutSummary(record.frameTable, begin, end);
+  if (!header.empty()) {
+    summary += ", behind a header frame of " + std::to_string(header.size()) + " bytes that states them";
+  }
+  std::fprintf(stderr, "%s\n", summary.c_str());
   File file{};
   if (OpenFileForReading(file, input.c_str())) {
     for (const std::string& warning :
@@ -243,6 +285,7 @@ int Run(int argc, char** argv) {
     case Command::Info: status = Info(dialog, options); break;
     case Command::Frames: status = Frames(dialog, options); break;
     case Command::Cut: status = Cut(dialog, options); break;
+    case Command::Split: status = Split(dialog, options); break;
   }
   CloseConsoleSession(dialog);
   return status;

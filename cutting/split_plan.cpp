@@ -132,3 +132,36 @@ bool PlanEvery(const FrameTable* table, uint32_t first, uint32_t end, uint64_t l
   }
   return PlanPiecesAtTimes(table, first, end, starts, pieces, error);
 }
+
+bool ParseSplitTime(const std::string& text, uint64_t& ticks) {
+  const size_t dot = text.find('.');
+  const std::string whole = text.substr(0, dot);
+  uint64_t seconds = 0;
+  size_t fields = 0;
+  size_t at = 0;
+  while (at <= whole.size()) {
+    size_t colon = whole.find(':', at);
+    if (colon == std::string::npos) colon = whole.size();
+    const std::string field = whole.substr(at, colon - at);
+    if (field.empty() || field.size() > 9 || field.find_first_not_of("0123456789") != std::string::npos) {
+      return false;
+    }
+    const uint64_t value = std::stoull(field);
+    if (fields > 0 && value >= 60) return false;  // minutes and seconds after the first field
+    seconds = seconds * 60 + value;
+    ++fields;
+    at = colon + 1;
+  }
+  if (fields > 3) return false;
+  uint64_t fraction = 0, scale = 1;
+  if (dot != std::string::npos) {
+    const std::string digits = text.substr(dot + 1);
+    if (digits.empty() || digits.size() > 6 || digits.find_first_not_of("0123456789") != std::string::npos) {
+      return false;
+    }
+    fraction = std::stoull(digits);
+    for (size_t i = 0; i < digits.size(); ++i) scale *= 10;
+  }
+  ticks = seconds * kTicksPerSecond + fraction * kTicksPerSecond / scale;
+  return true;
+}

@@ -34,3 +34,7 @@ bool PlanEvery(const FrameTable* table, uint32_t first, uint32_t end, uint64_t l
 
 // The stream's playing time in ticks, from frame first to end - 1.
 uint64_t StreamTicks(const FrameTable* table, uint32_t first, uint32_t end);
+
+// A time of a split as a user types it: seconds, m:ss or h:mm:ss, each with an optional fraction
+// of a second (".5", ".250"), in ticks. False for anything else.
+bool ParseSplitTime(const std::string& text, uint64_t& ticks);

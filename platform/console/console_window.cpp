@@ -50,6 +50,7 @@ struct Dialog {
   WindowObject* bar = nullptr;
   WindowObject* percent = nullptr;
   std::string drawnLine;
+  std::string label;
   std::string choice;
   std::string messageBox;
   // Window thread only.
@@ -81,6 +82,7 @@ void Draw(Dialog& dialog) {
   std::string line = "\r[" + std::string(static_cast<size_t>(cells), '#') +
                      std::string(static_cast<size_t>(kBarCells - cells), ' ') + "] ";
   line += dialog.percent != nullptr ? dialog.percent->text : std::string();
+  if (!dialog.label.empty()) line += "  " + dialog.label;
   line += "    ";
   if (line == dialog.drawnLine) return;  // draw only what changed
   dialog.drawnLine = line;
@@ -181,6 +183,10 @@ ConsoleWindowStats TakeConsoleWindowStats(WindowHandle dialog) {
   d.stats = ConsoleWindowStats{};
   d.statsSince = Clock::now();
   return stats;
+}
+
+void SetConsoleProgressLabel(WindowHandle dialog, const std::string& label) {
+  DialogOf(dialog).label = label;
 }
 
 void ClearConsoleProgress(WindowHandle dialog) {

@@ -25,6 +25,8 @@ std::string TakeConsoleMessageBox(WindowHandle dialog);
 
 // Draws the bar control and the percentage control next to it on stderr from now on.
 void ShowConsoleProgress(WindowHandle dialog, int progressBarId, int percentId);
+// A text drawn after the percentage from now on ("piece 3 of 10"), for a run of several jobs.
+void SetConsoleProgressLabel(WindowHandle dialog, const std::string& label);
 // Erases the drawn progress line, so that what is printed next starts on a clean line.
 void ClearConsoleProgress(WindowHandle dialog);
 

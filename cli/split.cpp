@@ -1,0 +1,298 @@
+#include "cli/split.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "cli/console_session.h"
+#include "cli/cut_notes.h"
+#include "cli/diagnosis.h"
+#include "cli/exit_status.h"
+#include "cli/interrupts.h"
+#include "cli/output.h"
+#include "cli/piece_parts.h"
+#include "cutting/cue_sheet.h"
+#include "cutting/id3v2_tag.h"
+#include "cutting/piece_names.h"
+#include "cutting/playing_time.h"
+#include "cutting/split_plan.h"
+#include "jobs/result_texts.h"
+#include "platform/console/console_window.h"
+#include "ui/app_record.h"
+
+namespace {
+
+const AppRecord& record = appRecord;
+
+// A CUE sheet is text of a few kilobytes; anything this large is no sheet.
+constexpr std::streamsize kLargestSheet = 1 << 20;
+
+struct Piece {
+  uint32_t number;
+  uint32_t begin, end;  // frames of the table
+  std::string title, performer;
+  std::string name, path;
+};
+
+std::vector<std::string> Listed(const std::string& text) {
+  std::vector<std::string> items;
+  std::stringstream in(text);
+  for (std::string item; std::getline(in, item, ',');) items.push_back(item);
+  return items;
+}
+
+bool ReadFrames(const std::string& list, std::vector<uint32_t>& frames, std::string& error) {
+  for (const std::string& item : Listed(list)) {
+    if (item.empty() || item.size() > 10 || item.find_first_not_of("0123456789") != std::string::npos ||
+        std::stoull(item) > UINT32_MAX) {
+      error = "--at: not a frame number: '" + item + "'";
+      return false;
+    }
+    frames.push_back(static_cast<uint32_t>(std::stoull(item)));
+  }
+  return true;
+}
+
+bool ReadTimes(const std::string& list, const char* option, std::vector<uint64_t>& ticks,
+               std::string& error) {
+  for (const std::string& item : Listed(list)) {
+    uint64_t time = 0;
+    if (!ParseSplitTime(item, time)) {
+      error = std::string(option) + ": not a time (seconds, m:ss or h:mm:ss, with a fraction if "
+              "wanted): '" + item + "'";
+      return false;
+    }
+    ticks.push_back(time);
+  }
+  return true;
+}
+
+bool ReadSheet(const std::string& path, CueSheet& sheet, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  std::string text(static_cast<size_t>(kLargestSheet), '\0');
+  in.read(text.data(), kLargestSheet);
+  if (in.bad() || (!in && in.gcount() == 0 && !in.eof())) {
+    error = path + ": cannot be read";
+    return false;
+  }
+  if (in.gcount() == kLargestSheet) {
+    error = path + ": too large for a CUE sheet";
+    return false;
+  }
+  text.resize(static_cast<size_t>(in.gcount()));
+  if (!ReadCueSheet(text, sheet, error)) {
+    error = path + ": " + error;
+    return false;
+  }
+  return true;
+}
+
+// The pieces' frames, and their tracks' titles with a CUE sheet.
+bool PlanPieces(const Options& options, uint32_t first, std::vector<Piece>& pieces,
+                CueSheet& sheet, std::string& error) {
+  const FrameTable* table = record.frameTable;
+  const uint32_t end = record.streamInfo.frameCount;
+  const SplitPoints& points = options.points;
+  std::vector<PlannedPiece> planned;
+  bool made = false;
+  if (!points.at.empty() && !options.byTime) {
+    std::vector<uint32_t> frames;
+    made = ReadFrames(points.at, frames, error) &&
+           PlanPiecesAtFrames(frames, first, end, planned, error);
+  } else if (!points.at.empty()) {
+    std::vector<uint64_t> ticks;
+    made = ReadTimes(points.at, "--at", ticks, error) &&
+           PlanPiecesAtTimes(table, first, end, ticks, planned, error);
+  } else if (points.parts != 0) {
+    made = PlanParts(table, first, end, points.parts, planned, error);
+  } else if (!points.every.empty()) {
+    std::vector<uint64_t> length;
+    made = ReadTimes(points.every, "--every", length, error) && length.size() == 1 &&
+           PlanEvery(table, first, end, length.front(), planned, error);
+  } else {
+    std::vector<uint64_t> starts;  // the first track starts with the stream
+    made = ReadSheet(points.cue, sheet, error);
+    for (size_t i = 1; made && i < sheet.tracks.size(); ++i) starts.push_back(sheet.tracks[i].startTicks);
+    made = made && PlanPiecesAtTimes(table, first, end, starts, planned, error);
+  }
+  if (!made) return false;
+  for (size_t i = 0; i < planned.size(); ++i) {
+    Piece piece{static_cast<uint32_t>(i + 1), planned[i].begin, planned[i].end, "", "", "", ""};
+    if (i < sheet.tracks.size()) {
+      piece.number = sheet.tracks[i].number;
+      piece.title = sheet.tracks[i].title;
+      piece.performer = sheet.tracks[i].performer;
+    }
+    pieces.push_back(piece);
+  }
+  return true;
+}
+
+// Every piece's name and path, each its own; a name taken already refuses the split, unless it
+// is to be replaced.
+bool NamePieces(const Options& options, std::vector<Piece>& pieces, std::string& error) {
+  const std::string pattern =
+      !options.name.empty() ? options.name
+      : options.points.cue.empty() ? "{stem}-{n:02}.mp3"
+                                   : "{n:02} {performer} - {title}.mp3";
+  const std::string stem = StemOf(options.inputs.front());
+  std::set<std::string> taken;
+  for (Piece& piece : pieces) {
+    if (!ExpandPieceName(pattern, {stem, piece.number, piece.title, piece.performer}, piece.name,
+                         error)) {
+      return false;
+    }
+    piece.path = options.folder == "." ? piece.name : options.folder + "/" + piece.name;
+    const std::string which = "piece " + std::to_string(piece.number) + " (" + piece.path + ")";
+    if (piece.path.size() >= kPathSize) {
+      error = which + ": a path longer than " + std::to_string(kPathSize - 1) + " bytes";
+      return false;
+    }
+    if (!taken.insert(piece.path).second) {
+      error = which + ": another piece has that name too; give --name a field that tells them apart";
+      return false;
+    }
+    if (!options.overwrite && FileExists(piece.path)) {
+      error = which + ": exists; --overwrite replaces it";
+      return false;
+    }
+  }
+  return true;
+}
+
+uint64_t StartMs(uint32_t first, uint32_t frame) {
+  return PlayingMilliseconds(record.frameTable, first, frame);
+}
+
+nlohmann::ordered_json PieceJson(const Piece& piece, uint32_t first) {
+  const FrameTable* table = record.frameTable;
+  const uint64_t start = table[piece.begin].offset;
+  return {{"piece", piece.number},
+          {"path", piece.path},
+          {"firstFrame", piece.begin},
+          {"lastFrame", piece.end - 1},
+          {"byteBegin", start},
+          {"byteEnd", start + CopiedBytes(table, piece.begin, piece.end)},
+          {"startMs", StartMs(first, piece.begin)},
+          {"lengthMs", PlayingMilliseconds(table, piece.begin, piece.end)}};
+}
+
+void PrintPlan(const std::vector<Piece>& pieces, uint32_t first, bool json) {
+  for (const Piece& piece : pieces) {
+    const nlohmann::ordered_json plan = PieceJson(piece, first);
+    if (json) {
+      PrintOut("%s\n", plan.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+    } else {
+      PrintOut("%u: frames %u-%u, bytes %llu-%llu, starts %llu ms, lasts %llu ms: %s\n",
+               piece.number, piece.begin, piece.end - 1,
+               static_cast<unsigned long long>(plan["byteBegin"]),
+               static_cast<unsigned long long>(plan["byteEnd"]),
+               static_cast<unsigned long long>(plan["startMs"]),
+               static_cast<unsigned long long>(plan["lengthMs"]), piece.path.c_str());
+    }
+  }
+}
+
+// What goes before and after a piece's frames: its tag, its header frame; the source's ID3v1.
+bool PieceBytes(const Options& options, const PieceSource& source, const CueSheet& sheet,
+                const Piece& piece, ByteString& before, ByteString& after) {
+  before.clear();
+  after.clear();
+  if (options.tags == "copy") {
+    before = source.id3v2;
+    after = source.id3v1;
+  } else if (options.tags == "cue") {
+    before = MakeId3v24Tag({piece.title, piece.performer, sheet.title, piece.number,
+                            sheet.tracks.empty() ? 0 : sheet.tracks.back().number});
+  }
+  if (options.raw || !source.isLayer3) return true;
+  File input{};
+  ByteString header;
+  const bool made = OpenFileForReading(input, options.inputs.front().c_str()) &&
+                    MakePieceHeader(input, record.frameTable, record.streamInfo.frameCount,
+                                    source, piece.begin, piece.end, header);
+  CloseFile(input);
+  before.insert(before.end(), header.begin(), header.end());
+  return made;
+}
+
+// Cuts the pieces in order, each published whole; a stop keeps the pieces done and leaves the
+// one it stopped nothing.
+int WritePieces(WindowHandle dialog, const Options& options, const PieceSource& source,
+                const CueSheet& sheet, const std::vector<Piece>& pieces) {
+  appRecord.cutOptions = CutOptions{};
+  appRecord.cutOptions.keepExisting = !options.overwrite;
+  appRecord.cutOptions.discardWhenStopped = true;
+  ByteString before, after;
+  for (const Piece& piece : pieces) {
+    const std::string which = "piece " + std::to_string(piece.number) + " of " +
+                              std::to_string(pieces.size());
+    if (!PieceBytes(options, source, sheet, piece, before, after)) {
+      std::fprintf(stderr, "trimmox-cli: %s: cannot be read again for the header frame\n",
+                   options.inputs.front().c_str());
+      return kExitFailed;
+    }
+    appRecord.cutOptions.leadIn = before.data();
+    appRecord.cutOptions.leadInSize = static_cast<uint32_t>(before.size());
+    appRecord.cutOptions.leadOut = after.data();
+    appRecord.cutOptions.leadOutSize = static_cast<uint32_t>(after.size());
+    SetConsoleProgressLabel(dialog, which + ": " + piece.path);
+    const std::string result = CutThroughDialog(dialog, piece.path, std::to_string(piece.begin),
+                                                std::to_string(piece.end), false);
+    ClearConsoleProgress(dialog);
+    if (result != kDone) {
+      CutCase cut{options.inputs.front(), piece.path, "", !options.overwrite, record.inputStamp};
+      Diagnosis diagnosis = DiagnoseCut(cut, result);
+      diagnosis.path = which + ", " + diagnosis.path;
+      return Fail(result, diagnosis);
+    }
+    if (options.json) {
+      nlohmann::ordered_json done = PieceJson(piece, source.firstAudio);
+      done["result"] = result;
+      PrintOut("%s\n", done.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+    } else {
+      std::fprintf(stderr, "%s: %s: %s\n", which.c_str(), piece.path.c_str(),
+                   CutSummary(record.frameTable, piece.begin, piece.end).c_str());
+    }
+    if (InterruptSignal() != 0) return kExitSignalled + InterruptSignal();
+  }
+  return kExitDone;
+}
+
+}  // namespace
+
+int Split(WindowHandle dialog, const Options& options) {
+  const std::string& input = options.inputs.front();
+  const std::string loaded = LoadThroughDialog(dialog, input);
+  ClearConsoleProgress(dialog);
+  if (loaded != kDone) return Fail(loaded, DiagnoseLoad(input, loaded));
+  PieceSource source{};
+  if (!ReadPieceSource(input, record.frameTable, record.streamInfo, source)) {
+    std::fprintf(stderr, "trimmox-cli: %s: cannot be read again\n", input.c_str());
+    return kExitFailed;
+  }
+  if (source.firstAudio >= record.streamInfo.frameCount) {
+    std::fprintf(stderr, "trimmox-cli: %s: no audio frame behind its header frame\n", input.c_str());
+    return kExitFailed;
+  }
+  std::vector<Piece> pieces;
+  CueSheet sheet;
+  std::string error;
+  if (!PlanPieces(options, source.firstAudio, pieces, sheet, error) ||
+      !NamePieces(options, pieces, error)) {
+    std::fprintf(stderr, "trimmox-cli: %s\n", error.c_str());
+    return kExitFailed;
+  }
+  if (!options.raw && !source.isLayer3) {
+    std::fprintf(stderr, "trimmox-cli: a Layer %d stream states its length in its frame headers; "
+                         "the pieces get no header frame\n", record.streamInfo.layerNumber);
+  }
+  if (options.dryRun) {
+    PrintPlan(pieces, source.firstAudio, options.json);
+    return kExitDone;
+  }
+  return WritePieces(dialog, options, source, sheet, pieces);
+}
