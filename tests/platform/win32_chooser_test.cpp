@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -27,12 +28,16 @@ constexpr FileFilter kFilters[] = {{"Mp3 File", "*.mp3"}, {"All Files", "*.*"}};
 constexpr FileChooser kOpen = {"Test open", kFilters, 2, "mp3", true, false};
 constexpr FileChooser kSave = {"Test save", kFilters, 1, "mp3", false, true};
 
-// The user of a chooser: once it shows, `act` runs on a thread of its own with its window.
+// The user of a chooser: once it shows, `act` runs on a thread of its own with its window. A chooser
+// that never shows is a failure; one that shows late is not: the first in a fresh Wine prefix,
+// beside many other tests, can take many seconds, and a user who gave up waiting would leave it
+// open and the test with it.
 struct ChooserUser {
   std::thread thread;
   ChooserUser(const char* caption, std::function<void(HWND chooser)> act)
       : thread([caption, act] {
-          HWND chooser = WaitForWindow(caption);
+          HWND chooser = WaitForWindow(caption, std::chrono::seconds(120));
+          EXPECT_NE(chooser, nullptr) << caption << " never showed";
           if (chooser != nullptr) act(chooser);
         }) {}
   ~ChooserUser() { thread.join(); }
