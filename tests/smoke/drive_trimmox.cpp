@@ -10,6 +10,7 @@
 //           pressing Esc (a screenshot is taken meanwhile).
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <chrono>
 #include <cstdio>
@@ -41,13 +42,27 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
   }
 }
 
+// The driver's texts are UTF-8, whatever its code page: the paths may hold any character (the
+// output is named "Łódź.mp3" beside a "Lódz.mp3", the name a legacy code page would make of it).
+std::string Utf8(const wchar_t* text) {
+  char utf8[1024] = "";
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof utf8, nullptr, nullptr);
+  return utf8;
+}
+
+std::wstring Wide(const std::string& utf8) {
+  wchar_t wide[512] = L"";
+  MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, wide, 512);
+  return wide;
+}
+
 // The text of a window of the program; never waits for more than a second on a busy window.
 std::string TextOf(HWND window) {
-  char text[512] = "";
+  wchar_t text[512] = L"";
   DWORD_PTR length = 0;
-  SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
-                      SMTO_ABORTIFHUNG, 1000, &length);
-  return text;
+  SendMessageTimeoutW(window, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
+                      1000, &length);
+  return Utf8(text);
 }
 
 // A visible top-level dialog of the program with this caption, or null.
@@ -100,10 +115,10 @@ void PressKey(WORD key) {
 
 // Each character as typed, whatever the keyboard layout.
 void Type(const std::string& text) {
-  for (char c : text) {
+  for (wchar_t c : Wide(text)) {
     INPUT input[2]{};
     input[0].type = input[1].type = INPUT_KEYBOARD;
-    input[0].ki.wScan = input[1].ki.wScan = static_cast<unsigned char>(c);
+    input[0].ki.wScan = input[1].ki.wScan = static_cast<WORD>(c);
     input[0].ki.dwFlags = KEYEVENTF_UNICODE;
     input[1].ki.dwFlags = KEYEVENTF_UNICODE | KEYEVENTF_KEYUP;
     SendInput(2, input, sizeof(INPUT));
@@ -141,17 +156,20 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: drive_trimmox PROGRAM.exe SAMPLE FRAMES OUTPUT [--hold]\n");
     return 2;
   }
-  std::string sample = argv[2], output = argv[4];
+  int count = 0;
+  LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (arguments == nullptr || count != argc) return Fail("cannot read the command line");
+  std::string sample = Utf8(arguments[2]), output = Utf8(arguments[4]);
   for (std::string* path : {&sample, &output}) {
     for (char& c : *path) c = c == '/' ? '\\' : c;
   }
   const std::string frames = argv[3];
   const bool hold = argc > 5 && std::strcmp(argv[5], "--hold") == 0;
 
-  std::string command = std::string("\"") + argv[1] + "\"";
-  STARTUPINFOA startup{};
+  std::wstring command = std::wstring(L"\"") + arguments[1] + L"\"";
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
-  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                       &startup, &program)) {
     return Fail("cannot start the program");
   }
@@ -190,7 +208,7 @@ int main(int argc, char** argv) {
   PressKey(VK_RETURN);
   if (!WaitUntil([&] { return !IsWindow(infos); }, 10s)) return Fail("Enter leaves the box open");
   WIN32_FILE_ATTRIBUTE_DATA written{};
-  if (!GetFileAttributesExA(output.c_str(), GetFileExInfoStandard, &written)) {
+  if (!GetFileAttributesExW(Wide(output).c_str(), GetFileExInfoStandard, &written)) {
     return Fail("the cut wrote no output file");
   }
   // Ten frames of 417 bytes, some padded by one.
