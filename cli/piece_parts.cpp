@@ -1,5 +1,7 @@
 #include "cli/piece_parts.h"
 
+#include <algorithm>
+
 #include "analysis/frame_header.h"
 #include "cutting/crc16.h"
 #include "cutting/piece_header.h"
@@ -86,7 +88,7 @@ bool MakePieceHeader(File& input, const FrameTable* table, uint32_t frameCount,
                          bytes,
                          crc,
                          begin == source.firstAudio ? source.delay : 0,
-                         end == frameCount ? source.padding : 0,
+                         std::max(end == frameCount ? source.padding : 0, kDecoderDelay),
                          vbr.lameOffset != 0 ? vbr.lameExtension : nullptr,
                          static_cast<uint8_t>(vbr.hasQuality ? vbr.quality : 0)};
   frame.resize(kMaxFrameLength);

@@ -26,9 +26,10 @@ bool ReadPieceSource(const std::string& path, const FrameTable* table, const Str
                      PieceSource& source);
 
 // The header frame of the piece of frames begin to end - 1 (none of them the source's own header
-// frame): its bytes, with the CRC of the frames read from the input. Delay and padding are the
-// source's where the piece starts at its first audio frame and ends at its last, else 0. False
-// when the input cannot be read.
+// frame): its bytes, with the CRC of the frames read from the input. The delay is the source's
+// where the piece starts at its first audio frame, else 0; the padding the source's where it ends
+// at the last; never less than the decoder's own delay (kDecoderDelay), so that the stated length
+// is what decoders give. False when the input cannot be read.
 bool MakePieceHeader(File& input, const FrameTable* table, uint32_t frameCount,
                      const PieceSource& source, uint32_t begin, uint32_t end, ByteString& frame);
 

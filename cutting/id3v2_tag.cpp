@@ -27,7 +27,7 @@ std::vector<uint8_t> MakeId3v24Tag(const PieceTag& tag) {
   PutTextFrame(frames, "TALB", tag.album);
   if (tag.track != 0) {
     std::string number = std::to_string(tag.track);
-    if (tag.tracks != 0) number += "/" + std::to_string(tag.tracks);
+    if (tag.tracks != 0) number.append("/").append(std::to_string(tag.tracks));
     PutTextFrame(frames, "TRCK", number);
   }
   std::vector<uint8_t> out = {'I', 'D', '3', 4, 0, 0};

@@ -1,0 +1,269 @@
+// Pieces that players understand, judged by the field's own tools: a fresh header frame (cut
+// --fresh-header, split) that mp3val takes without a warning and mpg123 without a mismatch, whose
+// stated length is the length that ffmpeg and mpg123 decode; a split whose pieces hold the
+// source's audio frames byte for byte. Skipped where the tools are not installed.
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "analysis/frame_header.h"
+#include "analysis/vbr_header.h"
+#include "tests/support/frame_writer.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fixture::Bytes;
+using fixture::operator+;
+
+constexpr uint32_t kDecoderDelay = 529;
+
+std::string Quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+struct Ran {
+  int status;
+  std::string out;  // stdout and stderr together
+};
+
+Ran Shell(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return {-1, ""};
+  char chunk[4096];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) out.append(chunk, n);
+  const int status = pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+bool Installed(const char* tool) {
+  return Shell(std::string("command -v ") + tool + " >/dev/null").status == 0;
+}
+
+std::string Cli(const std::string& args) { return Shell(Quoted(TRIMMOX_CLI) + " " + args).out; }
+
+// Samples per channel that a decoder gives.
+uint64_t FfmpegSamples(const std::string& path) {
+  return std::stoull(Shell("ffmpeg -v error -i " + Quoted(path) + " -ac 1 -f s16le - | wc -c").out) / 2;
+}
+uint64_t Mpg123Samples(const std::string& path) {
+  return std::stoull(Shell("mpg123 -q -m -s " + Quoted(path) + " 2>/dev/null | wc -c").out) / 2;
+}
+
+// What the piece's header frame states, read back: its audio frames, their samples each, the
+// delay and padding.
+struct Stated {
+  uint32_t frames, samplesPerFrame, delay, padding;
+  bool headerFrame;
+};
+
+Stated StatedBy(const Bytes& piece, size_t tagLength) {
+  Stated stated{};
+  const uint8_t* frame = piece.data() + tagLength;
+  const VbrHeader vbr = ParseVbrHeader(frame, static_cast<uint32_t>(piece.size() - tagLength));
+  FrameHeader header{};
+  DecodeFrameHeader(header, frame);
+  EXPECT_TRUE(ValidateFrameHeader(header));
+  stated.samplesPerFrame = SamplesPerFrame(header);
+  stated.headerFrame = vbr.kind == VbrHeader::Info || vbr.kind == VbrHeader::Xing;
+  stated.frames = vbr.frames;
+  if (vbr.lameOffset != 0) {
+    const uint8_t* at = vbr.lameExtension + 21;
+    stated.delay = static_cast<uint32_t>(at[0]) << 4 | at[1] >> 4;
+    stated.padding = (at[1] & 0x0Fu) << 8 | at[2];
+  }
+  return stated;
+}
+
+// The acceptance of one piece: the tools' word on it, and the decoded length that its header
+// frame states.
+void ExpectPlayersUnderstand(const std::string& path, uint32_t audioFrames, size_t tagLength = 0) {
+  SCOPED_TRACE(path);
+  const Bytes piece = fixture::ReadBytes(path);
+  const Stated stated = StatedBy(piece, tagLength);
+  ASSERT_TRUE(stated.headerFrame);
+  EXPECT_EQ(stated.frames, audioFrames);
+  // mp3val's one warning for a file without tags is about the tags, not the stream.
+  for (const std::string& line : {Shell("mp3val " + Quoted(path)).out}) {
+    std::string rest = line;
+    for (size_t at; (at = rest.find("WARNING")) != std::string::npos; rest = rest.substr(at + 7)) {
+      EXPECT_NE(rest.find("No supported tags in the file"), std::string::npos) << line;
+    }
+  }
+  const std::string told = Shell("mpg123 -t " + Quoted(path)).out;
+  EXPECT_EQ(told.find("ismatch"), std::string::npos) << told;
+  const uint64_t decoded = uint64_t{audioFrames} * stated.samplesPerFrame - stated.delay -
+                           std::max(stated.padding, kDecoderDelay);
+  EXPECT_EQ(FfmpegSamples(path), decoded);
+  EXPECT_EQ(Mpg123Samples(path), decoded);
+}
+
+class PieceTest : public testing::Test {
+ protected:
+  TempDir dir;
+
+  void SetUp() override {
+    for (const char* tool : {"ffmpeg", "mpg123", "mp3val"}) {
+      if (!Installed(tool)) GTEST_SKIP() << tool << " is not installed (scripts/bootstrap installs it)";
+    }
+  }
+
+  std::string Sample(const char* name) { return std::string(TRIMMOX_SAMPLES_DIR) + "/" + name; }
+
+  // Frames of silence: each a valid frame whose side information and audio data are zero.
+  std::string Made(const char* name, uint32_t header, uint32_t count) {
+    const std::string path = dir.File(name);
+    fixture::WriteBytes(path, fixture::Frames(header, count));
+    return path;
+  }
+};
+
+// Every kind of stream, cut at its start, in its middle and to its end: each piece is understood,
+// the source's delay kept where the piece starts at its first audio frame, its padding where it
+// ends at the last.
+TEST_F(PieceTest, AFreshHeaderIsUnderstoodInEveryVersionAndChannelMode) {
+  struct Source {
+    std::string path;
+    uint32_t firstAudio, frames;
+  };
+  const std::vector<Source> sources = {
+      {Sample("cbr128_44k_js.mp3"), 1, 232},
+      {Sample("vbr_v4_44k.mp3"), 1, 232},
+      {Sample("mpeg25_8k_24k.mp3"), 1, 87},
+      {Sample("mpeg2_22k_32k_mono.mp3"), 0, 232},
+      {Made("mpeg1-stereo.mp3", 0xFFFB9004, 120), 0, 120},
+      {Made("mpeg1-dual.mp3", 0xFFFB9084, 120), 0, 120},
+      {Made("mpeg1-mono.mp3", 0xFFFB90C4, 120), 0, 120},
+      {Made("mpeg2-joint.mp3", 0xFFF38044, 120), 0, 120},
+      {Made("mpeg25-stereo.mp3", 0xFFE38004, 120), 0, 120},
+      {Made("mpeg25-mono.mp3", 0xFFE388C4, 120), 0, 120},
+  };
+  for (const Source& source : sources) {
+    SCOPED_TRACE(source.path);
+    const uint32_t middle = source.frames / 2;
+    for (const auto& [begin, end] : {std::pair{0u, source.frames}, std::pair{10u, middle},
+                                     std::pair{middle, source.frames}}) {
+      const std::string piece = dir.File("piece.mp3");
+      const std::string said = Cli("cut " + Quoted(source.path) + " " + Quoted(piece) + " --begin " +
+                                   std::to_string(begin) + " --end " + std::to_string(end) +
+                                   " --fresh-header");
+      ASSERT_NE(said.find("behind a header frame"), std::string::npos) << said;
+      ExpectPlayersUnderstand(piece, end - std::max(begin, source.firstAudio));
+      // trimmox-cli reads the piece's header with its own counts.
+      const auto info = nlohmann::json::parse(Cli("info --json " + Quoted(piece)));
+      EXPECT_EQ(info["vbrHeader"]["frames"], end - std::max(begin, source.firstAudio));
+      EXPECT_EQ(info["vbrHeader"]["bytes"], fs::file_size(piece));
+    }
+  }
+}
+
+// A whole file cut with a fresh header decodes to exactly what the source decodes to.
+TEST_F(PieceTest, TheWholeFileWithAFreshHeaderDecodesAsTheSource) {
+  const std::string piece = dir.File("whole.mp3");
+  Cli("cut " + Quoted(Sample("vbr_v4_44k.mp3")) + " " + Quoted(piece) + " --end 232 --fresh-header");
+  const std::string decode = "ffmpeg -v error -i %s -f s16le - | md5sum";
+  char source[512], copy[512];
+  std::snprintf(source, sizeof source, decode.c_str(), Quoted(Sample("vbr_v4_44k.mp3")).c_str());
+  std::snprintf(copy, sizeof copy, decode.c_str(), Quoted(piece).c_str());
+  EXPECT_EQ(Shell(source).out, Shell(copy).out);
+}
+
+// Ten parts of a ten-minute file made by the reference encoder: each piece is understood, their
+// audio frames joined are the source's byte for byte, and the parts last alike to a frame.
+TEST_F(PieceTest, TenPartsOfTenMinutesHoldTheSourcesFramesByteForByte) {
+  if (!Installed("lame")) GTEST_SKIP() << "lame is not installed (scripts/bootstrap installs it)";
+  const std::string source = dir.File("ten minutes.mp3");
+  ASSERT_EQ(Shell("ffmpeg -v error -f lavfi -i 'anoisesrc=duration=600:color=pink:amplitude=0.3' "
+                  "-f lavfi -i 'sine=frequency=330:duration=600' -filter_complex amix=inputs=2 "
+                  "-ac 2 -ar 44100 -f wav - | lame --quiet -V 4 - " + Quoted(source))
+                .status,
+            0);
+  const std::string folder = dir.File("parts");
+  fs::create_directory(folder);
+  const std::string said = Cli("split " + Quoted(source) + " --parts 10 --folder " + Quoted(folder) +
+                               " --json");
+  std::vector<nlohmann::json> pieces;
+  for (size_t at = 0, end; (end = said.find('\n', at)) != std::string::npos; at = end + 1) {
+    pieces.push_back(nlohmann::json::parse(said.substr(at, end - at)));
+  }
+  ASSERT_EQ(pieces.size(), 10u) << said;
+  const Bytes whole = fixture::ReadBytes(source);
+  Bytes joined;
+  uint64_t shortest = UINT64_MAX, longest = 0;
+  for (const nlohmann::json& piece : pieces) {
+    const std::string path = piece["path"];
+    const Bytes bytes = fixture::ReadBytes(path);
+    FrameHeader header{};
+    DecodeFrameHeader(header, bytes.data());
+    ASSERT_TRUE(ValidateFrameHeader(header));
+    joined.insert(joined.end(), bytes.begin() + header.frameLength, bytes.end());
+    ExpectPlayersUnderstand(path, piece["lastFrame"].get<uint32_t>() - piece["firstFrame"].get<uint32_t>() + 1);
+    shortest = std::min<uint64_t>(shortest, piece["lengthMs"]);
+    longest = std::max<uint64_t>(longest, piece["lengthMs"]);
+  }
+  FrameHeader first{};
+  DecodeFrameHeader(first, whole.data());
+  ASSERT_TRUE(ValidateFrameHeader(first));
+  EXPECT_TRUE(joined == Bytes(whole.begin() + first.frameLength, whole.end())) << "not the source's frames";
+  EXPECT_LE(longest - shortest, 27u);  // a frame lasts 26.1 ms
+}
+
+// Tracks of a CUE sheet: each starts at the frame nearest to its INDEX 01, an INDEX 00 pregap is
+// in the track before, minutes past 99 are read; the names and the ID3v2.4 tags come from it.
+TEST_F(PieceTest, ACueSheetsTracksWithTheirNamesAndTags) {
+  // 101 minutes of MPEG-2.5 frames at 8000 Hz: 72 ms each.
+  const uint32_t frames = 101 * 60 * 8000 / 576 + 10;
+  const std::string source = Made("album.mp3", 0xFFE318C4, frames);  // 8 kbit/s: 72 bytes
+  const std::string sheet = dir.File("album.cue");
+  fixture::WriteBytes(sheet, [] {
+    const std::string text =
+        "PERFORMER \"The Band\"\nTITLE \"Album\"\nFILE \"album.mp3\" MP3\n"
+        "TRACK 01 AUDIO\n TITLE \"One\"\n INDEX 01 00:00:00\n"
+        "TRACK 02 AUDIO\n TITLE \"Two/Too\"\n INDEX 00 01:00:00\n INDEX 01 01:02:00\n"
+        "TRACK 03 AUDIO\n TITLE \"Three\"\n PERFORMER \"Guest\"\n INDEX 01 100:30:37\n";
+    return Bytes(text.begin(), text.end());
+  }());
+  const std::string folder = dir.File("tracks");
+  fs::create_directory(folder);
+  const std::string said = Cli("split " + Quoted(source) + " --cue " + Quoted(sheet) + " --folder " +
+                               Quoted(folder) + " --tags cue --json");
+  std::vector<nlohmann::json> pieces;
+  for (size_t at = 0, end; (end = said.find('\n', at)) != std::string::npos; at = end + 1) {
+    pieces.push_back(nlohmann::json::parse(said.substr(at, end - at)));
+  }
+  ASSERT_EQ(pieces.size(), 3u) << said;
+  // 62 s and 6030.493 s at 72 ms a frame: frames 861.1 and 83756.8, the nearest starts.
+  EXPECT_EQ(pieces[1]["firstFrame"], 861);
+  EXPECT_EQ(pieces[2]["firstFrame"], 83757);
+  EXPECT_EQ(pieces[0]["path"], folder + "/01 The Band - One.mp3");
+  EXPECT_EQ(pieces[1]["path"], folder + "/02 The Band - Two_Too.mp3");
+  EXPECT_EQ(pieces[2]["path"], folder + "/03 Guest - Three.mp3");
+  const Bytes third = fixture::ReadBytes(pieces[2]["path"]);
+  const std::string tag(third.begin(), third.begin() + 80);
+  EXPECT_EQ(tag.substr(0, 4), std::string("ID3\x04", 4));
+  for (const char* text : {"TIT2", "Three", "TPE1", "Guest", "TALB", "Album", "TRCK", "3/3"}) {
+    EXPECT_NE(tag.find(text), std::string::npos) << text;
+  }
+  const size_t tagLength = 10 + (third[6] << 21 | third[7] << 14 | third[8] << 7 | third[9]);
+  ExpectPlayersUnderstand(pieces[2]["path"], frames - 83757, tagLength);
+  const std::string probed = Shell("ffprobe -v error -show_entries format_tags=title,artist,album,track "
+                                   "-of compact " + Quoted(pieces[2]["path"].get<std::string>())).out;
+  EXPECT_NE(probed.find("title=Three"), std::string::npos) << probed;
+  EXPECT_NE(probed.find("track=3/3"), std::string::npos) << probed;
+}
+
+}  // namespace
