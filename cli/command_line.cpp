@@ -154,6 +154,10 @@ bool AcceptableSplit(const CLI::App* split, const Options& options) {
     Usage(split, "--time reads the times of --at");
     return false;
   }
+  if (options.gapless && options.raw) {
+    Usage(split, "--gapless needs the pieces' header frames: it cannot go with --raw");
+    return false;
+  }
   if (options.tags == "cue" && points.cue.empty()) {
     Usage(split, "--tags cue needs --cue");
     return false;
@@ -203,6 +207,9 @@ bool ReadCommandLine(int argc, char** argv, Options& options, int& status) {
   cut->add_flag("--no-clobber", options.noClobber, "Leave an existing OUT alone: do not cut");
   cut->add_flag("--fresh-header", options.freshHeader,
                 "Begin OUT with a new VBR header frame that states its own length (Layer III)");
+  cut->add_flag("--gapless", options.gapless,
+                "A fresh header, and the frames that prime the decoder: OUT decodes to exactly the "
+                "source's samples of its span (Layer III)");
 
   CLI::App* split = app.add_subcommand("split", "Cut FILE into pieces that follow each other");
   split->add_option("FILE", single, "MPEG audio file")->required();
@@ -225,6 +232,9 @@ bool ReadCommandLine(int argc, char** argv, Options& options, int& status) {
   split->add_option("--folder", options.folder, "Where the pieces go (default: here)");
   split->add_flag("--overwrite", options.overwrite, "Replace pieces that exist already");
   split->add_flag("--raw", options.raw, "Plain byte runs, as cut writes them, with no new header");
+  split->add_flag("--gapless", options.gapless,
+                  "Pieces that decode to exactly the source's samples, one after the other "
+                  "(Layer III)");
   split->add_option("--tags", options.tags, "none, copy (the source's tags), or cue (from --cue)")
       ->check(CLI::IsMember({"none", "copy", "cue"}));
   split->add_flag("--dry-run", options.dryRun, "Print the plan and write nothing");

@@ -21,6 +21,7 @@ struct Options {
   std::vector<std::string> inputs;  // one for frames, cut and split
   std::string output, begin, end;
   bool json = false, byTime = false, reservoir = false, noClobber = false, freshHeader = false;
+  bool gapless = false;
   SplitPoints points;
   std::string name, folder = ".", tags = "none";
   bool overwrite = false, raw = false, dryRun = false;

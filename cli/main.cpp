@@ -168,12 +168,16 @@ struct CutTexts {
   bool byTime;
 };
 
-// A fresh header frame for the range, and the range as frame numbers, without the source's own
-// header frame. Layers I and II take their length from the frame headers: the cut goes on
-// without one, and the user is told. False, told, when the range holds the source's header frame
-// alone or the input cannot be read again; a range that cannot be read is left to the job.
-bool PrepareFreshHeader(const std::string& input, CutTexts& texts, ByteString& header) {
-  uint32_t begin = 0, end = 0;
+// A piece's lead for the range: a fresh header frame, and for a gapless piece the frames before
+// it that prime the decoder; the range then as frame numbers from the first frame copied, without
+// the source's own header frame. Layers I and II take their length from the frame headers, and no
+// decoder honours a delay there: the cut goes on plain, and the user is told. False, told, when
+// the range holds the source's header frame alone, cannot be given gapless, or the input cannot be
+// read again; a range that cannot be read at all is left to the job. begin is the piece's own
+// first frame.
+bool PreparePiece(const std::string& input, bool gapless, CutTexts& texts, PieceLead& lead,
+                  uint32_t& begin) {
+  uint32_t end = 0;
   std::string ignored;
   if (!ReadCutRange(texts.begin, texts.end, texts.byTime, record.streamInfo, begin, end, ignored)) {
     return true;
@@ -187,26 +191,20 @@ bool PrepareFreshHeader(const std::string& input, CutTexts& texts, ByteString& h
     return false;
   }
   if (!source.isLayer3) {
-    std::fprintf(stderr, "trimmox-cli: --fresh-header: a Layer %d stream states its length in its "
-                         "frame headers; no header frame is added\n", record.streamInfo.layerNumber);
+    std::fprintf(stderr, "trimmox-cli: %s\n", NoHeaderForLayer(record.streamInfo.layerNumber, gapless).c_str());
     CloseFile(file);
     return true;
   }
   begin = std::max(begin, source.firstAudio);
-  if (begin >= end) {
-    std::fprintf(stderr, "trimmox-cli: %s: the range holds the source's header frame alone\n",
-                 input.c_str());
-    CloseFile(file);
-    return false;
-  }
-  const bool made = MakePieceHeader(file, record.frameTable, record.streamInfo.frameCount, source,
-                                    begin, end, header);
+  std::string error = "the range holds the source's header frame alone";
+  const bool made = begin < end && MakePieceLead(file, record.frameTable, record.streamInfo.frameCount,
+                                                 source, begin, end, gapless, lead, error);
   CloseFile(file);
   if (!made) {
-    std::fprintf(stderr, "trimmox-cli: %s: cannot be read again for the header frame\n", input.c_str());
+    std::fprintf(stderr, "trimmox-cli: %s: %s\n", input.c_str(), error.c_str());
     return false;
   }
-  texts = CutTexts{std::to_string(begin), std::to_string(end), false};
+  texts = CutTexts{std::to_string(lead.copyFrom), std::to_string(end), false};
   return true;
 }
 
@@ -233,10 +231,14 @@ int Cut(WindowHandle dialog, const Options& options) {
 
   appRecord.cutOptions.keepExisting = options.noClobber;
   CutTexts texts{options.begin, options.end, options.byTime};
-  ByteString header;
-  if (options.freshHeader && !PrepareFreshHeader(input, texts, header)) return kExitFailed;
-  appRecord.cutOptions.leadIn = header.data();
-  appRecord.cutOptions.leadInSize = static_cast<uint32_t>(header.size());
+  PieceLead lead{};
+  uint32_t pieceBegin = 0;
+  if ((options.freshHeader || options.gapless) &&
+      !PreparePiece(input, options.gapless, texts, lead, pieceBegin)) {
+    return kExitFailed;
+  }
+  appRecord.cutOptions.leadIn = lead.bytes.data();
+  appRecord.cutOptions.leadInSize = static_cast<uint32_t>(lead.bytes.size());
   const std::string result = CutThroughDialog(dialog, output, texts.begin, texts.end, texts.byTime);
   ClearConsoleProgress(dialog);
   if (result == kCantWriteFile && toStandardOutput && StandardOutputReaderGone()) {
@@ -251,15 +253,14 @@ int Cut(WindowHandle dialog, const Options& options) {
     }
     return Fail(result, DiagnoseCut(cut, result));
   }
-  // The range the job read, in the texts it was given.
-  const uint32_t begin = record.cutBlock.begin, end = record.cutBlock.end;
-  std::string summary = CutSummary(record.frameTable, begin, end);
-  if (!header.empty()) {
-    summary += ", behind a header frame of " + std::to_string(header.size()) + " bytes that states them";
-  }
-  std::fprintf(stderr, "%s\n", summary.c_str());
+  // The range the job read, in the texts it was given; the piece's own frames follow those that
+  // prime the decoder.
+  const uint32_t end = record.cutBlock.end;
+  const uint32_t begin = lead.bytes.empty() ? record.cutBlock.begin : pieceBegin;
+  std::fprintf(stderr, "%s%s\n", CutSummary(record.frameTable, begin, end).c_str(),
+               LeadText(lead, begin).c_str());
   File file{};
-  if (OpenFileForReading(file, input.c_str())) {
+  if (!options.gapless && OpenFileForReading(file, input.c_str())) {
     for (const std::string& warning :
          CutWarnings(file, record.frameTable, record.streamInfo.frameCount, begin, end)) {
       std::fprintf(stderr, "trimmox-cli: warning: %s\n", warning.c_str());

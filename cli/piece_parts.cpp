@@ -1,10 +1,13 @@
 #include "cli/piece_parts.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "analysis/bit_reservoir.h"
 #include "analysis/frame_header.h"
 #include "cutting/crc16.h"
 #include "cutting/piece_header.h"
+#include "cutting/priming.h"
 #include "cutting/playing_time.h"
 
 namespace {
@@ -71,27 +74,158 @@ uint64_t CopiedBytes(const FrameTable* table, uint32_t begin, uint32_t end) {
   return reach - table[begin].offset;
 }
 
-bool MakePieceHeader(File& input, const FrameTable* table, uint32_t frameCount,
-                     const PieceSource& source, uint32_t begin, uint32_t end, ByteString& frame) {
-  const uint64_t bytes = CopiedBytes(table, begin, end);
-  uint16_t crc = 0;
+namespace {
+
+// The CRC of the input's bytes from `from`, count of them, after `crc`.
+bool CrcOfInput(File& input, uint64_t from, uint64_t count, uint16_t& crc) {
   ByteString chunk(1 << 20);
-  for (uint64_t done = 0; done < bytes;) {
-    const auto count = static_cast<uint32_t>(bytes - done < chunk.size() ? bytes - done : chunk.size());
-    if (PeekFileBytes(input, table[begin].offset + done, chunk.data(), count) != count) return false;
-    crc = UpdateCrc16(crc, chunk.data(), count);
-    done += count;
+  for (uint64_t done = 0; done < count;) {
+    const auto size = static_cast<uint32_t>(std::min<uint64_t>(count - done, chunk.size()));
+    if (PeekFileBytes(input, from + done, chunk.data(), size) != size) return false;
+    crc = UpdateCrc16(crc, chunk.data(), size);
+    done += size;
   }
+  return true;
+}
+
+struct ReachOfFrames {
+  File& input;
+  const FrameTable* table;
+};
+
+FrameReach ReachOf(const void* context, uint32_t frame) {
+  const auto& frames = *static_cast<const ReachOfFrames*>(context);
+  FrameHeader header{};
+  DecodeFrameHeader(header, frames.table[frame].rawHeader);
+  ValidateFrameHeader(header);
+  uint32_t borrowed = 0;
+  ReadMainDataBegin(frames.input, frames.table[frame], borrowed);
+  return {borrowed, AudioDataBytes(header)};
+}
+
+// The last count bytes of audio data that the frames before copyFrom hold, back to the source's
+// first audio frame; zeros where they run out, as a decoder's reservoir would have held nothing.
+bool AudioDataBefore(File& input, const FrameTable* table, uint32_t first, uint32_t copyFrom,
+                     uint32_t count, ByteString& tail) {
+  tail.assign(count, 0);
+  uint32_t filled = 0;
+  for (uint32_t k = copyFrom; k > first && filled < count; --k) {
+    FrameHeader header{};
+    DecodeFrameHeader(header, table[k - 1].rawHeader);
+    if (!ValidateFrameHeader(header)) return false;
+    const uint32_t holds = AudioDataBytes(header);
+    const uint32_t take = std::min(holds, count - filled);
+    const uint64_t from = table[k - 1].offset + static_cast<uint64_t>(header.frameLength) - take;
+    if (PeekFileBytes(input, from, tail.data() + count - filled - take, take) != take) return false;
+    filled += take;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool PlanPieceLead(File& input, const FrameTable* table, uint32_t frameCount, const PieceSource& source,
+              uint32_t begin, uint32_t end, bool gapless, Priming& priming, std::string& error) {
+  if (!gapless) {
+    priming = Priming{begin, 0, 0, begin == source.firstAudio ? source.delay : 0,
+                      std::max(end == frameCount ? source.padding : 0, kDecoderDelay)};
+    return true;
+  }
+  FrameHeader first{};
+  DecodeFrameHeader(first, table[source.firstAudio].rawHeader);
+  ValidateFrameHeader(first);
+  const GaplessSource whole{source.firstAudio, frameCount, SamplesPerFrame(first),
+                            source.vbr.lameOffset != 0, source.delay, source.padding};
+  const ReachOfFrames frames{input, table};
+  return PlanPriming(whole, begin, end, ReachOf, &frames, priming, error);
+}
+
+bool MakePieceLead(File& input, const FrameTable* table, uint32_t frameCount,
+                   const PieceSource& source, uint32_t begin, uint32_t end, bool gapless,
+                   PieceLead& lead, std::string& error) {
+  Priming priming{};
+  if (!PlanPieceLead(input, table, frameCount, source, begin, end, gapless, priming, error)) {
+    return false;
+  }
+  error = "cannot be read again for the header frame";
+  lead = PieceLead{};
+  lead.copyFrom = priming.copyFrom;
+  lead.built = priming.built;
+  lead.carried = priming.carried;
+  // The frames the header describes: the carrier's, then the copied ones, at their places in the
+  // piece.
+  ByteString carrier;  // the built frames, the carrier last
+  std::vector<FrameEntry> frames;
+  ByteString tail;
+  if (!AudioDataBefore(input, table, source.firstAudio, priming.copyFrom, priming.carried, tail)) {
+    return false;
+  }
+  for (uint32_t k = 0; k < priming.built; ++k) {
+    const uint32_t carried = k + 1 == priming.built ? priming.carried : 0;
+    uint8_t frame[kMaxFrameLength];
+    const uint32_t length =
+        BuildCarrierFrame(table[priming.copyFrom].rawHeader, tail.data(), carried, frame);
+    if (length == 0) return false;
+    FrameEntry entry{};
+    std::memcpy(entry.rawHeader, frame, 4);
+    entry.offset = static_cast<uint32_t>(carrier.size());
+    frames.push_back(entry);
+    carrier.insert(carrier.end(), frame, frame + length);
+  }
+  const uint32_t start = table[priming.copyFrom].offset;
+  for (uint32_t k = priming.copyFrom; k < end; ++k) {
+    FrameEntry entry = table[k];
+    entry.offset = static_cast<uint32_t>(carrier.size() + (entry.offset - start));
+    frames.push_back(entry);
+  }
+  const uint64_t copied = CopiedBytes(table, priming.copyFrom, end);
+  uint16_t crc = UpdateCrc16(0, carrier.data(), carrier.size());
+  if (!CrcOfInput(input, start, copied, crc)) return false;
   const VbrHeader& vbr = source.vbr;
-  const PieceFacts facts{table + begin,
-                         end - begin,
-                         bytes,
+  const PieceFacts facts{frames.data(),
+                         static_cast<uint32_t>(frames.size()),
+                         carrier.size() + copied,
                          crc,
-                         begin == source.firstAudio ? source.delay : 0,
-                         std::max(end == frameCount ? source.padding : 0, kDecoderDelay),
+                         priming.delay,
+                         priming.padding,
                          vbr.lameOffset != 0 ? vbr.lameExtension : nullptr,
                          static_cast<uint8_t>(vbr.hasQuality ? vbr.quality : 0)};
-  frame.resize(kMaxFrameLength);
-  frame.resize(BuildPieceHeader(facts, frame.data()));
+  lead.bytes.resize(kMaxFrameLength);
+  lead.bytes.resize(BuildPieceHeader(facts, lead.bytes.data()));
+  lead.headerLength = static_cast<uint32_t>(lead.bytes.size());
+  lead.bytes.insert(lead.bytes.end(), carrier.begin(), carrier.end());
+  error.clear();
   return true;
+}
+
+std::string NoHeaderForLayer(int32_t layer, bool gapless) {
+  const std::string stream = "a Layer " + std::to_string(layer) + " stream";
+  if (gapless) {
+    return "--gapless: no decoder honours a delay or padding in " + stream +
+           " (they play its header frame as audio): the pieces are cut plain";
+  }
+  return "--fresh-header: " + stream + " states its length in its frame headers; no header frame "
+         "is added";
+}
+
+std::string LeadText(const PieceLead& lead, uint32_t begin) {
+  if (lead.bytes.empty()) return "";
+  std::string text = ", behind a header frame of ";
+  text.append(std::to_string(lead.headerLength)).append(" bytes that states them");
+  if (lead.copyFrom + 1 == begin) {
+    text.append("; frame ").append(std::to_string(lead.copyFrom)).append(" before them primes the decoder");
+  } else if (lead.copyFrom < begin) {
+    text.append("; frames ").append(std::to_string(lead.copyFrom)).append("-");
+    text.append(std::to_string(begin - 1)).append(" before them prime the decoder");
+  }
+  const uint32_t silent = lead.built - (lead.carried > 0 ? 1 : 0);
+  if (silent > 0) {
+    text.append(", after ").append(std::to_string(silent)).append(silent > 1 ? " frames" : " frame");
+    text.append(" of silence");
+  }
+  if (lead.carried > 0) {
+    text.append(silent > 0 ? " and a frame that carries the " : ", after a frame that carries the ");
+    text.append(std::to_string(lead.carried)).append(" bytes they borrow");
+  }
+  return text;
 }

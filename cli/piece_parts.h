@@ -8,6 +8,7 @@
 
 #include "analysis/stream_info.h"
 #include "analysis/vbr_header.h"
+#include "cutting/priming.h"
 #include "platform/file.h"
 
 using ByteString = std::vector<uint8_t>;
@@ -25,14 +26,41 @@ struct PieceSource {
 bool ReadPieceSource(const std::string& path, const FrameTable* table, const StreamInfo& info,
                      PieceSource& source);
 
-// The header frame of the piece of frames begin to end - 1 (none of them the source's own header
-// frame): its bytes, with the CRC of the frames read from the input. The delay is the source's
-// where the piece starts at its first audio frame, else 0; the padding the source's where it ends
-// at the last; never less than the decoder's own delay (kDecoderDelay), so that the stated length
-// is what decoders give. False when the input cannot be read.
-bool MakePieceHeader(File& input, const FrameTable* table, uint32_t frameCount,
-                     const PieceSource& source, uint32_t begin, uint32_t end, ByteString& frame);
+// What goes before a piece's copied frames: its header frame (Layer III) and, for a gapless
+// piece, the carrier of the audio data its priming frames borrow; the frames are copied from
+// copyFrom on, the piece's own first frame or the priming frames before it.
+struct PieceLead {
+  ByteString bytes;
+  uint32_t headerLength;
+  uint32_t copyFrom;
+  uint32_t built;    // frames of silence behind the header frame, the carrier among them
+  uint32_t carried;  // bytes of audio data that the carrier holds for the frames after it
+};
+
+// How the piece of frames begin to end - 1 starts in the source: at its first frame, or, gapless,
+// at the frames that prime the decoder, behind a carrier; the delay and padding that its header
+// then states. False with the reason when the span cannot be given gapless.
+bool PlanPieceLead(File& input, const FrameTable* table, uint32_t frameCount,
+                   const PieceSource& source, uint32_t begin, uint32_t end, bool gapless,
+                   Priming& priming, std::string& error);
+
+// The lead of the piece of frames begin to end - 1 (none of them the source's own header frame),
+// with the CRC of the frames read from the input. A plain piece states the source's delay where
+// it starts at the source's first audio frame, else 0, and the source's padding where it ends at
+// the last; never less than the decoder's own delay (kDecoderDelay), so that the stated length is
+// what decoders give. A gapless one states what makes it decode to the source's samples over its
+// span (cutting/priming.h). False with the reason when the span cannot be given or the input
+// cannot be read.
+bool MakePieceLead(File& input, const FrameTable* table, uint32_t frameCount,
+                   const PieceSource& source, uint32_t begin, uint32_t end, bool gapless,
+                   PieceLead& lead, std::string& error);
 
 // Bytes from the first of frames begin to end - 1 to the furthest end of any of them, as the copy
 // takes them.
 uint64_t CopiedBytes(const FrameTable* table, uint32_t begin, uint32_t end);
+
+// Why a Layer I or II stream's pieces get no header frame (or cannot be gapless).
+std::string NoHeaderForLayer(int32_t layer, bool gapless);
+// ", behind a header frame of 208 bytes that states them", and what primes a gapless piece's
+// first frame begin; "" for no lead.
+std::string LeadText(const PieceLead& lead, uint32_t begin);

@@ -196,11 +196,15 @@ void PrintPlan(const std::vector<Piece>& pieces, uint32_t first, bool json) {
   }
 }
 
-// What goes before and after a piece's frames: its tag, its header frame; the source's ID3v1.
+// What goes before and after a piece's frames: its tag, its lead (header frame, carrier); the
+// source's ID3v1. copyFrom is the first frame copied.
 bool PieceBytes(const Options& options, const PieceSource& source, const CueSheet& sheet,
-                const Piece& piece, ByteString& before, ByteString& after) {
+                const Piece& piece, ByteString& before, ByteString& after, uint32_t& copyFrom,
+                std::string& leadText) {
   before.clear();
   after.clear();
+  copyFrom = piece.begin;
+  leadText.clear();
   if (options.tags == "copy") {
     before = source.id3v2;
     after = source.id3v1;
@@ -210,13 +214,39 @@ bool PieceBytes(const Options& options, const PieceSource& source, const CueShee
   }
   if (options.raw || !source.isLayer3) return true;
   File input{};
-  ByteString header;
+  PieceLead lead{};
+  std::string error;
   const bool made = OpenFileForReading(input, options.inputs.front().c_str()) &&
-                    MakePieceHeader(input, record.frameTable, record.streamInfo.frameCount,
-                                    source, piece.begin, piece.end, header);
+                    MakePieceLead(input, record.frameTable, record.streamInfo.frameCount, source,
+                                  piece.begin, piece.end, options.gapless, lead, error);
   CloseFile(input);
-  before.insert(before.end(), header.begin(), header.end());
+  before.insert(before.end(), lead.bytes.begin(), lead.bytes.end());
+  copyFrom = lead.copyFrom;
+  leadText = LeadText(lead, piece.begin);
   return made;
+}
+
+// Every piece can be given gapless, asked before anything is written.
+bool GaplessPlans(const Options& options, const PieceSource& source,
+                  const std::vector<Piece>& pieces, std::string& error) {
+  if (!options.gapless || !source.isLayer3) return true;
+  File input{};
+  if (!OpenFileForReading(input, options.inputs.front().c_str())) {
+    error = options.inputs.front() + ": cannot be read again";
+    return false;
+  }
+  bool planned = true;
+  for (const Piece& piece : pieces) {
+    Priming priming{};
+    if (!PlanPieceLead(input, record.frameTable, record.streamInfo.frameCount, source, piece.begin,
+                       piece.end, true, priming, error)) {
+      error = "piece " + std::to_string(piece.number) + " (" + piece.path + "): " + error;
+      planned = false;
+      break;
+    }
+  }
+  CloseFile(input);
+  return planned;
 }
 
 // Cuts the pieces in order, each published whole; a stop keeps the pieces done and leaves the
@@ -230,7 +260,9 @@ int WritePieces(WindowHandle dialog, const Options& options, const PieceSource& 
   for (const Piece& piece : pieces) {
     const std::string which = "piece " + std::to_string(piece.number) + " of " +
                               std::to_string(pieces.size());
-    if (!PieceBytes(options, source, sheet, piece, before, after)) {
+    uint32_t copyFrom = piece.begin;
+    std::string leadText;
+    if (!PieceBytes(options, source, sheet, piece, before, after, copyFrom, leadText)) {
       std::fprintf(stderr, "trimmox-cli: %s: cannot be read again for the header frame\n",
                    options.inputs.front().c_str());
       return kExitFailed;
@@ -240,7 +272,7 @@ int WritePieces(WindowHandle dialog, const Options& options, const PieceSource& 
     appRecord.cutOptions.leadOut = after.data();
     appRecord.cutOptions.leadOutSize = static_cast<uint32_t>(after.size());
     SetConsoleProgressLabel(dialog, which + ": " + piece.path);
-    const std::string result = CutThroughDialog(dialog, piece.path, std::to_string(piece.begin),
+    const std::string result = CutThroughDialog(dialog, piece.path, std::to_string(copyFrom),
                                                 std::to_string(piece.end), false);
     ClearConsoleProgress(dialog);
     if (result != kDone) {
@@ -254,8 +286,8 @@ int WritePieces(WindowHandle dialog, const Options& options, const PieceSource& 
       done["result"] = result;
       PrintOut("%s\n", done.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
     } else {
-      std::fprintf(stderr, "%s: %s: %s\n", which.c_str(), piece.path.c_str(),
-                   CutSummary(record.frameTable, piece.begin, piece.end).c_str());
+      std::fprintf(stderr, "%s: %s: %s%s\n", which.c_str(), piece.path.c_str(),
+                   CutSummary(record.frameTable, piece.begin, piece.end).c_str(), leadText.c_str());
     }
     if (InterruptSignal() != 0) return kExitSignalled + InterruptSignal();
   }
@@ -282,13 +314,13 @@ int Split(WindowHandle dialog, const Options& options) {
   CueSheet sheet;
   std::string error;
   if (!PlanPieces(options, source.firstAudio, pieces, sheet, error) ||
-      !NamePieces(options, pieces, error)) {
+      !NamePieces(options, pieces, error) || !GaplessPlans(options, source, pieces, error)) {
     std::fprintf(stderr, "trimmox-cli: %s\n", error.c_str());
     return kExitFailed;
   }
   if (!options.raw && !source.isLayer3) {
-    std::fprintf(stderr, "trimmox-cli: a Layer %d stream states its length in its frame headers; "
-                         "the pieces get no header frame\n", record.streamInfo.layerNumber);
+    std::fprintf(stderr, "trimmox-cli: %s\n",
+                 NoHeaderForLayer(record.streamInfo.layerNumber, options.gapless).c_str());
   }
   if (options.dryRun) {
     PrintPlan(pieces, source.firstAudio, options.json);

@@ -12,7 +12,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -182,16 +185,45 @@ TEST_F(PieceTest, TheWholeFileWithAFreshHeaderDecodesAsTheSource) {
   EXPECT_EQ(Shell(source).out, Shell(copy).out);
 }
 
+// Ten minutes of pink noise and a tone, made by the reference encoder.
+bool MakeTenMinutes(const std::string& path) {
+  return Shell("ffmpeg -v error -f lavfi -i 'anoisesrc=duration=600:color=pink:amplitude=0.3' "
+               "-f lavfi -i 'sine=frequency=330:duration=600' -filter_complex amix=inputs=2 "
+               "-ac 2 -ar 44100 -f wav - | lame --quiet -V 4 - " + Quoted(path))
+             .status == 0;
+}
+
+// What a decoder gives, 16-bit samples as bytes: ffmpeg told the format, since it does not
+// recognise every stream of a few frames by itself.
+std::string Decoded(const std::string& decoder, const std::string& path) {
+  return Shell(decoder == "ffmpeg" ? "ffmpeg -v error -f mp3 -i " + Quoted(path) + " -f s16le -"
+                                   : "mpg123 -q -s " + Quoted(path) + " 2>/dev/null").out;
+}
+
+// The samples that differ between two decodes, and by how much at most.
+struct Difference {
+  size_t samples;
+  int largest;
+};
+
+Difference Compare(const std::string& a, const std::string& b) {
+  Difference difference{a.size() == b.size() ? 0u : SIZE_MAX, 0};
+  for (size_t i = 0; i + 1 < std::min(a.size(), b.size()); i += 2) {
+    const auto x = static_cast<int16_t>(static_cast<uint8_t>(a[i]) | static_cast<uint8_t>(a[i + 1]) << 8);
+    const auto y = static_cast<int16_t>(static_cast<uint8_t>(b[i]) | static_cast<uint8_t>(b[i + 1]) << 8);
+    if (x == y) continue;
+    if (difference.samples != SIZE_MAX) ++difference.samples;
+    difference.largest = std::max(difference.largest, std::abs(x - y));
+  }
+  return difference;
+}
+
 // Ten parts of a ten-minute file made by the reference encoder: each piece is understood, their
 // audio frames joined are the source's byte for byte, and the parts last alike to a frame.
 TEST_F(PieceTest, TenPartsOfTenMinutesHoldTheSourcesFramesByteForByte) {
   if (!Installed("lame")) GTEST_SKIP() << "lame is not installed (scripts/bootstrap installs it)";
   const std::string source = dir.File("ten minutes.mp3");
-  ASSERT_EQ(Shell("ffmpeg -v error -f lavfi -i 'anoisesrc=duration=600:color=pink:amplitude=0.3' "
-                  "-f lavfi -i 'sine=frequency=330:duration=600' -filter_complex amix=inputs=2 "
-                  "-ac 2 -ar 44100 -f wav - | lame --quiet -V 4 - " + Quoted(source))
-                .status,
-            0);
+  ASSERT_TRUE(MakeTenMinutes(source));
   const std::string folder = dir.File("parts");
   fs::create_directory(folder);
   const std::string said = Cli("split " + Quoted(source) + " --parts 10 --folder " + Quoted(folder) +
@@ -264,6 +296,99 @@ TEST_F(PieceTest, ACueSheetsTracksWithTheirNamesAndTags) {
                                    "-of compact " + Quoted(pieces[2]["path"].get<std::string>())).out;
   EXPECT_NE(probed.find("title=Three"), std::string::npos) << probed;
   EXPECT_NE(probed.find("track=3/3"), std::string::npos) << probed;
+}
+
+// Split gapless at frames picked at random, and at every frame of a short file: the pieces'
+// decodes joined are the source's decode, sample for sample. mpg123 may round a sample of an
+// MPEG-2 or 2.5 stream by one step differently where a piece cannot put as many frames before its
+// first one as its cycle would need (cutting/priming.h); ffmpeg gives the same samples everywhere.
+TEST_F(PieceTest, GaplessPiecesJoinToTheSourcesDecode) {
+  if (!Installed("lame")) GTEST_SKIP() << "lame is not installed (scripts/bootstrap installs it)";
+  const std::string tenMinutes = dir.File("ten.mp3");
+  ASSERT_TRUE(MakeTenMinutes(tenMinutes));
+  struct Source {
+    std::string path;
+    uint32_t firstStart, frames;  // the first frame a piece after the first may start at
+    bool mpeg1;
+  };
+  const std::vector<Source> sources = {
+      {Sample("cbr128_44k_js.mp3"), 2, 232, true},
+      {Sample("vbr_v4_44k.mp3"), 2, 232, true},
+      {Sample("tagged_v2_v1.mp3"), 2, 232, true},
+      {Sample("mpeg25_8k_24k.mp3"), 3, 87, false},
+      {Sample("mpeg2_22k_32k_mono.mp3"), 1, 232, false},
+      {tenMinutes, 2, 22970, true},
+  };
+  std::minstd_rand random(2026);
+  for (const Source& source : sources) {
+    const uint32_t frames = static_cast<uint32_t>(
+        nlohmann::json::parse(Cli("info --json " + Quoted(source.path)))["frameCount"].get<uint32_t>());
+    std::vector<std::vector<uint32_t>> splits(2);
+    std::set<uint32_t> picked;
+    while (picked.size() < 9) picked.insert(source.firstStart + random() % (frames - source.firstStart));
+    splits[0].assign(picked.begin(), picked.end());
+    if (frames < 100) {  // the short one: a piece at every frame
+      for (uint32_t at = source.firstStart; at < frames; ++at) splits[1].push_back(at);
+    }
+    for (const std::vector<uint32_t>& starts : splits) {
+      if (starts.empty()) continue;
+      SCOPED_TRACE(source.path + ", " + std::to_string(starts.size() + 1) + " pieces");
+      std::string at;
+      for (const uint32_t start : starts) at.append(at.empty() ? "" : ",").append(std::to_string(start));
+      const std::string folder = dir.File("pieces");
+      fs::remove_all(folder);
+      fs::create_directory(folder);
+      const Ran split = Shell(Quoted(TRIMMOX_CLI) + " split " + Quoted(source.path) + " --at " + at +
+                              " --gapless --folder " + Quoted(folder) + " --name 'p{n:05}.mp3'");
+      ASSERT_EQ(split.status, 0) << split.out;
+      std::vector<std::string> pieces;
+      for (const auto& entry : fs::directory_iterator(folder)) pieces.push_back(entry.path());
+      std::sort(pieces.begin(), pieces.end());
+      ASSERT_EQ(pieces.size(), starts.size() + 1);
+      for (const std::string decoder : {"ffmpeg", "mpg123"}) {
+        std::string joined;
+        for (const std::string& piece : pieces) joined += Decoded(decoder, piece);
+        const Difference difference = Compare(Decoded(decoder, source.path), joined);
+        SCOPED_TRACE(decoder);
+        ASSERT_NE(difference.samples, SIZE_MAX) << "the joined decode has another length";
+        if (decoder == "ffmpeg" || source.mpeg1) {
+          EXPECT_EQ(difference.samples, 0u);
+        } else {
+          EXPECT_LE(difference.largest, 1);
+          EXPECT_LT(difference.samples, joined.size() / 2 / 1000) << "more than one sample in 1000";
+        }
+      }
+    }
+  }
+}
+
+// One gapless cut of a span decodes to the source's decode of that span.
+TEST_F(PieceTest, AGaplessCutDecodesToItsSpanOfTheSource) {
+  const std::string source = Sample("vbr_v4_44k.mp3");
+  const std::string piece = dir.File("span.mp3");
+  const Ran cut = Shell(Quoted(TRIMMOX_CLI) + " cut " + Quoted(source) + " " + Quoted(piece) +
+                        " --begin 50 --end 120 --gapless");
+  ASSERT_EQ(cut.status, 0) << cut.out;
+  EXPECT_NE(cut.out.find("frame 49 before them primes the decoder"), std::string::npos) << cut.out;
+  // The source decodes from its delay and the decoder's on: 576 + 529 samples into frame 1.
+  const size_t from = ((50 - 1) * 1152 - 1105) * 4, length = 70 * 1152 * 4;
+  for (const std::string decoder : {"ffmpeg", "mpg123"}) {
+    SCOPED_TRACE(decoder);
+    const std::string whole = Decoded(decoder, source);
+    ASSERT_GE(whole.size(), from + length);
+    EXPECT_EQ(Compare(whole.substr(from, length), Decoded(decoder, piece)).samples, 0u);
+  }
+}
+
+// Layers I and II: no decoder honours a delay there; the piece is cut plain, and the user is told.
+TEST_F(PieceTest, ALayerTwoPieceIsCutPlainAndTheUserTold) {
+  const std::string piece = dir.File("layer2.mp2");
+  const Ran cut = Shell(Quoted(TRIMMOX_CLI) + " cut " + Quoted(Sample("layer2_48k_192k.mp2")) + " " +
+                        Quoted(piece) + " --begin 10 --end 20 --gapless");
+  EXPECT_EQ(cut.status, 0) << cut.out;
+  EXPECT_NE(cut.out.find("--gapless: no decoder honours a delay or padding in a Layer 2 stream"),
+            std::string::npos) << cut.out;
+  EXPECT_EQ(fs::file_size(piece), 10u * 576);
 }
 
 }  // namespace
