@@ -156,14 +156,14 @@ TEST_F(CutJobTest, AnOutputThatAnotherProgramHoldsIsNeverWrittenInto) {
   ASSERT_TRUE(OpenFileForReading(held, output.c_str()));
 #ifdef _WIN32
   EXPECT_EQ(jobs.Cut(output, "2", "5"), "Can't write file");
-  EXPECT_EQ(fixture::ReadBytes(output), other);
 #else
   EXPECT_EQ(jobs.Cut(output, "2", "5"), "Done");
   EXPECT_EQ(fixture::ReadBytes(output), Slice(content, 2 * 417, 5 * 417));
+#endif
+  // What the holder reads is what it had, whatever the name now leads to.
   Bytes kept(other.size());
   EXPECT_EQ(PeekFileBytes(held, 0, kept.data(), static_cast<uint32_t>(kept.size())), other.size());
   EXPECT_EQ(kept, other);
-#endif
   CloseFile(held);
   EXPECT_EQ(jobs.Cut(output, "2", "5"), "Done");
   EXPECT_EQ(fixture::ReadBytes(output), Slice(content, 2 * 417, 5 * 417));
