@@ -81,7 +81,7 @@ std::vector<std::string> CutWarnings(File& input, const FrameTable* table, uint3
   if (ReadMainDataBegin(input, table[begin], borrowed) && borrowed > 0) {
     warnings.push_back("frame " + std::to_string(begin) + " takes " + std::to_string(borrowed) +
                        " bytes of its audio data from the frames before it, which the cut leaves "
-                       "out: the cut's first frame cannot be decoded (a click or a short silence).");
+                       "out: the cut's first frame cannot be decoded (a click or a short silence); --gapless primes it.");
   }
   return warnings;
 }

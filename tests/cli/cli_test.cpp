@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -411,6 +412,114 @@ TEST_F(CliTest, CommandLines) {
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("Exit status"), std::string::npos);
   EXPECT_NE(help.out.find("trimmox-cli cut song.mp3 part.mp3"), std::string::npos);
+}
+
+// A split that cannot be made as asked is refused before any piece is written: bad usage, bad
+// points, a CUE sheet that does not read (with its line), a name that is taken or given twice.
+TEST_F(CliTest, SplitRefusesABadPlanBeforeWritingAnything) {
+  const std::string work = dir.File("work");
+  fs::create_directories(work);
+  fixture::WriteBytes(work + "/song.mp3", Frames(0xFFFB9064, 500));  // 13 s, no header frame
+  fixture::WriteBytes(work + "/bad.cue", [] {
+    const std::string text = "TRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 0:61:00\n";
+    return Bytes(text.begin(), text.end());
+  }());
+  fixture::WriteBytes(work + "/song-02.mp3", Bytes(10, 7));
+  struct Row {
+    std::vector<std::string> args;
+    int status;
+    std::string error;
+  };
+  const Row rows[] = {
+      {{"split", "song.mp3"}, 2,
+       "trimmox-cli: where the pieces start is missing: give --at, --parts, --every or --cue; try "
+       "'trimmox-cli split --help'"},
+      {{"split", "song.mp3", "--parts", "2", "--every", "5"}, 2, ""},
+      {{"split", "song.mp3", "--parts", "2", "--time"}, 2,
+       "trimmox-cli: --time reads the times of --at; try 'trimmox-cli split --help'"},
+      {{"split", "song.mp3", "--parts", "2", "--tags", "cue"}, 2,
+       "trimmox-cli: --tags cue needs --cue; try 'trimmox-cli split --help'"},
+      {{"split", "song.mp3", "--parts", "2", "--gapless", "--raw"}, 2,
+       "trimmox-cli: --gapless needs the pieces' header frames: it cannot go with --raw; try "
+       "'trimmox-cli split --help'"},
+      {{"split", "song.mp3", "--at", "100,50"}, 1,
+       "trimmox-cli: start 2 (frame 50) does not come after the start before it (frame 100)"},
+      {{"split", "song.mp3", "--at", "600"}, 1, "trimmox-cli: start 1 (frame 600) lies past the last frame, 499"},
+      {{"split", "song.mp3", "--at", "1,x"}, 1, "trimmox-cli: --at: not a frame number: 'x'"},
+      {{"split", "song.mp3", "--at", "20", "--time"}, 1,
+       "trimmox-cli: start 1 (0:00:20.000) lies past the end, 0:00:13.061"},
+      {{"split", "song.mp3", "--every", "1:6O"}, 1,
+       "trimmox-cli: --every: not a time (seconds, m:ss or h:mm:ss, with a fraction if wanted): '1:6O'"},
+      {{"split", "song.mp3", "--cue", "bad.cue"}, 1,
+       "trimmox-cli: bad.cue: line 4: not a time of mm:ss:ff: 0:61:00"},
+      {{"split", "song.mp3", "--cue", "missing.cue"}, 1, "trimmox-cli: missing.cue: cannot be read"},
+      {{"split", "song.mp3", "--parts", "3"}, 1,
+       "trimmox-cli: piece 2 (song-02.mp3): exists; --overwrite replaces it"},
+      {{"split", "song.mp3", "--parts", "3", "--name", "same.mp3"}, 1,
+       "trimmox-cli: piece 2 (same.mp3): another piece has that name too; give --name a field "
+       "that tells them apart"},
+      {{"split", "song.mp3", "--parts", "3", "--name", "{album}.mp3"}, 1,
+       "trimmox-cli: the name {album}.mp3 has an unknown field {album} (known: {stem}, {n}, {n:02}, "
+       "{title}, {performer})"},
+  };
+  for (const Row& row : rows) {
+    std::string line;
+    for (const std::string& arg : row.args) line.append(" ").append(arg);
+    SCOPED_TRACE(line);
+    const Outcome o = Run(row.args, {.directory = work});
+    EXPECT_EQ(o.status, row.status) << o.err;
+    if (!row.error.empty()) {
+      EXPECT_EQ(FirstLine(o.err), row.error);
+    }
+  }
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(work)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"bad.cue", "song-02.mp3", "song.mp3"}));
+  EXPECT_EQ(fixture::ReadBytes(work + "/song-02.mp3"), Bytes(10, 7));
+}
+
+// The plan printed and nothing written; then the pieces, the one in the way replaced with
+// --overwrite, each a run of the source's frames behind its header frame, in --folder; --tags
+// copy puts the source's tags around each.
+TEST_F(CliTest, SplitPlansAndWritesItsPieces) {
+  const std::string work = dir.File("work");
+  fs::create_directories(work + "/out");
+  const Bytes frames = Frames(0xFFFB9064, 300, 0x11);
+  const Bytes tag = fixture::Id3v2Tag(100), old = fixture::Id3v1Tag();
+  fixture::WriteBytes(work + "/song.mp3", tag + frames + old);
+  fixture::WriteBytes(work + "/out/song-02.mp3", Bytes(10, 7));
+  const Outcome plan = Run({"split", "song.mp3", "--at", "100,200", "--folder", "out", "--dry-run",
+                            "--overwrite"},
+                           {.directory = work});
+  EXPECT_EQ(plan.status, 0) << plan.err;
+  EXPECT_EQ(plan.out,
+            "1: frames 0-99, bytes 110-41810, starts 0 ms, lasts 2612 ms: out/song-01.mp3\n"
+            "2: frames 100-199, bytes 41810-83510, starts 2612 ms, lasts 2612 ms: out/song-02.mp3\n"
+            "3: frames 200-299, bytes 83510-125210, starts 5224 ms, lasts 2612 ms: out/song-03.mp3\n");
+  EXPECT_EQ(fixture::ReadBytes(work + "/out/song-02.mp3"), Bytes(10, 7));
+  EXPECT_FALSE(fs::exists(work + "/out/song-01.mp3"));
+
+  const Outcome split = Run({"split", "song.mp3", "--at", "100,200", "--folder", "out",
+                             "--overwrite", "--tags", "copy"},
+                            {.directory = work});
+  ASSERT_EQ(split.status, 0) << split.err;
+  EXPECT_EQ(FirstLine(split.err).substr(0, 31), "piece 1 of 3: out/song-01.mp3: ");
+  for (int n = 0; n < 3; ++n) {
+    SCOPED_TRACE(n);
+    const Bytes piece = fixture::ReadBytes(work + "/out/song-0" + std::to_string(n + 1) + ".mp3");
+    ASSERT_GT(piece.size(), tag.size() + old.size());
+    EXPECT_TRUE(std::equal(tag.begin(), tag.end(), piece.begin()));
+    EXPECT_TRUE(std::equal(old.begin(), old.end(), piece.end() - 128));
+    // The header frame stands behind the tag; then the piece's frames as they are in the source.
+    const Bytes body(piece.begin() + static_cast<long>(tag.size()), piece.end() - 128);
+    const size_t header = body.size() - 100 * 417;
+    EXPECT_TRUE(std::equal(body.begin() + static_cast<long>(header), body.end(),
+                           frames.begin() + n * 100 * 417));
+    const Outcome info = Run({"info", "--json", "out/song-0" + std::to_string(n + 1) + ".mp3"},
+                             {.directory = work});
+    EXPECT_EQ(nlohmann::json::parse(info.out)["vbrHeader"]["frames"], 100);
+  }
 }
 
 // "-" as OUT: the cut goes to standard output as the program was given it, at its place and in
