@@ -4,23 +4,42 @@
 
 namespace {
 
-// One entry per byte value: the CRC of that byte alone, for the reflected polynomial 0xA001.
-constexpr std::array<uint16_t, 256> MakeTable() {
-  std::array<uint16_t, 256> table{};
+// Tables for eight bytes at a time: kTables[0][v] is the CRC of the byte v alone, for the
+// reflected polynomial 0xA001; kTables[k][v] that of v followed by k zero bytes. A run of eight
+// bytes then takes eight lookups at once instead of eight in a chain: the music CRC of a piece
+// reads every byte of its frames.
+using Tables = std::array<std::array<uint16_t, 256>, 8>;
+
+constexpr Tables MakeTables() {
+  Tables tables{};
   for (uint32_t value = 0; value < 256; ++value) {
     uint16_t crc = static_cast<uint16_t>(value);
     for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) != 0 ? (crc >> 1) ^ 0xA001 : crc >> 1;
-    table[value] = crc;
+    tables[0][value] = crc;
   }
-  return table;
+  for (size_t k = 1; k < tables.size(); ++k) {
+    for (uint32_t value = 0; value < 256; ++value) {
+      const uint16_t before = tables[k - 1][value];
+      tables[k][value] = static_cast<uint16_t>((before >> 8) ^ tables[0][before & 0xFF]);
+    }
+  }
+  return tables;
 }
 
-constexpr std::array<uint16_t, 256> kTable = MakeTable();
-static_assert(kTable[1] == 0xC0C1 && kTable[255] == 0x4040);
+constexpr Tables kTables = MakeTables();
+static_assert(kTables[0][1] == 0xC0C1 && kTables[0][255] == 0x4040);
 
 }  // namespace
 
 uint16_t UpdateCrc16(uint16_t crc, const uint8_t* bytes, size_t count) {
-  for (size_t i = 0; i < count; ++i) crc = static_cast<uint16_t>((crc >> 8) ^ kTable[(crc ^ bytes[i]) & 0xFF]);
+  size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const uint8_t* b = bytes + i;
+    const uint16_t low = static_cast<uint16_t>(crc ^ (b[0] | b[1] << 8));
+    crc = static_cast<uint16_t>(kTables[7][low & 0xFF] ^ kTables[6][low >> 8] ^ kTables[5][b[2]] ^
+                                kTables[4][b[3]] ^ kTables[3][b[4]] ^ kTables[2][b[5]] ^
+                                kTables[1][b[6]] ^ kTables[0][b[7]]);
+  }
+  for (; i < count; ++i) crc = static_cast<uint16_t>((crc >> 8) ^ kTables[0][(crc ^ bytes[i]) & 0xFF]);
   return crc;
 }

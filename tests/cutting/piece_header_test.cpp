@@ -148,11 +148,30 @@ TEST(PieceHeader, NoneWhereItCannotBeRight) {
   EXPECT_NE(BuildPieceHeader({layer3.data(), 10, audioBytes, 0, 4095, 4095, nullptr, 0}, frame), 0u);
 }
 
-// The check the encoders' tags carry: CRC-16/ARC of "123456789" is 0xBB3D.
+// The check the encoders' tags carry: CRC-16/ARC of "123456789" is 0xBB3D; eight bytes at a
+// time give what one bit at a time gives, for any length and any split of the bytes.
 TEST(Crc16, IsTheReflectedCrcOfTheLameTag) {
   const uint8_t digits[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
   EXPECT_EQ(UpdateCrc16(0, digits, 9), 0xBB3D);
   EXPECT_EQ(UpdateCrc16(UpdateCrc16(0, digits, 4), digits + 4, 5), 0xBB3D);
+  const auto bitwise = [](const std::vector<uint8_t>& bytes) {
+    uint16_t crc = 0;
+    for (const uint8_t byte : bytes) {
+      crc ^= byte;
+      for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) != 0 ? (crc >> 1) ^ 0xA001 : crc >> 1;
+    }
+    return crc;
+  };
+  std::vector<uint8_t> bytes;
+  uint32_t seed = 7;
+  for (size_t length = 0; length < 70; ++length) {
+    EXPECT_EQ(UpdateCrc16(0, bytes.data(), bytes.size()), bitwise(bytes)) << length;
+    const size_t split = length / 3;
+    EXPECT_EQ(UpdateCrc16(UpdateCrc16(0, bytes.data(), split), bytes.data() + split, length - split),
+              bitwise(bytes));
+    seed = seed * 1664525u + 1013904223u;
+    bytes.push_back(static_cast<uint8_t>(seed >> 24));
+  }
 }
 
 }  // namespace
