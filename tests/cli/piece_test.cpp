@@ -299,9 +299,9 @@ TEST_F(PieceTest, ACueSheetsTracksWithTheirNamesAndTags) {
 }
 
 // Split gapless at frames picked at random, and at every frame of a short file: the pieces'
-// decodes joined are the source's decode, sample for sample. mpg123 may round a sample of an
-// MPEG-2 or 2.5 stream by one step differently where a piece cannot put as many frames before its
-// first one as its cycle would need (cutting/priming.h); ffmpeg gives the same samples everywhere.
+// decodes joined are the source's decode, sample for sample. mpg123 may round a sample by one step
+// differently where a piece cannot put as many frames before its first one as its synthesis
+// filter's cycle would need (cutting/priming.h); ffmpeg gives the same samples everywhere.
 TEST_F(PieceTest, GaplessPiecesJoinToTheSourcesDecode) {
   if (!Installed("lame")) GTEST_SKIP() << "lame is not installed (scripts/bootstrap installs it)";
   const std::string tenMinutes = dir.File("ten.mp3");
@@ -309,15 +309,14 @@ TEST_F(PieceTest, GaplessPiecesJoinToTheSourcesDecode) {
   struct Source {
     std::string path;
     uint32_t firstStart, frames;  // the first frame a piece after the first may start at
-    bool mpeg1;
   };
   const std::vector<Source> sources = {
-      {Sample("cbr128_44k_js.mp3"), 2, 232, true},
-      {Sample("vbr_v4_44k.mp3"), 2, 232, true},
-      {Sample("tagged_v2_v1.mp3"), 2, 232, true},
-      {Sample("mpeg25_8k_24k.mp3"), 3, 87, false},
-      {Sample("mpeg2_22k_32k_mono.mp3"), 1, 232, false},
-      {tenMinutes, 2, 22970, true},
+      {Sample("cbr128_44k_js.mp3"), 2, 232},
+      {Sample("vbr_v4_44k.mp3"), 2, 232},
+      {Sample("tagged_v2_v1.mp3"), 2, 232},
+      {Sample("mpeg25_8k_24k.mp3"), 3, 87},
+      {Sample("mpeg2_22k_32k_mono.mp3"), 1, 232},
+      {tenMinutes, 2, 22970},
   };
   std::minstd_rand random(2026);
   for (const Source& source : sources) {
@@ -351,7 +350,7 @@ TEST_F(PieceTest, GaplessPiecesJoinToTheSourcesDecode) {
         const Difference difference = Compare(Decoded(decoder, source.path), joined);
         SCOPED_TRACE(decoder);
         ASSERT_NE(difference.samples, SIZE_MAX) << "the joined decode has another length";
-        if (decoder == "ffmpeg" || source.mpeg1) {
+        if (decoder == "ffmpeg") {
           EXPECT_EQ(difference.samples, 0u);
         } else {
           EXPECT_LE(difference.largest, 1);
