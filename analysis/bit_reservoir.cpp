@@ -3,18 +3,18 @@
 namespace {
 
 // The header, the check word and the two bytes that hold main_data_begin.
-constexpr uint32_t kLongestReach = 4 + 2 + 2;
+constexpr uint32_t kLongestReach = kHeaderLength + kCheckWordLength + 2;
 
-uint32_t FieldOffset(const FrameHeader& header) { return header.protection == 0 ? 6 : 4; }
+// main_data_begin opens the side information.
 uint32_t FieldEnd(const FrameHeader& header) {
-  return FieldOffset(header) + (header.versionIndex == 0 ? 2 : 1);
+  return SideInfoOffset(header) + (header.versionIndex == 0 ? 2 : 1);
 }
 
 }  // namespace
 
 uint32_t MainDataBegin(const FrameHeader& header, const uint8_t* frameStart, uint32_t available) {
   if (header.layerIndex != 2 || FieldEnd(header) > available) return 0;
-  const uint8_t* field = frameStart + FieldOffset(header);
+  const uint8_t* field = frameStart + SideInfoOffset(header);
   if (header.versionIndex != 0) return field[0];
   return static_cast<uint32_t>(field[0]) << 1 | field[1] >> 7;
 }

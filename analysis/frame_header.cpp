@@ -1,6 +1,7 @@
 #include "analysis/frame_header.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -32,30 +33,74 @@ constexpr std::array<std::array<int32_t, 4>, 3> kSampleRates = {{
     {11025, 12000, 8000, -1},   // MPEG-2.5
 }};
 
+// A frame's audio samples per channel, and the unit its length is counted in, by
+// [set][layerIndex] as for kBitrates (ISO/IEC 11172-3, 2.4.3.1; ISO/IEC 13818-3, 2.4.3.1): the
+// frame holds samples / 8 bytes per bit/s and sample, in whole slots, and padding adds one slot.
+struct FrameShape {
+  uint32_t samples;
+  uint32_t slotBytes;
+};
+constexpr std::array<std::array<FrameShape, 3>, 2> kFrameShapes = {{
+    {{{384, 4}, {1152, 1}, {1152, 1}}},  // MPEG-1: Layers I, II, III
+    {{{384, 4}, {1152, 1}, {576, 1}}},   // MPEG-2 and 2.5: Layers I, II, III
+}};
+
+// Bytes of Layer III side information by [set][single channel] (ISO/IEC 11172-3, 2.4.1.7;
+// ISO/IEC 13818-3, 2.4.1.7).
+constexpr std::array<std::array<uint32_t, 2>, 2> kSideInfoLengths = {{
+    {32, 17},  // MPEG-1: two channels, one
+    {17, 9},   // MPEG-2 and 2.5
+}};
+
 constexpr int32_t kSync = 2047;
 constexpr int32_t kReservedVersion = 1;
 constexpr int32_t kReservedLayer = 0;
+constexpr int32_t kSingleChannel = 3;
 
 // versionIndex by the header's version field (3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5).
 constexpr std::array<int32_t, 4> kVersionIndex = {2, -1, 1, 0};
+
+int32_t Field(uint8_t byte, uint8_t mask) { return (byte & mask) >> std::countr_zero(mask); }
+
+uint8_t Put(int32_t value, uint8_t mask) {
+  return static_cast<uint8_t>((static_cast<uint32_t>(value) << std::countr_zero(mask)) & mask);
+}
+
+int Set(const FrameHeader& header) { return header.versionIndex == 0 ? 0 : 1; }
+
+const FrameShape& ShapeOf(const FrameHeader& header) {
+  return kFrameShapes[Set(header)][header.layerIndex];
+}
 
 }  // namespace
 
 void DecodeFrameHeader(FrameHeader& header, const uint8_t* bytes) {
   std::memcpy(&header.raw, bytes, 4);
-  header.sync = bytes[0] * 8 + (bytes[1] >> 5);
-  header.version = (bytes[1] >> 3) & 0x03;
-  header.layer = (bytes[1] >> 1) & 0x03;
-  header.protection = bytes[1] & 0x01;
-  header.bitrateIndex = bytes[2] >> 4;
-  header.sampleRateIndex = (bytes[2] >> 2) & 0x03;
-  header.padding = (bytes[2] >> 1) & 0x01;
-  header.privateBit = bytes[2] & 0x01;
-  header.channelMode = bytes[3] >> 6;
-  header.modeExtension = (bytes[3] >> 4) & 0x03;
-  header.copyright = (bytes[3] >> 3) & 0x01;
-  header.original = (bytes[3] >> 2) & 0x01;
-  header.emphasis = bytes[3] & 0x03;
+  header.sync = bytes[0] << std::popcount(kSyncMask) | Field(bytes[1], kSyncMask);
+  header.version = Field(bytes[1], kVersionMask);
+  header.layer = Field(bytes[1], kLayerMask);
+  header.protection = Field(bytes[1], kProtectionMask);
+  header.bitrateIndex = Field(bytes[2], kBitrateIndexMask);
+  header.sampleRateIndex = Field(bytes[2], kSampleRateIndexMask);
+  header.padding = Field(bytes[2], kPaddingMask);
+  header.privateBit = Field(bytes[2], kPrivateBitMask);
+  header.channelMode = Field(bytes[3], kChannelModeMask);
+  header.modeExtension = Field(bytes[3], kModeExtensionMask);
+  header.copyright = Field(bytes[3], kCopyrightMask);
+  header.original = Field(bytes[3], kOriginalMask);
+  header.emphasis = Field(bytes[3], kEmphasisMask);
+}
+
+void EncodeFrameHeader(const FrameHeader& header, uint8_t* bytes) {
+  bytes[0] = 0xFF;
+  bytes[1] = kSyncMask | Put(header.version, kVersionMask) | Put(header.layer, kLayerMask) |
+             Put(header.protection, kProtectionMask);
+  bytes[2] = Put(header.bitrateIndex, kBitrateIndexMask) |
+             Put(header.sampleRateIndex, kSampleRateIndexMask) | Put(header.padding, kPaddingMask) |
+             Put(header.privateBit, kPrivateBitMask);
+  bytes[3] = Put(header.channelMode, kChannelModeMask) |
+             Put(header.modeExtension, kModeExtensionMask) | Put(header.copyright, kCopyrightMask) |
+             Put(header.original, kOriginalMask) | Put(header.emphasis, kEmphasisMask);
 }
 
 bool ValidateFrameHeader(FrameHeader& header) {
@@ -66,36 +111,35 @@ bool ValidateFrameHeader(FrameHeader& header) {
   header.versionIndex = kVersionIndex[header.version];
   header.layerIndex = 3 - header.layer;
 
-  const int set = header.versionIndex == 0 ? 0 : 1;
-  header.bitrate = kBitrates[set][header.layerIndex][header.bitrateIndex];
+  header.bitrate = kBitrates[Set(header)][header.layerIndex][header.bitrateIndex];
   if (header.bitrate <= 0) return false;  // forbidden (-1) or free format (0)
 
   header.sampleRate = kSampleRates[header.versionIndex][header.sampleRateIndex];
   if (header.sampleRate == -1) return false;
 
+  const FrameShape& shape = ShapeOf(header);
   const uint32_t bitsPerSecond = static_cast<uint32_t>(header.bitrate) * 1000;
-  const uint32_t sampleRate = static_cast<uint32_t>(header.sampleRate);
-  const uint32_t padding = static_cast<uint32_t>(header.padding);
-  uint32_t length;
-  if (header.layerIndex == 0) {
-    length = (12 * bitsPerSecond / sampleRate + padding) * 4;  // four-byte slots
-  } else if (header.layerIndex == 2 && header.versionIndex != 0) {
-    length = 72 * bitsPerSecond / sampleRate + padding;
-  } else {
-    length = 144 * bitsPerSecond / sampleRate + padding;
-  }
-  header.frameLength = static_cast<int32_t>(length);
+  const uint32_t slots = shape.samples / 8 * bitsPerSecond / static_cast<uint32_t>(header.sampleRate) /
+                         shape.slotBytes;
+  header.frameLength =
+      static_cast<int32_t>((slots + static_cast<uint32_t>(header.padding)) * shape.slotBytes);
   return true;
 }
 
 namespace {
 
-// The table's index: bits 4-1 of the second header byte (version and layer) above bits 7-1 of
-// the third (bit-rate index, sample-rate index, padding).
-constexpr uint32_t kFrameSizeKeys = 1u << 11;
+// The table's index: the version and layer bits of the second header byte above the bit-rate
+// index, sample-rate index and padding bits of the third.
+constexpr uint8_t kKeyMask1 = kVersionMask | kLayerMask;
+constexpr uint8_t kKeyMask2 = kBitrateIndexMask | kSampleRateIndexMask | kPaddingMask;
+constexpr int kKeyShift1 = std::countr_zero(kKeyMask1);
+constexpr int kKeyShift2 = std::countr_zero(kKeyMask2);
+constexpr int kKeyBits2 = std::popcount(kKeyMask2);
+constexpr uint32_t kFrameSizeKeys = 1u << (std::popcount(kKeyMask1) + kKeyBits2);
 
 uint32_t FrameSizeKey(const uint8_t* bytes) {
-  return (static_cast<uint32_t>(bytes[1] >> 1 & 0x0F) << 7) | static_cast<uint32_t>(bytes[2] >> 1);
+  return static_cast<uint32_t>((bytes[1] & kKeyMask1) >> kKeyShift1) << kKeyBits2 |
+         static_cast<uint32_t>((bytes[2] & kKeyMask2) >> kKeyShift2);
 }
 
 using FrameSizeTable = std::array<FrameSize, kFrameSizeKeys>;
@@ -103,8 +147,9 @@ using FrameSizeTable = std::array<FrameSize, kFrameSizeKeys>;
 FrameSizeTable MakeFrameSizeTable() {
   FrameSizeTable table{};
   for (uint32_t key = 0; key < kFrameSizeKeys; ++key) {
-    const uint8_t bytes[4] = {0xFF, static_cast<uint8_t>(0xE0 | (key >> 7) << 1),
-                              static_cast<uint8_t>((key & 0x7F) << 1), 0};
+    const uint8_t bytes[4] = {
+        0xFF, static_cast<uint8_t>(kSyncMask | (key >> kKeyBits2) << kKeyShift1),
+        static_cast<uint8_t>((key & ((1u << kKeyBits2) - 1)) << kKeyShift2), 0};
     FrameHeader header{};
     DecodeFrameHeader(header, bytes);
     if (ValidateFrameHeader(header)) {
@@ -120,19 +165,37 @@ const FrameSizeTable kFrameSizeTable = MakeFrameSizeTable();
 }  // namespace
 
 FrameSize LookUpFrameSize(const uint8_t* bytes) {
-  if (bytes[0] != 0xFF || (bytes[1] & 0xE0) != 0xE0) return {0, 0};
+  if (!HasFrameSync(bytes)) return {0, 0};
   return kFrameSizeTable[FrameSizeKey(bytes)];
 }
 
-uint32_t SamplesPerFrame(const FrameHeader& header) {
-  if (header.layerIndex == 0) return 384;
-  if (header.layerIndex == 2 && header.versionIndex != 0) return 576;
-  return 1152;
+uint32_t SamplesPerFrame(const FrameHeader& header) { return ShapeOf(header).samples; }
+
+uint32_t SideInfoOffset(const FrameHeader& header) {
+  return kHeaderLength + (header.protection == 0 ? kCheckWordLength : 0);
 }
 
 uint32_t SideInfoLength(const FrameHeader& header) {
   if (header.layerIndex != 2) return 0;
-  const bool mono = header.channelMode == 3;
-  if (header.versionIndex == 0) return mono ? 17 : 32;
-  return mono ? 9 : 17;
+  return kSideInfoLengths[Set(header)][header.channelMode == kSingleChannel ? 1 : 0];
+}
+
+HeaderPattern ResyncPattern(const uint8_t* lastHeader) {
+  constexpr uint8_t kKept2 = kSampleRateIndexMask | kPrivateBitMask;
+  return {{lastHeader[0], lastHeader[1], static_cast<uint8_t>(lastHeader[2] & kKept2), 0}};
+}
+
+bool MatchesPattern(const uint8_t* bytes, const HeaderPattern& pattern) {
+  for (int i = 0; i < 4; ++i) {
+    if ((bytes[i] & pattern.bits[i]) != pattern.bits[i]) return false;
+  }
+  return true;
+}
+
+bool ConfirmsHeader(const uint8_t* following, const uint8_t* searched) {
+  constexpr uint8_t kSame1 = kVersionMask | kLayerMask;
+  constexpr uint8_t kSame2 = kSampleRateIndexMask;
+  return LookUpFrameSize(following).length != 0 &&
+         ((following[1] ^ searched[1]) & kSame1) == 0 &&
+         ((following[2] ^ searched[2]) & kSame2) == 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The four header bytes of an MPEG audio frame (MPEG-1, MPEG-2 and MPEG-2.5, Layers I to III):
-// their fields, whether the header is usable, and what follows from it.
+// their fields, whether the header is usable, what follows from it, and when two headers belong
+// to the same stream. The only file that knows where the bits lie; the others ask it.
 //
 //   byte 0   byte 1   byte 2   byte 3
 //   AAAAAAAA AAABBCCD EEEEFFGH IIJJKLMM
@@ -12,6 +13,30 @@
 //                                          M emphasis
 
 #include <cstdint>
+
+// The fields' masks within their byte, as the picture draws them.
+constexpr uint8_t kSyncMask = 0xE0;            // byte 1: A (byte 0 is all sync)
+constexpr uint8_t kVersionMask = 0x18;         // byte 1: B
+constexpr uint8_t kLayerMask = 0x06;           // byte 1: C
+constexpr uint8_t kProtectionMask = 0x01;      // byte 1: D
+constexpr uint8_t kBitrateIndexMask = 0xF0;    // byte 2: E
+constexpr uint8_t kSampleRateIndexMask = 0x0C; // byte 2: F
+constexpr uint8_t kPaddingMask = 0x02;         // byte 2: G
+constexpr uint8_t kPrivateBitMask = 0x01;      // byte 2: H
+constexpr uint8_t kChannelModeMask = 0xC0;     // byte 3: I
+constexpr uint8_t kModeExtensionMask = 0x30;   // byte 3: J
+constexpr uint8_t kCopyrightMask = 0x08;       // byte 3: K
+constexpr uint8_t kOriginalMask = 0x04;        // byte 3: L
+constexpr uint8_t kEmphasisMask = 0x03;        // byte 3: M
+
+// The header's own bytes, and the check word that follows it when the protection bit is 0.
+constexpr uint32_t kHeaderLength = 4;
+constexpr uint32_t kCheckWordLength = 2;
+
+// The first eleven bits set: where a frame may begin.
+inline bool HasFrameSync(const uint8_t* bytes) {
+  return bytes[0] == 0xFF && (bytes[1] & kSyncMask) == kSyncMask;
+}
 
 struct FrameHeader {
   // Written by DecodeFrameHeader.
@@ -43,6 +68,9 @@ constexpr uint32_t kMaxFrameLength = 2881;
 // Splits four bytes in file order into the header fields; never fails and leaves the derived
 // fields as they were.
 void DecodeFrameHeader(FrameHeader& header, const uint8_t* bytes);
+// The four bytes in file order of the fields that DecodeFrameHeader writes (raw and sync aside:
+// the sync is written whole).
+void EncodeFrameHeader(const FrameHeader& header, uint8_t* bytes);
 
 // True when the header is usable. Writes the derived fields as far as the checks get: a header
 // rejected for its sync, version or layer writes none; one rejected for its bit rate has this
@@ -65,6 +93,28 @@ FrameSize LookUpFrameSize(const uint8_t* bytes);
 // Audio samples per channel in a frame of an accepted header.
 uint32_t SamplesPerFrame(const FrameHeader& header);
 
-// Bytes of Layer III side information behind the header (and its check word) of an accepted
-// header: 17 or 32 for MPEG-1 mono or not, 9 or 17 for MPEG-2 and 2.5; 0 for Layers I and II.
+// Where Layer III side information begins in the frame of an accepted header: behind the header
+// and its check word.
+uint32_t SideInfoOffset(const FrameHeader& header);
+// Bytes of Layer III side information of an accepted header: 17 or 32 for MPEG-1 mono or not,
+// 9 or 17 for MPEG-2 and 2.5; 0 for Layers I and II.
 uint32_t SideInfoLength(const FrameHeader& header);
+
+// When two headers belong to one stream. A search looks for a header whose four bytes have at
+// least the bits of its pattern set.
+struct HeaderPattern {
+  uint8_t bits[4];
+};
+// Any frame sync (HasFrameSync): the first search, before any frame was accepted.
+constexpr HeaderPattern kSyncPattern = {{0xFF, kSyncMask, 0, 0}};
+// The search after the walk lost its frames: the bits that the last accepted header has set in
+// its sync, version, layer and protection bit, its sample-rate index and its private bit. The
+// bit-rate index and the padding bit change from frame to frame, and so do the channel mode and
+// its extension in joint stereo: demanding their bits would pass over every later frame that
+// lacks one.
+HeaderPattern ResyncPattern(const uint8_t* lastHeader);
+bool MatchesPattern(const uint8_t* bytes, const HeaderPattern& pattern);
+// A header found by searching may be a chance pattern in junk or in a frame's body: the usable
+// header right behind its frame confirms it when it has the same version, layer and sample-rate
+// index.
+bool ConfirmsHeader(const uint8_t* following, const uint8_t* searched);

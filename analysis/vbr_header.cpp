@@ -12,7 +12,7 @@ constexpr uint32_t kBytesFlag = 0x2;
 constexpr uint32_t kTocFlag = 0x4;
 constexpr uint32_t kQualityFlag = 0x8;
 constexpr uint32_t kTocLength = 100;
-constexpr uint32_t kVbriTagOffset = 4 + 32;
+constexpr uint32_t kVbriTagOffset = kHeaderLength + 32;
 
 uint32_t BigEndian32(const uint8_t* bytes) {
   return static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
@@ -49,7 +49,7 @@ VbrHeader ParseVbrHeader(const uint8_t* frame, uint32_t available) {
 
   // Readers look for the tag right behind the side information, also in a frame with a check
   // word, and that is where the encoders put it; a tag anywhere else goes unseen by players.
-  const uint32_t xing = 4 + SideInfoLength(header);
+  const uint32_t xing = kHeaderLength + SideInfoLength(header);
   const bool isXing = TagAt(frame, length, xing, "Xing");
   if (isXing || TagAt(frame, length, xing, "Info")) {
     out.kind = isXing ? VbrHeader::Xing : VbrHeader::Info;

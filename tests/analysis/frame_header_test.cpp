@@ -206,4 +206,84 @@ TEST(FrameHeader, TheLookedUpSizeIsTheValidatedOne) {
   }
 }
 
+// The two rules by which headers belong to one stream, side by side: the search after lost frames
+// looks for the bits that the last accepted header has set in its sync, version, layer, protection
+// bit, sample-rate index and private bit; a searched header is confirmed by a usable one behind
+// its frame with the same version, layer and sample-rate index.
+TEST(FrameHeader, TheSameStreamRules) {
+  struct Row {
+    const char* what;
+    uint32_t before;     // the last accepted header, or the searched one
+    uint32_t candidate;  // the candidate, or the header behind the searched one's frame
+    bool matches, confirms;
+  };
+  const Row rows[] = {
+      {"the same header", 0xFFFB9064, 0xFFFB9064, true, true},
+      {"another mode extension", 0xFFFB9064, 0xFFFB9054, true, true},
+      {"another bit rate and padding", 0xFFFB9064, 0xFFFBA264, true, true},
+      {"a check word: the protection bit clear", 0xFFFB9064, 0xFFFA9064, false, true},
+      {"48000 Hz behind 44100 Hz: no bit of its index is asked", 0xFFFB9064, 0xFFFB9464, true, false},
+      {"44100 Hz behind 32000 Hz lacks the index's bit", 0xFFFB9864, 0xFFFB9064, false, false},
+      {"MPEG-2 behind MPEG-1", 0xFFFB9064, 0xFFF39064, false, false},
+      {"Layer II behind Layer III", 0xFFFB9064, 0xFFFD9064, false, false},
+      {"Layer I behind Layer III: every bit asked is set", 0xFFFB9064, 0xFFFF9064, true, false},
+      {"the forbidden bit rate: matches, confirms nothing", 0xFFFB9064, 0xFFFBF064, true, false},
+      {"the private bit asked for", 0xFFFB9164, 0xFFFB9064, false, true},
+      {"TAG", 0xFFFB9064, 0x54414720, false, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const fixture::Bytes before = fixture::HeaderBytes(row.before);
+    const fixture::Bytes candidate = fixture::HeaderBytes(row.candidate);
+    EXPECT_EQ(MatchesPattern(candidate.data(), ResyncPattern(before.data())), row.matches);
+    EXPECT_EQ(ConfirmsHeader(candidate.data(), before.data()), row.confirms);
+  }
+}
+
+TEST(FrameHeader, TheFrameSyncIsTheFirstElevenBits) {
+  for (const uint32_t word : {0xFFE00000u, 0xFFFB9064u, 0xFFFFFFFFu}) {
+    EXPECT_TRUE(HasFrameSync(fixture::HeaderBytes(word).data())) << std::hex << word;
+    EXPECT_TRUE(MatchesPattern(fixture::HeaderBytes(word).data(), kSyncPattern));
+  }
+  for (const uint32_t word : {0xFFC00000u, 0xFEFB9064u, 0x7FFB9064u, 0x54414720u}) {
+    EXPECT_FALSE(HasFrameSync(fixture::HeaderBytes(word).data())) << std::hex << word;
+    EXPECT_FALSE(MatchesPattern(fixture::HeaderBytes(word).data(), kSyncPattern));
+  }
+}
+
+// Every combination of the fields is written back as the four bytes it was read from.
+TEST(FrameHeader, EncodingGivesBackTheBytesDecoded) {
+  for (uint32_t middle = 0; middle < 0x10000; ++middle) {
+    for (const uint32_t last : {0x00u, 0x5Au, 0xA5u, 0xFFu}) {
+      const uint32_t word = 0xFFE00000u | (middle & 0x1FFF) << 8 | last;
+      const fixture::Bytes bytes = fixture::HeaderBytes(word);
+      FrameHeader header{};
+      DecodeFrameHeader(header, bytes.data());
+      uint8_t encoded[4];
+      EncodeFrameHeader(header, encoded);
+      ASSERT_EQ(fixture::Bytes(encoded, encoded + 4), bytes) << std::hex << word;
+    }
+  }
+}
+
+// Where Layer III side information begins and how long it is.
+TEST(FrameHeader, SideInformation) {
+  struct Row { uint32_t header; uint32_t offset, length; };
+  const Row rows[] = {
+      {0xFFFB9064, 4, 32},  // MPEG-1, joint stereo
+      {0xFFFB90C4, 4, 17},  // MPEG-1, single channel
+      {0xFFFA9064, 6, 32},  // a check word in front of it
+      {0xFFF380C4, 4, 9},   // MPEG-2, single channel
+      {0xFFE38804, 4, 17},  // MPEG-2.5, stereo
+      {0xFFFD9064, 4, 0},   // Layer II has none
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << std::hex << row.header);
+    FrameHeader header = Decoded(row.header);
+    ASSERT_TRUE(ValidateFrameHeader(header));
+    EXPECT_EQ(SideInfoOffset(header), row.offset);
+    EXPECT_EQ(SideInfoLength(header), row.length);
+  }
+}
+
 }  // namespace
