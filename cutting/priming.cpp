@@ -150,7 +150,7 @@ uint32_t BuildCarrierFrame(const uint8_t like[4], const uint8_t* tail, uint32_t 
     if (!ValidateFrameHeader(header) || AudioDataBytes(header) < count) continue;
     const auto length = static_cast<uint32_t>(header.frameLength);
     std::memset(frame + 4, 0, length - 4);  // side information of silence: nothing to read
-    std::memcpy(frame + length - count, tail, count);
+    if (count > 0) std::memcpy(frame + length - count, tail, count);
     return length;
   }
   return 0;
