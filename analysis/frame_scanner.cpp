@@ -1,5 +1,7 @@
 #include "analysis/frame_scanner.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -9,12 +11,33 @@
 #include "jobs/result_texts.h"
 #include "platform/memory.h"
 
+// The scan goes through the bytes that the file hands out, candidate by candidate: a candidate is
+// four bytes of the file, where a header may stand. Searching, the next candidate ends one byte
+// on; walking, one frame length on, behind the frame that the last one began. A candidate may
+// begin in the bytes handed out before and end in the next ones, however few the file hands out
+// at a time.
+//
+// Its state lives in one record, the Scan, in ScanStream's frame. The routines that take it are
+// inlined there, and the others get what they need by value: as long as the record's address
+// never leaves the frame, the compiler keeps the fields that a walk from frame to frame changes
+// in registers. Were it to leave, the stores into the frame sequence could change them as far as
+// the compiler can tell, and each would be read again for every frame.
+
 namespace {
 
-constexpr uint8_t kSyncPattern[4] = {0xFF, 0xE0, 0x00, 0x00};
-// Keeps the sample-rate index and the private bit of the third header byte; drops the bit-rate
-// index and the padding bit, which may change from frame to frame.
-constexpr uint8_t kThirdBytePatternMask = 0x0D;
+using Bytes4 = std::array<uint8_t, 4>;
+
+Bytes4 BytesOf(uint32_t word) {
+  Bytes4 bytes;
+  std::memcpy(bytes.data(), &word, 4);
+  return bytes;
+}
+
+uint32_t WordOf(Bytes4 bytes) {
+  uint32_t word;
+  std::memcpy(&word, bytes.data(), 4);
+  return word;
+}
 
 // The accepted frames in file order, grown as the walk goes.
 struct FrameSequence {
@@ -22,237 +45,243 @@ struct FrameSequence {
   uint32_t count = 0;
   uint32_t capacity = 0;
   uint32_t prepared = 0;  // entries whose pages were asked for at once (PrepareMemory)
+  uint32_t ready = 0;     // the count up to which entries are appended without growing or preparing
 };
 
 // The pages of a long sequence are asked for a megabyte at a time, some way ahead of the entries
 // written: a page fault for each would cost the walk of a file in the page cache a tenth of its
 // time.
 constexpr uint32_t kPrepareEntries = 128 * 1024;
+constexpr uint32_t kPrepareBefore = kPrepareEntries / 8;
 
-void PrepareAhead(FrameSequence& frames) {
-  if (frames.count + kPrepareEntries / 8 <= frames.prepared) return;
-  const uint32_t room = frames.capacity - frames.prepared;
-  const uint32_t more = room < kPrepareEntries ? room : kPrepareEntries;
-  PrepareMemory(frames.entries + frames.prepared, sizeof(FrameEntry) * more);
-  frames.prepared += more;
-}
-
-bool Append(FrameSequence& frames, const FrameEntry& entry) {
+// The sequence with room for its next entry and its pages asked for ahead; entries null when
+// there is no memory for it.
+FrameSequence Readied(FrameSequence frames) {
   if (frames.count == frames.capacity) {
     const uint32_t capacity = frames.capacity == 0 ? 4096 : frames.capacity * 2;
     void* grown = std::realloc(frames.entries, sizeof(FrameEntry) * capacity);
-    if (grown == nullptr) return false;
+    if (grown == nullptr) return FrameSequence{};
     frames.entries = static_cast<FrameEntry*>(grown);
     frames.capacity = capacity;
+  }
+  if (frames.count + kPrepareBefore > frames.prepared && frames.prepared < frames.capacity) {
+    const uint32_t more = std::min(frames.capacity - frames.prepared, kPrepareEntries);
+    PrepareMemory(frames.entries + frames.prepared, sizeof(FrameEntry) * more);
+    frames.prepared += more;
+  }
+  const uint32_t preparedEnough =
+      frames.prepared == frames.capacity ? frames.capacity : frames.prepared - kPrepareBefore;
+  frames.ready = std::max(frames.count + 1, std::min(frames.capacity, preparedEnough));
+  return frames;
+}
+
+[[gnu::always_inline]] inline bool Append(FrameSequence& frames, const FrameEntry& entry) {
+  if (frames.count == frames.ready) {
+    const FrameSequence readied = Readied(frames);
+    if (readied.entries == nullptr) return false;
+    frames = readied;
   }
   frames.entries[frames.count++] = entry;
   return true;
 }
 
-// One run of the scan.
-struct Scan {
-  File& file;
-  uint64_t fileSize;
-  const JobProgress& progress;
-  StreamInfo& info;
-  uint32_t position = 0;       // the read position: bytes consumed from the start of the file
-  uint32_t lastCount = 0;      // the position of the last byte searched or frame walked
-  uint8_t candidate[4] = {};   // the four bytes that end at the read position
-  FrameHeader header{};  // the candidate's, where it is decoded; WalkBufferedFrames decodes none
-  FrameSequence frames{};
-  uint32_t firstBitrate = 0;  // set with the first accepted frame
+// What the walk has counted, for the summary.
+struct Totals {
+  uint32_t firstBitrate = 0;  // the first accepted frame's
   uint64_t bitrateSum = 0;
   uint32_t badFrameCount = 0;
   bool isVbr = false;
   bool hasId3v1 = false;
-  FrameTable* table = nullptr;  // the new table, once the walk has ended well
 };
 
-// How a resynchronisation ended.
-enum class Resync { Found, EndOfWalk, Canceled, ReadError };
+struct Scan {
+  File& file;
+  uint64_t fileSize;
+  // The bytes handed out that the scan has not gone through yet, and the read position, the file
+  // offset of the first of them: the bytes gone through from the start of the file.
+  const uint8_t* next = nullptr;
+  const uint8_t* end = nullptr;
+  uint32_t position = 0;
+  uint32_t handedOutAt = 0;  // the read position when the file last handed bytes out
+  uint32_t pending = 1;      // bytes from the read position to the next candidate's end
+  uint32_t candidate = 0;    // the four bytes that end at the last candidate's end, as they lie
+  HeaderPattern pattern = kSyncPattern;  // what the search looks for
+  bool walking = false;      // the next candidate follows an accepted frame
+  bool wentBack = false;     // the search follows lost bytes: the frame it finds is a bad frame
+  // The header of the walk's last frame, its length and its bit rate. Most headers repeat the one
+  // before: a comparison, which the processor predicts, lets it read on to the next frame before a
+  // lookup would have come back.
+  uint32_t lastHeader = 0;
+  uint32_t lastLength = 0;
+  uint32_t lastBitrate = 0;
+  FrameSequence frames{};
+  Totals totals{};
+};
 
-// A read that fell short: an error, or the end of the file.
-bool ReadFailed(const Scan& scan) { return scan.file.readError; }
+bool IsTag(const uint8_t* bytes) { return bytes[0] == 'T' && bytes[1] == 'A' && bytes[2] == 'G'; }
 
-// A byte searched or a frame walked: false when the scan is to stop. The report is left out where
-// the context lets it.
-bool Progress(Scan& scan) {
-  const uint32_t count = scan.position;
-  const bool quiet = count > scan.lastCount && count < scan.progress.quietUntil;
-  scan.lastCount = count;
-  return quiet || scan.progress.unitDone(scan.progress.context, count);
+// The header questions, asked of a copy of the candidate so that the Scan's address stays home.
+FrameSize SizeOf(uint32_t candidate) { return LookUpFrameSize(BytesOf(candidate).data()); }
+bool Matches(uint32_t candidate, HeaderPattern pattern) {
+  return MatchesPattern(BytesOf(candidate).data(), pattern);
+}
+bool IsTagWord(uint32_t candidate) { return IsTag(BytesOf(candidate).data()); }
+
+// The candidate with count bytes more at its end, the first ones shifted out.
+uint32_t ShiftedIn(uint32_t candidate, const uint8_t* from, uint32_t count) {
+  Bytes4 bytes = BytesOf(candidate);
+  std::memmove(bytes.data(), bytes.data() + count, 4 - count);
+  std::memcpy(bytes.data() + 4 - count, from, count);
+  return WordOf(bytes);
 }
 
-void ShiftCandidate(Scan& scan) {
-  scan.candidate[0] = scan.candidate[1];
-  scan.candidate[1] = scan.candidate[2];
-  scan.candidate[2] = scan.candidate[3];
+// The file hands out more bytes, behind those gone through; false when none come (the end of the
+// file, or readError).
+[[gnu::always_inline]] inline bool HandOutMore(Scan& scan) {
+  TakeBufferedBytes(scan.file, scan.position - scan.handedOutAt);
+  scan.handedOutAt = scan.position;
+  const std::span<const uint8_t> bytes = BufferedBytes(scan.file);
+  scan.next = bytes.data();
+  scan.end = bytes.data() + bytes.size();
+  return !bytes.empty();
 }
 
-bool IsSync(const uint8_t* c) { return c[0] == 0xFF && (c[1] & 0xE0) == 0xE0; }
+[[gnu::always_inline]] inline uint32_t Rest(const Scan& scan) {
+  return static_cast<uint32_t>(scan.end - scan.next);
+}
 
-bool IsTag(const uint8_t* c) { return c[0] == 'T' && c[1] == 'A' && c[2] == 'G'; }
+// The next candidate ends past the bytes handed out: those of them among its four go into it,
+// the others are passed over.
+[[gnu::always_inline]] inline void GoThroughRest(Scan& scan) {
+  const uint32_t rest = Rest(scan);
+  const uint32_t beyond = scan.pending - rest;  // of the step, the bytes still to come
+  const uint32_t into = beyond < 4 ? std::min(rest, 4 - beyond) : 0;
+  if (into != 0) scan.candidate = ShiftedIn(scan.candidate, scan.end - into, into);
+  scan.next = scan.end;
+  scan.position += rest;
+  scan.pending = beyond;
+}
 
-bool MatchesPattern(const uint8_t* c, const uint8_t* pattern) {
-  for (int i = 0; i < 4; ++i) {
-    if ((c[i] & pattern[i]) != pattern[i]) return false;
+// The next candidate ends in the bytes handed out: it is taken, and the scan stands at its end.
+[[gnu::always_inline]] inline void Reach(Scan& scan) {
+  const uint8_t* candidateEnd = scan.next + scan.pending;
+  if (scan.pending >= 4) {
+    std::memcpy(&scan.candidate, candidateEnd - 4, 4);
+  } else {
+    scan.candidate = ShiftedIn(scan.candidate, scan.next, scan.pending);
   }
-  return true;
+  scan.next = candidateEnd;
+  scan.position += scan.pending;
 }
 
-// A search passes over a candidate that does not match its pattern, or whose header is unusable,
-// with nothing but the report of its count; the frame sync and every resync pattern begin with
-// 0xFF. Where the context lets those reports be left out, the search looks for the next 0xFF in
-// the file's buffer instead and checks the candidate there, and leaves the candidate, the read
-// position and the file as the byte-by-byte search would have left them just before it reads the
-// last byte of the first candidate that it has to look at itself (or of the last one the buffer
-// holds). Called where the search would shift the candidate by the next byte.
-void PassOverCandidates(Scan& scan, const uint8_t* pattern) {
-  const uint8_t* c = scan.candidate;
-  // The next candidates begin with c1, c2 and c3, then with the bytes not read yet. A count that
-  // follows a go-back is told.
-  if (c[1] == 0xFF || c[2] == 0xFF || c[3] == 0xFF || scan.lastCount != scan.position) return;
-  const uint32_t quietUntil = scan.progress.quietUntil;
-  if (quietUntil <= scan.position + 1) return;
-  uint32_t available;
-  const uint8_t* bytes = BufferedFileBytes(scan.file, available);
-  // Every byte passed over raises the count by one, and each count must stay below quietUntil.
-  const uint32_t limit = available < quietUntil - 1 - scan.position ? available
-                                                                    : quietUntil - 1 - scan.position;
-  uint32_t passed = limit;  // bytes read
-  // Up to the first 0xFF at memchr's pace, which nothing beats where there are none (zeros);
-  // from there on pair by pair, where junk would make memchr stop every few hundred bytes.
+// How many of the next candidates a search for pattern may pass over at once, with nothing but
+// reports that the rule leaves out (room of them at most): those that cannot be accepted, as they
+// do not match the pattern or their header is unusable. Every pattern begins with 0xFF, so they are
+// told apart by the 0xFF pairs in the bytes ahead: up to the first one at memchr's pace, which
+// nothing beats where there are none (zeros), and from there on pair by pair, where junk would
+// make memchr stop every few hundred bytes. The passing stops before the last byte of the first
+// candidate that has to be looked at, or of the last one the bytes ahead hold.
+uint32_t PassableCandidates(uint32_t candidate, const uint8_t* bytes, uint32_t ahead, uint32_t room,
+                            HeaderPattern pattern) {
+  // The next three candidates begin with the candidate's last three bytes.
+  const Bytes4 last = BytesOf(candidate);
+  if (last[1] == 0xFF || last[2] == 0xFF || last[3] == 0xFF) return 0;
+  const uint32_t limit = std::min(ahead, room);
   const auto* first =
       limit == 0 ? nullptr : static_cast<const uint8_t*>(std::memchr(bytes, 0xFF, limit));
   uint32_t from = first == nullptr ? limit : static_cast<uint32_t>(first - bytes);
   while (from < limit) {
-    const uint32_t at = from + FindSyncCandidate(bytes + from, limit - from, pattern[1]);
+    const uint32_t at = from + FindSyncCandidate(bytes + from, limit - from, pattern.bits[1]);
     if (at >= limit) break;
-    if (at + 3 >= limit) {  // the candidate's last byte is not here, or its count may not be left out
-      passed = at;
-      break;
-    }
+    if (at + 3 >= limit) return at;  // its last byte is not here, or its report is due
     if (MatchesPattern(bytes + at, pattern) && LookUpFrameSize(bytes + at).length != 0) {
-      passed = at + 3;
-      break;
+      return at + 3;
     }
     from = at + 1;
   }
-  if (passed == 0) return;
-  if (passed >= 4) {
-    std::memcpy(scan.candidate, bytes + passed - 4, 4);
-  } else {
-    std::memmove(scan.candidate, scan.candidate + passed, 4 - passed);
-    std::memcpy(scan.candidate + 4 - passed, bytes, passed);
-  }
-  uint64_t ignored;
-  SeekFile(scan.file, passed, SeekOrigin::Current, ignored);
-  scan.position += passed;
-  scan.lastCount = scan.position;
+  return limit;
 }
 
-
-// A header found by searching may be a chance pattern in junk or in a frame's body. It is taken
-// only when what stands right behind its frame confirms it: the end of the file, an ID3v1 tag, or
-// a usable header of the same version, layer and sample rate. The look-ahead leaves the read
-// position alone.
-bool Confirmed(Scan& scan) {
-  const uint64_t next = scan.position - 4ull + static_cast<uint32_t>(scan.header.frameLength);
-  if (next == scan.fileSize) return true;
+// A header found by searching, whose frame ends at next, is taken only when what stands right
+// there confirms it: the end of the file, an ID3v1 tag, or a header of the same stream. The
+// look-ahead leaves the read position alone.
+bool Confirmed(File& file, uint64_t fileSize, uint64_t next, uint32_t searched) {
+  if (next == fileSize) return true;
   uint8_t bytes[4];
-  if (PeekFileBytes(scan.file, next, bytes, 4) != 4) return false;
-  if (IsTag(bytes)) return true;
-  FrameHeader following{};
-  DecodeFrameHeader(following, bytes);
-  return ValidateFrameHeader(following) && following.version == scan.header.version &&
-         following.layer == scan.header.layer &&
-         following.sampleRateIndex == scan.header.sampleRateIndex;
+  if (PeekFileBytes(file, next, bytes, 4) != 4) return false;
+  return IsTag(bytes) || ConfirmsHeader(bytes, BytesOf(searched).data());
 }
 
-// Looks for the next frame: behind the last accepted header for one like it, or, before any
-// frame was accepted, for the frame sync from the next byte on.
-Resync Resynchronise(Scan& scan) {
-  uint8_t pattern[4];
-  bool wentBack = false;  // a frame found after going back follows lost bytes: a bad frame
-  if (scan.frames.count == 0) {
-    std::memcpy(pattern, kSyncPattern, 4);
-  } else {
-    const FrameEntry& last = scan.frames.entries[scan.frames.count - 1];
-    std::memcpy(pattern, last.rawHeader, 4);
-    pattern[2] &= kThirdBytePatternMask;
-    // The fourth byte holds the channel mode and its extension, which joint stereo changes from
-    // frame to frame: demanding its bits would pass over every later frame that lacks one.
-    pattern[3] = 0;
-    const uint64_t target = last.offset + 4ull;
-    uint64_t arrived;
-    if (!SeekFile(scan.file, static_cast<int64_t>(target), SeekOrigin::Begin, arrived) ||
-        arrived != target) {
-      return Resync::EndOfWalk;
-    }
-    if (ReadFileBytes(scan.file, scan.candidate + 1, 3) != 3) {
-      return ReadFailed(scan) ? Resync::ReadError : Resync::EndOfWalk;
-    }
-    scan.position = last.offset + 7;
-    wentBack = true;
-  }
-  for (;;) {
-    PassOverCandidates(scan, pattern);
-    ShiftCandidate(scan);
-    if (!ReadFileByte(scan.file, scan.candidate[3])) {
-      return ReadFailed(scan) ? Resync::ReadError : Resync::EndOfWalk;
-    }
-    ++scan.position;
-    if (!Progress(scan)) return Resync::Canceled;
-    if (!MatchesPattern(scan.candidate, pattern)) continue;
-    DecodeFrameHeader(scan.header, scan.candidate);
-    if (!ValidateFrameHeader(scan.header) || !Confirmed(scan)) continue;
-    if (wentBack) ++scan.badFrameCount;
-    return Resync::Found;
-  }
+// The walk goes on behind the candidate, a header of the given size, and the frames that repeat
+// it: the bit rate of each is counted.
+[[gnu::always_inline]] inline void Follow(Scan& scan, FrameSize size) {
+  scan.lastHeader = scan.candidate;
+  scan.lastLength = size.length;
+  scan.lastBitrate = size.bitrate;
+  scan.totals.isVbr |= size.bitrate != scan.totals.firstBitrate;
 }
 
-// Records the candidate as an accepted frame.
-bool AcceptFrame(Scan& scan) {
-  FrameEntry entry;
-  std::memcpy(entry.rawHeader, scan.candidate, 4);
-  entry.offset = scan.position - 4;
-  if (!Append(scan.frames, entry)) return false;
-  if (scan.frames.count == 1) {
-    scan.firstBitrate = static_cast<uint32_t>(scan.header.bitrate);
-  } else if (static_cast<uint32_t>(scan.header.bitrate) != scan.firstBitrate) {
-    scan.isVbr = true;
-  }
-  scan.bitrateSum += static_cast<uint32_t>(scan.header.bitrate);
+// Whether the walk's candidate, which differs from the header before it, is usable; it is then
+// followed.
+[[gnu::always_inline]] inline bool FollowsNewHeader(Scan& scan) {
+  // Looked up where it lies, when the bytes handed out hold it whole.
+  const bool held = scan.position - scan.handedOutAt >= 4;
+  const FrameSize size = held ? LookUpFrameSize(scan.next - 4) : SizeOf(scan.candidate);
+  if (size.length == 0) return false;
+  Follow(scan, size);
   return true;
 }
 
+// Records the candidate, the header that the walk follows, as an accepted frame: the next
+// candidate stands behind it.
+[[gnu::always_inline]] inline bool Accept(Scan& scan) {
+  FrameEntry entry;
+  std::memcpy(entry.rawHeader, &scan.candidate, 4);
+  entry.offset = scan.position - 4;
+  if (!Append(scan.frames, entry)) return false;
+  scan.totals.bitrateSum += scan.lastBitrate;
+  scan.pending = scan.lastLength;
+  // The kernel's copy into the buffer leaves it out of the nearest caches; a header some frames
+  // ahead is asked for now, so that it is there when the walk comes to it.
+  if (scan.next != scan.end) {
+    __builtin_prefetch(scan.next + std::min<uint32_t>(8 * scan.pending, Rest(scan) - 1));
+  }
+  return true;
+}
+
+// The search found the first frame of a walk.
+[[gnu::always_inline]] inline bool BeginWalk(Scan& scan, FrameSize size) {
+  if (scan.frames.count == 0) scan.totals.firstBitrate = size.bitrate;
+  if (scan.wentBack) ++scan.totals.badFrameCount;
+  scan.wentBack = false;
+  scan.walking = true;
+  Follow(scan, size);
+  return Accept(scan);
+}
+
 // The walk has ended: the table and the summary.
-const char* EndWalk(Scan& scan) {
-  if (scan.frames.count == 0) return kNoFrameFound;
+const char* EndWalk(FrameSequence frames, Totals totals, StreamInfo& info, FrameEntry*& table) {
+  if (frames.count == 0) return kNoFrameFound;
   // The sequence becomes the table, cut to exactly frameCount entries: a large block shrinks in
   // place, so the frames are not copied again.
-  const uint32_t frameCount = scan.frames.count;
-  auto* table =
-      static_cast<FrameTable*>(std::realloc(scan.frames.entries, sizeof(FrameEntry) * frameCount));
+  const uint32_t frameCount = frames.count;
+  table = static_cast<FrameEntry*>(std::realloc(frames.entries, sizeof(FrameEntry) * frameCount));
   if (table == nullptr) return kNotEnoughMemory;
-  scan.frames = FrameSequence{};
-  scan.table = table;
 
   // The last accepted header, decoded again from its entry.
   FrameHeader last{};
   DecodeFrameHeader(last, table[frameCount - 1].rawHeader);
   ValidateFrameHeader(last);
-  StreamInfo& info = scan.info;
   constexpr float kVersions[3] = {1.0f, 2.0f, 2.5f};
   info.mpegVersion = kVersions[last.versionIndex];
   info.channelMode = last.channelMode;
   info.layerNumber = last.layerIndex + 1;
   info.sampleRate = last.sampleRate;
-  info.averageBitrate = static_cast<uint32_t>(scan.bitrateSum / frameCount);
+  info.averageBitrate = static_cast<uint32_t>(totals.bitrateSum / frameCount);
   info.frameCount = frameCount;
-  info.badFrameCount = scan.badFrameCount;
-  info.isVbr = scan.isVbr ? 1 : 0;
-  info.hasId3v1 = scan.hasId3v1 ? 1 : 0;
+  info.badFrameCount = totals.badFrameCount;
+  info.isVbr = totals.isVbr ? 1 : 0;
+  info.hasId3v1 = totals.hasId3v1 ? 1 : 0;
   // In 64 bits: long files at low sample rates pass 2^32 samples.
   info.durationSeconds = static_cast<uint32_t>(static_cast<uint64_t>(frameCount) *
                                                SamplesPerFrame(last) /
@@ -260,123 +289,88 @@ const char* EndWalk(Scan& scan) {
   return kDone;
 }
 
-// Walks on through the frames that the buffer holds, as the steps of Walk would take them one by
-// one while each candidate is usable, the sequence has room for it, and the report of the count
-// behind it may be left out: the frame appended, the file moved over it and the next four bytes
-// read. Leaves the scan at the first candidate it does not take, for those steps to go on with.
-// A frame that follows an accepted one needs no confirmation.
-void WalkBufferedFrames(Scan& scan) {
-  if (scan.lastCount != scan.position) return;  // a count below the one before it is told
-  PrepareAhead(scan.frames);
-  // In locals: the stores into the sequence could otherwise change the scan's fields, as far as
-  // the compiler can tell, and each of them would be read again for every frame.
-  FrameEntry* const entries = scan.frames.entries;
-  const uint32_t capacity = scan.frames.capacity;
-  const uint8_t* const buffer = scan.file.buffer;
-  const uint32_t bufferFill = scan.file.bufferFill;
-  const uint32_t quietUntil = scan.progress.quietUntil;
-  const uint32_t firstBitrate = scan.firstBitrate;
-  uint32_t count = scan.frames.count;
-  uint32_t bufferPos = scan.file.bufferPos;
-  uint32_t position = scan.position;
-  uint64_t bitrateSum = scan.bitrateSum;
-  bool isVbr = scan.isVbr;
-  uint32_t header;  // the candidate's four bytes
-  std::memcpy(&header, scan.candidate, 4);
-  // Most headers repeat the one before: a comparison, which the processor predicts, lets it read
-  // on to the next frame before a lookup of this one would have come back.
-  uint32_t lastHeader = header;
-  FrameSize size = LookUpFrameSize(scan.candidate);
-  FrameSize lastSize = size;
-  while (size.length != 0 && count < capacity && size.length <= bufferFill - bufferPos &&
-         position + size.length < quietUntil) {
-    FrameEntry& entry = entries[count++];
-    std::memcpy(entry.rawHeader, &header, 4);
-    entry.offset = position - 4;
-    isVbr |= size.bitrate != firstBitrate;
-    bitrateSum += size.bitrate;
-    bufferPos += size.length;
-    position += size.length;
-    // The kernel's copy into the buffer leaves it out of the nearest caches; a header some
-    // frames ahead is asked for now, so that it is there when the walk comes to it.
-    const uint32_t ahead = bufferPos + 8 * size.length;
-    __builtin_prefetch(buffer + (ahead < bufferFill ? ahead : bufferFill));
-    std::memcpy(&header, buffer + bufferPos - 4, 4);
-    if (header != lastHeader) {
-      lastSize = LookUpFrameSize(buffer + bufferPos - 4);
-      lastHeader = header;
-    }
-    size = lastSize;
-  }
-  scan.frames.count = count;
-  scan.file.bufferPos = bufferPos;
-  scan.position = position;
-  scan.lastCount = position;
-  scan.bitrateSum = bitrateSum;
-  scan.isVbr = isVbr;
-  std::memcpy(scan.candidate, &header, 4);
+// The walk lost its frames: the search starts again right behind the last accepted header, for
+// one of the same stream. The file then stands three bytes behind it, the candidate's last three.
+// False when those cannot be read.
+[[gnu::always_inline]] inline bool GoBack(Scan& scan) {
+  const FrameEntry last = scan.frames.entries[scan.frames.count - 1];
+  scan.pattern = ResyncPattern(last.rawHeader);
+  uint64_t ignored;
+  SeekFile(scan.file, last.offset + int64_t{4}, SeekOrigin::Begin, ignored);
+  uint8_t behind[4] = {};
+  if (ReadFileBytes(scan.file, behind + 1, 3) != 3) return false;
+  std::memcpy(&scan.candidate, behind, 4);
+  scan.next = scan.end = nullptr;
+  scan.position = scan.handedOutAt = last.offset + 7;
+  scan.walking = false;
+  scan.pending = 1;
+  scan.wentBack = true;
+  return true;
 }
 
-// From the first candidate to the end of the walk.
-const char* Walk(Scan& scan) {
-  for (;;) {
-    // Only the walk's first candidate is a searched one here; the others follow a frame.
-    if (scan.frames.count > 0) WalkBufferedFrames(scan);
-    DecodeFrameHeader(scan.header, scan.candidate);
-    const bool accepted =
-        ValidateFrameHeader(scan.header) && (scan.frames.count > 0 || Confirmed(scan));
-    if (!accepted) {
-      if (IsTag(scan.candidate)) {
-        scan.hasId3v1 = true;
-        return EndWalk(scan);
-      }
-      switch (Resynchronise(scan)) {
-        case Resync::Found: break;
-        case Resync::EndOfWalk: return EndWalk(scan);
-        case Resync::Canceled: return kCanceled;
-        case Resync::ReadError: return kCantReadFile;
-      }
+// What the search makes of its candidate: the first frame of a walk, or the step to the next
+// candidate it has to look at. False when there is no memory for the frame.
+[[gnu::always_inline]] inline bool Search(Scan& scan, Reporter& reporter) {
+  if (Matches(scan.candidate, scan.pattern)) {
+    const FrameSize size = SizeOf(scan.candidate);
+    const uint64_t frameEnd = scan.position - 4ull + size.length;
+    if (size.length != 0 && Confirmed(scan.file, scan.fileSize, frameEnd, scan.candidate)) {
+      return BeginWalk(scan, size);
     }
-    if (!AcceptFrame(scan)) return kNotEnoughMemory;
-    const uint32_t frameLength = static_cast<uint32_t>(scan.header.frameLength);
-    uint64_t ignored;
-    SeekFile(scan.file, frameLength - 4, SeekOrigin::Current, ignored);
-    if (ReadFileBytes(scan.file, scan.candidate, 4) != 4) {
-      return ReadFailed(scan) ? kCantReadFile : EndWalk(scan);
-    }
-    scan.position += frameLength;
-    if (!Progress(scan)) return kCanceled;
   }
+  scan.pending = 1 + PassableCandidates(scan.candidate, scan.next, Rest(scan),
+                                        reporter.QuietRoom(scan.position), scan.pattern);
+  return true;
 }
 
-// Stream start and sync search; then the walk.
-const char* RunScan(Scan& scan) {
-  StreamInfo& info = scan.info;
-  if (!FindStreamStart(scan.file, scan.candidate, scan.position, info.hasId3v2,
-                       info.isWaveEmbedded)) {
+// From the stream start to the end of the walk, one candidate after the other: each is counted and
+// told as the reporter's rule says, then looked at. The walk takes a usable header as the next
+// frame, and ends at an ID3v1 tag; at anything else it goes back and searches, for a usable header
+// that matches the search's pattern and is confirmed.
+[[gnu::always_inline]] inline const char* RunScan(Scan& scan, Reporter& reporter, StreamInfo& info,
+                                                  FrameEntry*& table) {
+  uint8_t start[4] = {};  // the stream's first bytes, which the first step shifts to the front
+  uint32_t consumed = 0;
+  if (!FindStreamStart(scan.file, start + 1, consumed, info.hasId3v2, info.isWaveEmbedded)) {
     return kCantReadFile;
   }
-  if (!ReadFileByte(scan.file, scan.candidate[3])) return ReadFailed(scan) ? kCantReadFile : kNoFrameFound;
+  std::memcpy(&scan.candidate, start, 4);
+  scan.position = scan.handedOutAt = consumed;
   for (;;) {
-    ++scan.position;
-    if (!Progress(scan)) return kCanceled;
-    if (IsSync(scan.candidate)) break;
-    PassOverCandidates(scan, kSyncPattern);
-    ShiftCandidate(scan);
-    if (!ReadFileByte(scan.file, scan.candidate[3])) {
-      return ReadFailed(scan) ? kCantReadFile : kNoFrameFound;
+    if (scan.pending > Rest(scan)) [[unlikely]] {
+      GoThroughRest(scan);
+      if (!HandOutMore(scan)) break;
+      continue;
+    }
+    Reach(scan);
+    if (!reporter.Tell(scan.position)) return kCanceled;
+    if (!scan.walking) {
+      if (!Search(scan, reporter)) return kNotEnoughMemory;
+    } else if (scan.candidate == scan.lastHeader || FollowsNewHeader(scan)) [[likely]] {
+      if (!Accept(scan)) return kNotEnoughMemory;
+    } else if (IsTagWord(scan.candidate)) {
+      scan.totals.hasId3v1 = true;
+      return EndWalk(scan.frames, scan.totals, info, table);
+    } else if (!GoBack(scan)) {
+      break;
     }
   }
-  return Walk(scan);
+  return scan.file.readError ? kCantReadFile : EndWalk(scan.frames, scan.totals, info, table);
 }
 
 }  // namespace
 
-const char* ScanStream(File& file, uint64_t fileSize, StreamInfo& info, FrameTable*& table,
-                       const JobProgress& progress) {
-  Scan scan{file, fileSize, progress, info};
-  const char* result = RunScan(scan);
-  std::free(scan.frames.entries);
-  if (scan.table != nullptr) table = scan.table;
+// Not inlined into the load job: the walk gets the registers to itself.
+[[gnu::noinline]] const char* ScanStream(File& file, uint64_t fileSize, StreamInfo& info,
+                                         FrameEntry*& table, const WorkReports& reports) {
+  Reporter reporter{reports};
+  Scan scan{file, fileSize};
+  FrameEntry* made = nullptr;
+  const char* result = RunScan(scan, reporter, info, made);
+  if (made != nullptr) {
+    table = made;
+  } else {
+    std::free(scan.frames.entries);
+  }
   return result;
 }

@@ -10,9 +10,7 @@
 // Scans the file from its start (it stands at offset 0). The stream start sets info.hasId3v2 and
 // info.isWaveEmbedded as it finds them; on "Done" the rest of the summary is written too and
 // table receives the new table, frameCount entries allocated with malloc, which the caller owns.
-// Any other result text leaves table and every other field of info as they were. progress is
-// told the read position after every byte searched and every frame walked, except where its
-// quietUntil lets a report be left out; quietUntil is read again after every report, since the
-// context may raise it on the record it passed.
-const char* ScanStream(File& file, uint64_t fileSize, StreamInfo& info, FrameTable*& table,
-                       const JobProgress& progress);
+// Any other result text leaves table and every other field of info as they were. The read
+// position is told after every byte searched and every frame walked, as a Reporter tells it.
+const char* ScanStream(File& file, uint64_t fileSize, StreamInfo& info, FrameEntry*& table,
+                       const WorkReports& reports);

@@ -20,13 +20,13 @@ struct Load {
   LoadJobBlock& block;
   NamedLock lock{};
   File file{};
-  ProgressReports reports{};
-  JobProgress progress{UnitDone, this};
+  ProgressShown shown{};
+  WorkReports reports{UnitDone, this};
 };
 
 bool UnitDone(void* context, uint32_t position) {
   Load& load = *static_cast<Load*>(context);
-  load.progress.quietUntil = ReportProgress(load.reports, position);
+  load.reports.quietUntil = ShowProgress(load.shown, position);
   return !PollStop(load.block.job, load.lock);
 }
 
@@ -55,14 +55,14 @@ const char* RunLoad(Load& load) {
   const uint64_t fileSize = stamp.size;
   if (fileSize > UINT32_MAX) return kFileTooLarge;
   LimitFileReads(load.file, fileSize);
-  load.reports = ProgressReports{block.job.progressBar, block.job.percentText,
-                                 static_cast<uint32_t>(fileSize), kQuietBytes};
+  load.shown = ProgressShown{block.job.progressBar, block.job.percentText,
+                             static_cast<uint32_t>(fileSize), kQuietBytes};
 
-  SetUpProgress(block.job);
-  load.progress.quietUntil = ReportProgress(load.reports, 0);  // the bar at its start
+  SetUpProgressBar(block.job);
+  load.reports.quietUntil = ShowProgress(load.shown, 0);  // the bar at its start
 
-  FrameTable* table = nullptr;
-  const char* result = ScanStream(load.file, fileSize, *block.streamInfo, table, load.progress);
+  FrameEntry* table = nullptr;
+  const char* result = ScanStream(load.file, fileSize, *block.streamInfo, table, load.reports);
   if (table == nullptr) return result;
   std::free(*block.frameTable);
   *block.frameTable = table;

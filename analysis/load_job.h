@@ -12,7 +12,7 @@
 struct LoadJobBlock {
   JobBlock job;
   StreamInfo* streamInfo;
-  FrameTable** frameTable;
+  FrameEntry** frameTable;
   char* inputPath;         // kPathSize characters
   FileStamp* inputStamp;   // the file that inputPath named when it was scanned
 };

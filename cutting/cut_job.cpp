@@ -15,15 +15,15 @@ namespace {
 // a stop request waits for a fraction of a millisecond.
 constexpr uint32_t kQuietFrames = 1024;
 
-bool FrameCopied(void* context, uint32_t index);
+bool FrameCopied(void* context, uint32_t place);
 
 struct Cut {
   CutJobBlock& block;
   NamedLock lock{};
   File input{};
   OutputFile output{};
-  ProgressReports reports{};
-  JobProgress progress{FrameCopied, this};
+  ProgressShown shown{};
+  WorkReports reports{FrameCopied, this};
   uint8_t* buffer = nullptr;
 };
 
@@ -76,19 +76,12 @@ const char* Publish(Cut& cut, const char* result) {
   return kCantWriteFile;
 }
 
-// Reports the frames copied before frame index; returns the index below which the next reports
-// may be left out.
-uint32_t Report(Cut& cut, uint32_t index) {
-  const uint32_t begin = cut.block.begin;
-  const uint32_t quiet = ReportProgress(cut.reports, index - begin);
-  return quiet > UINT32_MAX - begin ? UINT32_MAX : begin + quiet;
-}
-
-// After each frame: the stop poll, then the report of the frames copied before this one.
-bool FrameCopied(void* context, uint32_t index) {
+// After each frame, told its place in the range: the stop poll, then the frames copied before
+// this one shown.
+bool FrameCopied(void* context, uint32_t place) {
   Cut& cut = *static_cast<Cut*>(context);
   if (PollStop(cut.block.job, cut.lock)) return false;
-  cut.progress.quietUntil = Report(cut, index);
+  cut.reports.quietUntil = ShowProgress(cut.shown, place);
   return true;
 }
 
@@ -101,21 +94,22 @@ const char* RunCut(Cut& cut) {
   if (invalid != nullptr) return invalid;
   if (!ReadRange(block)) return kInvalidRange;
   cut.buffer = static_cast<uint8_t*>(::operator new(
-      kCopyBufferSize, std::align_val_t{kCopyBufferAlignment}, std::nothrow));
+      CopyBufferSize(kCopyChunkSize), std::align_val_t{kCopyBufferAlignment}, std::nothrow));
   if (cut.buffer == nullptr) return kNotEnoughMemory;
   if (const char* failure = OpenFiles(cut)) return failure;
 
-  SetUpProgress(block.job);
-  cut.reports = ProgressReports{block.job.progressBar, block.job.percentText, block.end - block.begin,
-                                kQuietFrames};
+  SetUpProgressBar(block.job);
+  cut.shown = ProgressShown{block.job.progressBar, block.job.percentText, block.end - block.begin,
+                            kQuietFrames};
   uint32_t endedAt = block.begin;
   const CutOptions& options = block.options;
   if (!WriteAll(cut.output.file, options.leadIn, options.leadInSize)) return kCantWriteFile;
   const char* result = CopyFrames(cut.input, cut.output.file, *block.frameTableRef, block.begin,
-                                  block.end, cut.buffer, cut.progress, endedAt);
-  // Each pass reported the frames before its own; after a complete copy this report counts the
-  // last one too, and the bar stands at its end.
-  Report(cut, endedAt);
+                                  block.end, CopyBuffer{cut.buffer, kCopyChunkSize}, cut.reports,
+                                  endedAt);
+  // Each frame showed the frames before it; after a complete copy this counts the last one too,
+  // and the bar stands at its end.
+  ShowProgress(cut.shown, endedAt - block.begin);
   CloseFile(cut.input);
   if (result == kDone && !WriteAll(cut.output.file, options.leadOut, options.leadOutSize)) {
     result = kCantWriteFile;

@@ -31,7 +31,7 @@ struct CutJobBlock {
   uint32_t frameCount;
   uint32_t durationSeconds;
   FileStamp inputStamp;  // the input as the load found it: a cut copies from that file only
-  FrameTable* const* frameTableRef;  // the record's member, so it leads to the current table
+  FrameEntry* const* frameTableRef;  // the record's member, so it leads to the current table
   CutOptions options;
   uint32_t begin;  // out: the range the cut used, once it was read
   uint32_t end;

@@ -7,22 +7,26 @@
 #include "jobs/job_progress.h"
 #include "platform/file.h"
 
-// The copy reads the input in windows of this size and writes them out whole, so that a frame
-// costs no system call of its own.
-constexpr uint32_t kCopyWindowSize = 1024 * 1024;
+// The copy reads the input in chunks of this size and writes them out whole, so that a frame
+// costs no system call of its own. (A test may ask for other sizes: the copy is the same.)
+constexpr uint32_t kCopyChunkSize = 1024 * 1024;
 // The copy buffer starts on a page (allocated with the alignment kCopyBufferAlignment) and holds
-// a window and some bytes more, so that the window can stand where it copies fastest.
+// a chunk and some bytes more, so that the chunk can stand where it copies fastest.
 constexpr uint32_t kCopyBufferAlignment = 4096;
-constexpr uint32_t kCopyBufferSize = kCopyWindowSize + kCopyBufferAlignment;
+constexpr uint32_t CopyBufferSize(uint32_t chunkSize) { return chunkSize + kCopyBufferAlignment; }
+
+struct CopyBuffer {
+  uint8_t* bytes;      // CopyBufferSize(chunkSize) bytes, aligned to kCopyBufferAlignment
+  uint32_t chunkSize;  // at least 1
+};
 
 // Copies the byte run that begins at the offset of entry begin and reaches, frame after frame, to
-// the end of each frame that the headers of entries begin to end - 1 give. progress is told the
-// index of each frame once it is copied, except where its quietUntil (read again after every
-// report) lets a report be left out; false from it stops the copy ("Canceled") with exactly the
-// whole frames copied so far in the output. A short read ends with "Can't read file" and its
-// bytes in the output, and so does a frame whose first four bytes are no longer the table's header
-// (the file changed since it was scanned); a failed write ends with "Can't write file". endedAt is the index at which the
-// copy ended (end after a complete copy). buffer holds kCopyBufferSize bytes.
-const char* CopyFrames(File& input, File& output, const FrameTable* table, uint32_t begin,
-                       uint32_t end, uint8_t* buffer, const JobProgress& progress,
+// the end of each frame that the headers of entries begin to end - 1 give. The place in the range
+// of each frame copied (0 for begin) is told as a Reporter tells it; a stop leaves exactly the
+// whole frames copied so far in the output ("Canceled"). A short read ends with "Can't read file"
+// and its bytes in the output, and so does a frame whose first four bytes are no longer the
+// table's header (the file changed since it was scanned); a failed write ends with "Can't write
+// file". endedAt is the index at which the copy ended (end after a complete copy).
+const char* CopyFrames(File& input, File& output, const FrameEntry* table, uint32_t begin,
+                       uint32_t end, CopyBuffer buffer, const WorkReports& reports,
                        uint32_t& endedAt);

@@ -96,32 +96,34 @@ bool PollStop(JobBlock& block, NamedLock& lock) {
   return stopRequested;
 }
 
-void SetUpProgress(const JobBlock& block) { PostProgressRange(block.progressBar, 0, kProgressRange); }
+void SetUpProgressBar(const JobBlock& block) {
+  PostProgressRange(block.progressBar, 0, kProgressRange);
+}
 
-uint32_t ReportProgress(ProgressReports& reports, uint32_t done) {
-  const float position = BarPosition(done, reports.total);
-  if (done < reports.percentFrom || done >= reports.percentUntil) {
+uint32_t ShowProgress(ProgressShown& shown, uint32_t done) {
+  const float position = BarPosition(done, shown.total);
+  if (done < shown.percentFrom || done >= shown.percentUntil) {
     const int32_t percent = Percent(position);
-    reports.percentFrom = done;
-    reports.percentUntil = NextPercentChange(done, reports.total);
-    if (percent != reports.lastPercent) {
+    shown.percentFrom = done;
+    shown.percentUntil = NextPercentChange(done, shown.total);
+    if (percent != shown.lastPercent) {
       char text[16];
       std::snprintf(text, sizeof text, "%d %%", percent);
-      SetControlText(reports.percentText, text);
-      reports.lastPercent = percent;
-      reports.postedPosition = kNothingPosted;  // the bar goes with the text
+      SetControlText(shown.percentText, text);
+      shown.lastPercent = percent;
+      shown.postedPosition = kNothingPosted;  // the bar goes with the text
     }
   }
   const auto bar = static_cast<int32_t>(position);
-  const int32_t moved = bar - reports.postedPosition;
-  if (reports.postedPosition == kNothingPosted || moved >= kProgressStep ||
+  const int32_t moved = bar - shown.postedPosition;
+  if (shown.postedPosition == kNothingPosted || moved >= kProgressStep ||
       moved <= -kProgressStep) {
-    PostProgressPosition(reports.progressBar, bar);
-    reports.postedPosition = bar;
+    PostProgressPosition(shown.progressBar, bar);
+    shown.postedPosition = bar;
   }
   const uint32_t spanEnd =
-      done > UINT32_MAX - reports.quietSpan ? UINT32_MAX : done + reports.quietSpan;
-  return reports.percentUntil < spanEnd ? reports.percentUntil : spanEnd;
+      done > UINT32_MAX - shown.quietSpan ? UINT32_MAX : done + shown.quietSpan;
+  return shown.percentUntil < spanEnd ? shown.percentUntil : spanEnd;
 }
 
 void EndJob(JobBlock& block, NamedLock& lock, const char* text) {

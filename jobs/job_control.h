@@ -58,13 +58,13 @@ bool PollStop(JobBlock& block, NamedLock& lock);
 // takes the request. The parameter is the JobBlock, so that it serves as such a wait's test.
 bool NoStopRequested(const void* jobBlock);
 // Posts the progress range 0 to 50000 to the job's progress bar.
-void SetUpProgress(const JobBlock& block);
+void SetUpProgressBar(const JobBlock& block);
 
 constexpr int32_t kNothingPosted = -1;
 
 // What a worker has shown of its progress: a count of done units toward a total, as the bar
 // position done x 50000 / total and the whole percentage. Made afresh for each job.
-struct ProgressReports {
+struct ProgressShown {
   WindowHandle progressBar;
   WindowHandle percentText;
   uint32_t total;      // 0 counts as 1: a file that reports no size stands at the end of the bar
@@ -72,7 +72,7 @@ struct ProgressReports {
   int32_t lastPercent = 0;  // no text before the first whole percent
   int32_t postedPosition = kNothingPosted;  // the bar position posted last
   // The counts from percentFrom up to percentUntil all give lastPercent: worked out at the last
-  // change, so that most reports need no search.
+  // change, so that most counts shown need no search.
   uint32_t percentFrom = 0;
   uint32_t percentUntil = 0;
 };
@@ -83,8 +83,8 @@ constexpr int32_t kProgressStep = kProgressRange / 200;
 // Shows done: sets the percentage text when the whole percentage changed, and posts the bar
 // position with it, or when the bar moved by kProgressStep or more since the last post, or when
 // nothing was posted yet. Returns the count below which reports that move forward may be left
-// out (JobProgress::quietUntil): the first count above done that gives another percentage, and
+// out (WorkReports::quietUntil): the first count above done that gives another percentage, and
 // at most quietSpan above done.
-uint32_t ReportProgress(ProgressReports& reports, uint32_t done);
+uint32_t ShowProgress(ProgressShown& shown, uint32_t done);
 // Stores the result text, marks the worker stopped, closes its lock and posts block.doneMessage.
 void EndJob(JobBlock& block, NamedLock& lock, const char* text);

@@ -8,17 +8,14 @@
 
 namespace {
 
-// Large enough that a frame walk over a file in the page cache costs one system call per
-// quarter megabyte, small enough to stay in the cache while it is walked.
-constexpr uint32_t kReadBufferSize = 256 * 1024;
-// Buffers start on a page, and a refill reads from the start of the page that holds the logical
-// position: the kernel's copy out of the page cache runs at its best between places that stand
-// alike in their pages, and on some processors at a fraction of that when the destination lies a
-// few bytes past the source within a page. A step back a little behind the position then stays
-// in the buffer too.
+// kReadBufferSize is large enough that a frame walk over a file in the page cache costs one
+// system call per quarter megabyte, small enough to stay in the cache while it is walked.
+// Buffers start on a page, and a refill of a buffer larger than a page reads from the start of the
+// page that holds the logical position: the kernel's copy out of the page cache runs at its best
+// between places that stand alike in their pages, and on some processors at a fraction of that
+// when the destination lies a few bytes past the source within a page. A step back a little behind
+// the position then stays in the buffer too.
 constexpr uint32_t kPageSize = 4096;
-// A cut writes its output in pieces of this size.
-constexpr uint32_t kWriteBufferSize = 1024 * 1024;
 
 // Writes size bytes; returns how many went out before a failure, which puts the file in error.
 uint32_t WriteAll(File& file, const uint8_t* data, uint32_t size) {
@@ -63,10 +60,9 @@ void EmptyBuffer(File& file) {
 
 }  // namespace
 
-bool AttachFile(File& file, intptr_t handle, bool writing) {
-  const uint32_t size = writing ? kWriteBufferSize : kReadBufferSize;
-  auto* buffer =
-      static_cast<uint8_t*>(::operator new(size, std::align_val_t{kPageSize}, std::nothrow));
+bool AttachFile(File& file, intptr_t handle, bool writing, uint32_t bufferSize) {
+  auto* buffer = static_cast<uint8_t*>(
+      ::operator new(bufferSize, std::align_val_t{kPageSize}, std::nothrow));
   if (buffer == nullptr) {
     CloseSystemFile(handle);
     return false;
@@ -75,13 +71,13 @@ bool AttachFile(File& file, intptr_t handle, bool writing) {
   file.handle = handle;
   file.writing = writing;
   file.buffer = buffer;
-  file.bufferSize = size;
+  file.bufferSize = bufferSize;
   if (!writing) AdviseSequentialReads(handle);
   return true;
 }
 
 bool AttachStandardOutput(File& file, intptr_t duplicate) {
-  if (!AttachFile(file, duplicate, true)) return false;
+  if (!AttachFile(file, duplicate, true, kWriteBufferSize)) return false;
   file.inPlace = true;
   return true;
 }
@@ -115,7 +111,8 @@ void LetWritesWaitWhile(File& file, bool (*keepWaiting)(const void*), const void
 
 bool RefillFileBuffer(File& file) {
   const uint64_t position = FilePosition(file);
-  const uint64_t start = position & ~static_cast<uint64_t>(kPageSize - 1);
+  const uint64_t start =
+      file.bufferSize > kPageSize ? position & ~static_cast<uint64_t>(kPageSize - 1) : position;
   const auto behind = static_cast<uint32_t>(position - start);
   file.bufferStart = start;
   file.bufferFill = ReadAt(file, file.buffer, file.bufferSize, start);

@@ -4,6 +4,7 @@
 // callers see is always the position their algorithms reason about.
 
 #include <cstdint>
+#include <span>
 
 struct FileIdentity {
   uint64_t device;
@@ -33,6 +34,12 @@ struct WriteWait {
 
 enum class SeekOrigin { Begin, Current };
 
+// A file opened for reading buffers this many bytes unless its open asks for another size (a test
+// may: the results are the same, only the system calls are more or fewer).
+constexpr uint32_t kReadBufferSize = 256 * 1024;
+// A file opened for writing buffers this many bytes.
+constexpr uint32_t kWriteBufferSize = 1024 * 1024;
+
 struct File {
   intptr_t handle = -1;      // the system's handle; -1 while closed
   bool writing = false;      // opened for writing: the buffer holds bytes not yet written
@@ -56,7 +63,7 @@ struct File {
 // an open that another open's lock shuts out fails at once: an open for writing has the file
 // alone; opens for reading share it on Linux, while Windows shares nothing with any open.
 // Opens an existing regular file for reading. A directory, a device or a FIFO is refused.
-bool OpenFileForReading(File& file, const char* path);
+bool OpenFileForReading(File& file, const char* path, uint32_t bufferSize = kReadBufferSize);
 // Opens a file for writing, creating it when it does not exist, and truncates nothing: for devices
 // and FIFOs, and the new files that an OutputFile publishes (platform/output_file.h). A file that
 // another open holds is left as it was. A FIFO opens only when a reader has it open already.
@@ -104,18 +111,24 @@ void LetWritesWaitWhile(File& file, bool (*keepWaiting)(const void*), const void
 // size was taken.
 void LimitFileReads(File& file, uint64_t size);
 
-// Refills the buffer at the logical position; used by ReadFileByte when the buffer is used up.
-// False, with the buffer empty, when no byte comes (the end of the file, or readError).
+// Refills the buffer at the logical position, when what it held is used up. False, with the buffer
+// empty, when no byte comes (the end of the file, or readError).
 bool RefillFileBuffer(File& file);
 
-inline bool ReadFileByte(File& file, uint8_t& byte) {
-  if (file.bufferPos >= file.bufferFill && !RefillFileBuffer(file)) return false;
-  byte = file.buffer[file.bufferPos++];
-  return true;
+// The bytes that the buffer holds from the logical position on, refilled when none are left: at
+// least one, or none at the end of the file (or after a read error, readError). For a routine that
+// looks through them where they are and then takes those it used with TakeBufferedBytes. A peek
+// leaves them as they are; a read or a seek may refill the buffer, and only the next
+// BufferedBytes then gives valid ones.
+inline std::span<const uint8_t> BufferedBytes(File& file) {
+  if (file.bufferPos >= file.bufferFill && !RefillFileBuffer(file)) return {};
+  return {file.buffer + file.bufferPos, file.bufferFill - file.bufferPos};
 }
 
-// The frame walk reads four bytes and seeks within the buffer once per frame; both stay in
-// memory here unless the buffer runs out.
+// Moves the logical position over the first count bytes that BufferedBytes gave.
+inline void TakeBufferedBytes(File& file, uint32_t count) { file.bufferPos += count; }
+
+// Reads of a few bytes and seeks within the buffer stay in memory here unless the buffer runs out.
 inline uint32_t ReadFileBytes(File& file, void* destination, uint32_t count) {
   if (count <= file.bufferFill - file.bufferPos) {  // bufferPos never passes bufferFill
     __builtin_memcpy(destination, file.buffer + file.bufferPos, count);
@@ -123,18 +136,6 @@ inline uint32_t ReadFileBytes(File& file, void* destination, uint32_t count) {
     return count;
   }
   return ReadFileBytesSlowly(file, destination, count);
-}
-
-// The bytes that the buffer holds from the logical position on, refilled when none are left: at
-// least one, or count 0 at the end of the file (or after a read error, readError). For a search
-// that looks through them in place; the position moves only by the reads and seeks here.
-inline const uint8_t* BufferedFileBytes(File& file, uint32_t& count) {
-  if (file.bufferPos >= file.bufferFill && !RefillFileBuffer(file)) {
-    count = 0;
-    return nullptr;
-  }
-  count = file.bufferFill - file.bufferPos;
-  return file.buffer + file.bufferPos;
 }
 
 inline bool SeekFile(File& file, int64_t distance, SeekOrigin origin, uint64_t& newPosition) {

@@ -6,8 +6,9 @@
 
 #include "platform/file.h"
 
-// Gives an opened handle its buffer; on failure the handle is closed and false returned.
-bool AttachFile(File& file, intptr_t handle, bool writing);
+// Gives an opened handle its buffer of bufferSize bytes (kReadBufferSize or another size for
+// reading, kWriteBufferSize for writing); on failure the handle is closed and false returned.
+bool AttachFile(File& file, intptr_t handle, bool writing, uint32_t bufferSize);
 // The same for a duplicate of the standard output's handle, which is then written in place.
 bool AttachStandardOutput(File& file, intptr_t duplicate);
 

@@ -60,14 +60,14 @@ bool WaitForRoom(File& file) {
 // Opens without waiting: a FIFO opened plainly waits for its other end, for ever when none comes,
 // and no stop request could end that wait. With O_NONBLOCK a FIFO opens for reading at once (to be
 // refused, not being a regular file) and opens for writing only when a reader is there already.
-bool Open(File& file, const char* path, int flags, bool writing) {
+bool Open(File& file, const char* path, int flags, bool writing, uint32_t bufferSize) {
   const int descriptor = ::open(path, flags | O_NONBLOCK | O_CLOEXEC, 0666);
   if (descriptor < 0) return false;
   if (!Ready(descriptor, writing)) {
     ::close(descriptor);
     return false;
   }
-  return AttachFile(file, descriptor, writing);
+  return AttachFile(file, descriptor, writing, bufferSize);
 }
 
 }  // namespace
@@ -126,7 +126,9 @@ bool GiveBackSystemFileSpace(intptr_t handle, uint64_t reserved) {
   return ::ftruncate(static_cast<int>(handle), status.st_size) == 0;
 }
 
-bool OpenFileForReading(File& file, const char* path) { return Open(file, path, O_RDONLY, false); }
+bool OpenFileForReading(File& file, const char* path, uint32_t bufferSize) {
+  return Open(file, path, O_RDONLY, false, bufferSize);
+}
 
 const char kStandardOutputPath[] = "/dev/stdout";
 
@@ -147,11 +149,11 @@ bool OpenFileForWriting(File& file, const char* path) {
     }
     return true;
   }
-  return Open(file, path, O_WRONLY | O_CREAT, true);
+  return Open(file, path, O_WRONLY | O_CREAT, true, kWriteBufferSize);
 }
 
 bool OpenNewFileForWriting(File& file, const char* path) {
-  return Open(file, path, O_WRONLY | O_CREAT | O_EXCL, true);
+  return Open(file, path, O_WRONLY | O_CREAT | O_EXCL, true, kWriteBufferSize);
 }
 
 bool GetFileSize(const File& file, uint64_t& size) {

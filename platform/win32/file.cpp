@@ -17,16 +17,16 @@ HANDLE Handle(const File& file) { return Handle(file.handle); }
 // Regular files are disk files; consoles, the NUL device and pipes are not.
 bool IsDiskFile(HANDLE handle) { return GetFileType(handle) == FILE_TYPE_DISK; }
 
-bool Attach(File& file, HANDLE handle, bool writing) {
+bool Attach(File& file, HANDLE handle, bool writing, uint32_t bufferSize) {
   if (handle == INVALID_HANDLE_VALUE) return false;
-  return AttachFile(file, reinterpret_cast<intptr_t>(handle), writing);
+  return AttachFile(file, reinterpret_cast<intptr_t>(handle), writing, bufferSize);
 }
 
 // The size and the identity of the open file are asked for with the attributes right.
 bool OpenForWriting(File& file, const char* path, DWORD disposition) {
   const HANDLE handle = CreateFileA(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, nullptr,
                                     disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-  return Attach(file, handle, true);
+  return Attach(file, handle, true, kWriteBufferSize);
 }
 
 }  // namespace
@@ -70,14 +70,14 @@ bool GiveBackSystemFileSpace(intptr_t, uint64_t) { return true; }
 
 // Both opens share nothing, as the system's own modes say: while a job holds a file, no other open
 // of it succeeds, so an output that names the input (also through a hard link) is never opened.
-bool OpenFileForReading(File& file, const char* path) {
+bool OpenFileForReading(File& file, const char* path, uint32_t bufferSize) {
   const HANDLE handle = CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle != INVALID_HANDLE_VALUE && !IsDiskFile(handle)) {
     CloseHandle(handle);
     return false;
   }
-  return Attach(file, handle, false);
+  return Attach(file, handle, false, bufferSize);
 }
 
 // '<' and '>' are in no Windows file name.

@@ -19,6 +19,7 @@
 #include <tuple>
 
 #include "platform/file.h"
+#include "tests/support/count_recorder.h"
 #include "tests/support/frame_writer.h"
 #include "tests/support/job_harness.h"
 #include "tests/support/temp_dir.h"
@@ -246,7 +247,7 @@ TEST_F(FrameScannerTest, ASearchedFrameWithAShortTailIsNotConfirmed) {
 
 TEST_F(FrameScannerTest, FailuresKeepTheOldTableAndPath) {
   ASSERT_EQ(Load(Frames(kCbr128, 100), "a.mp3"), "Done");
-  const FrameTable* table = jobs.app.frameTable;
+  const FrameEntry* table = jobs.app.frameTable;
   struct Failure { const char* what; Bytes file; const char* text; };
   const Failure failures[] = {
       {"two bytes", {0xFF, 0xFB}, "Can't read file"},
@@ -331,7 +332,7 @@ TEST_F(FrameScannerTest, AStopBeforeTheStartChangesNothing) {
 
 TEST_F(FrameScannerTest, AStopDuringTheWalkEndsCanceledWithNoCounts) {
   ASSERT_EQ(Load(Frames(kCbr128, 100), "a.mp3"), "Done");
-  const FrameTable* table = jobs.app.frameTable;
+  const FrameEntry* table = jobs.app.frameTable;
   // A quarter of the way in; the poll right after that report sees the request.
   recording::Clear();
   recording::OnPosition([](size_t count) {
@@ -372,11 +373,7 @@ TEST_F(FrameScannerTest, ProgressStartsAtZeroAndEndsAtTheFileSize) {
 
 namespace {
 
-// A pseudo-random sequence that every test replays alike.
-struct Lcg {
-  uint32_t seed;
-  uint32_t operator()() { return seed = seed * 1664525u + 1013904223u; }
-};
+using fixture::Lcg;
 
 constexpr uint32_t kMixedHeaders[] = {0xFFFB9064, 0xFFFBA064, 0xFFF380C4, 0xFFE388C4,
                                       0xFFFF10C4, 0xFFFD9400, 0xFFE5EA00, 0xFFFA9064};
@@ -449,60 +446,26 @@ struct ScanOutcome {
   std::vector<uint32_t> told;
 };
 
-// The window a context opens after a report: none, a short one, or one of up to 100000 counts.
-uint32_t NextQuietUntil(Lcg& windows, uint32_t done) {
-  switch (windows() % 4) {
-    case 0: return 0;
-    case 1: return done + 1 + windows() % 8;
-    default: return done + windows() % 100000;
-  }
-}
+// Quiet runs of up to 100000 counts, drawn from seed.
+fixture::QuietRuns QuietRuns(uint32_t seed) { return fixture::DrawnQuietRuns(seed, 100000); }
 
-struct Listener {
-  JobProgress progress;
-  std::vector<uint32_t> told;
-  bool quiet;  // opens windows, else wants every unit
-  Lcg windows;
-  size_t stopAfter;  // reports; then the scan is told to stop
-};
-
-bool Tell(void* context, uint32_t done) {
-  Listener& listener = *static_cast<Listener*>(context);
-  listener.told.push_back(done);
-  if (listener.quiet) listener.progress.quietUntil = NextQuietUntil(listener.windows, done);
-  return listener.told.size() < listener.stopAfter;
-}
-
-ScanOutcome ScanFile(const std::string& path, bool quiet, uint32_t seed, size_t stopAfter) {
-  Listener listener{{Tell, nullptr}, {}, quiet, Lcg{seed}, stopAfter};
-  listener.progress.context = &listener;
+// A scan that hears of every count (no quiet runs), or one whose context opens quiet runs; the
+// file read through a buffer of bufferSize bytes.
+ScanOutcome ScanFile(const std::string& path, fixture::QuietRuns quietRuns, size_t stopAt,
+                     uint32_t bufferSize) {
+  fixture::CountRecorder recorder(std::move(quietRuns), stopAt);
   File file;
-  EXPECT_TRUE(OpenFileForReading(file, path.c_str()));
+  EXPECT_TRUE(OpenFileForReading(file, path.c_str(), bufferSize));
   uint64_t size = 0;
   EXPECT_TRUE(GetFileSize(file, size));
   ScanOutcome outcome{};
-  FrameTable* table = nullptr;
-  outcome.result = ScanStream(file, size, outcome.info, table, listener.progress);
+  FrameEntry* table = nullptr;
+  outcome.result = ScanStream(file, size, outcome.info, table, recorder.reports());
   CloseFile(file);
   if (table != nullptr) outcome.table.assign(table, table + outcome.info.frameCount);
   std::free(table);
-  outcome.told = listener.told;
+  outcome.told = recorder.told();
   return outcome;
-}
-
-// The counts that a context opening the same windows hears of, of all the counts of a scan.
-std::vector<uint32_t> CountsTold(const std::vector<uint32_t>& every, uint32_t seed) {
-  Lcg windows{seed};
-  std::vector<uint32_t> told;
-  uint32_t quietUntil = 0, previous = 0;
-  for (uint32_t count : every) {
-    if (!(count > previous && count < quietUntil)) {
-      told.push_back(count);
-      quietUntil = NextQuietUntil(windows, count);
-    }
-    previous = count;
-  }
-  return told;
 }
 
 void ExpectSameScan(const ScanOutcome& quiet, const ScanOutcome& every) {
@@ -521,9 +484,10 @@ void ExpectSameScan(const ScanOutcome& quiet, const ScanOutcome& every) {
 }
 
 // A context may let the scan leave reports out. The scan then ends exactly as one that reports
-// every unit, and the counts it tells are the ones the rule of quietUntil keeps, in order. The
-// streams hold long runs of junk so that the search passes over them in the file's buffer, and
-// some are larger than that buffer.
+// every count, and the counts it tells are the ones the reporter's rule keeps, in order, whatever
+// the size of the file's buffer. The streams hold long runs of junk so that the search passes
+// over them in the buffer, and some are larger than the program's buffer; the small buffers take
+// the small streams, byte for byte.
 TEST_F(FrameScannerTest, LeavingReportsOutChangesNothingElse) {
   Lcg next{777};
   std::vector<std::string> paths;
@@ -537,14 +501,17 @@ TEST_F(FrameScannerTest, LeavingReportsOutChangesNothingElse) {
                              "wave_wrapped.wav", "layer2_48k_192k.mp2", "mpeg25_8k_24k.mp3"}) {
     paths.push_back(std::string(TRIMMOX_SAMPLES_DIR) + "/" + sample);
   }
+  constexpr uint32_t kBufferSizes[] = {kReadBufferSize, 512, 17, 1};
   int withGoBacks = 0;
   for (size_t i = 0; i < paths.size(); ++i) {
-    SCOPED_TRACE(paths[i]);
-    const uint32_t seed = static_cast<uint32_t>(i);
-    const ScanOutcome every = ScanFile(paths[i], false, seed, SIZE_MAX);
-    const ScanOutcome quiet = ScanFile(paths[i], true, seed, SIZE_MAX);
+    const uint32_t bufferSize =
+        std::filesystem::file_size(paths[i]) > 200000 ? kReadBufferSize : kBufferSizes[i % 4];
+    SCOPED_TRACE(paths[i] + ", buffer of " + std::to_string(bufferSize));
+    const auto seed = static_cast<uint32_t>(i);
+    const ScanOutcome every = ScanFile(paths[i], {}, 0, bufferSize);
+    const ScanOutcome quiet = ScanFile(paths[i], QuietRuns(seed), 0, bufferSize);
     ExpectSameScan(quiet, every);
-    const std::vector<uint32_t> told = CountsTold(every.told, seed);
+    const std::vector<uint32_t> told = fixture::CountsKept(every.told, QuietRuns(seed));
     ASSERT_EQ(quiet.told, told);
     for (size_t j = 1; j < every.told.size(); ++j) {
       if (every.told[j] < every.told[j - 1]) {
@@ -554,7 +521,7 @@ TEST_F(FrameScannerTest, LeavingReportsOutChangesNothingElse) {
     }
     // A stop at any report is a stop.
     if (told.size() > 1) {
-      const ScanOutcome stopped = ScanFile(paths[i], true, seed, told.size() / 2);
+      const ScanOutcome stopped = ScanFile(paths[i], QuietRuns(seed), told.size() / 2, bufferSize);
       EXPECT_EQ(stopped.result, kCanceled);
       EXPECT_EQ(stopped.told, std::vector<uint32_t>(told.begin(), told.begin() + told.size() / 2));
     }

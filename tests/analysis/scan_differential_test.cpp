@@ -1,6 +1,7 @@
 // The scan against its step-by-step transcription (reference_scan.cpp) on thousands of made and
 // damaged streams and on the encoder-made samples: the same result text, summary, frame table and
-// the same read positions reported in the same order, stops included.
+// the same read positions reported in the same order, stops included; whatever the size of the
+// file's read buffer, so that its edges fall anywhere in the streams.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "platform/file.h"
 #include "tests/analysis/reference_scan.h"
 #include "tests/support/build_kind.h"
+#include "tests/support/count_recorder.h"
 #include "tests/support/stream_maker.h"
 #include "tests/support/temp_dir.h"
 
@@ -22,16 +24,8 @@ using fixture::Bytes;
 
 constexpr uint32_t kStreams = kSanitized ? 600 : 4000;
 
-struct Recorder {
-  std::vector<uint32_t> positions;
-  size_t stopAt = 0;
-};
-
-bool Record(void* context, uint32_t position) {
-  auto& recorder = *static_cast<Recorder*>(context);
-  recorder.positions.push_back(position);
-  return recorder.stopAt == 0 || recorder.positions.size() != recorder.stopAt;
-}
+// Read buffers of a byte, of a few bytes, of less than the longest frame, and the program's own.
+constexpr uint32_t kBufferSizes[] = {1, 17, 512, kReadBufferSize};
 
 struct RealScan {
   std::string text;
@@ -41,19 +35,19 @@ struct RealScan {
   bool tableUntouched = true;
 };
 
-RealScan ScanFile(const std::string& path, uint64_t size, size_t stopAt) {
+RealScan ScanFile(const std::string& path, uint64_t size, size_t stopAt, uint32_t bufferSize) {
   RealScan scan;
   File file;
-  if (!OpenFileForReading(file, path.c_str())) {
+  if (!OpenFileForReading(file, path.c_str(), bufferSize)) {
     scan.text = "<not opened>";
     return scan;
   }
-  FrameTable* const kOld = reinterpret_cast<FrameTable*>(&scan);  // never dereferenced
-  FrameTable* table = kOld;
-  Recorder recorder{{}, stopAt};
-  scan.text = ScanStream(file, size, scan.info, table, JobProgress{Record, &recorder});
+  FrameEntry* const kOld = reinterpret_cast<FrameEntry*>(&scan);  // never dereferenced
+  FrameEntry* table = kOld;
+  fixture::CountRecorder recorder({}, stopAt);
+  scan.text = ScanStream(file, size, scan.info, table, recorder.reports());
   CloseFile(file);
-  scan.positions = std::move(recorder.positions);
+  scan.positions = recorder.told();
   if (table != kOld) {
     scan.tableUntouched = false;
     scan.table.assign(table, table + scan.info.frameCount);
@@ -71,10 +65,11 @@ std::string Hex(const std::vector<FrameEntry>& table, size_t i) {
 }
 
 // Compares the two scans of one file; the trace names the file.
-void Compare(const Bytes& bytes, const std::string& path, size_t stopAt) {
+void Compare(const Bytes& bytes, const std::string& path, size_t stopAt,
+             uint32_t bufferSize = kReadBufferSize) {
   fixture::WriteBytes(path, bytes);
   const reference::ScanResult want = reference::Scan(bytes, stopAt);
-  const RealScan got = ScanFile(path, bytes.size(), stopAt);
+  const RealScan got = ScanFile(path, bytes.size(), stopAt, bufferSize);
   ASSERT_EQ(got.text, want.text);
   EXPECT_EQ(got.info.hasId3v2, want.info.hasId3v2);
   EXPECT_EQ(got.info.isWaveEmbedded, want.info.isWaveEmbedded);
@@ -126,9 +121,11 @@ TEST(ScanDifferential, MadeAndDamagedStreams) {
       const size_t reports = reference::Scan(stream).positions.size();
       if (reports > 0) stopAt = std::uniform_int_distribution<size_t>(1, reports)(random);
     }
+    const uint32_t bufferSize = kBufferSizes[seed % std::size(kBufferSizes)];
     SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(stream.size()) +
-                 " bytes, stop at " + std::to_string(stopAt));
-    Compare(stream, path, stopAt);
+                 " bytes, stop at " + std::to_string(stopAt) + ", buffer of " +
+                 std::to_string(bufferSize));
+    Compare(stream, path, stopAt, bufferSize);
     const reference::ScanResult result = reference::Scan(stream, stopAt);
     bytes += stream.size();
     frames += result.table.size();
@@ -145,8 +142,8 @@ TEST(ScanDifferential, MadeAndDamagedStreams) {
               static_cast<unsigned long long>(done), static_cast<unsigned long long>(stops));
 }
 
-// Streams of a megabyte or more, damaged around the multiples of 256 KiB: the real scan reads
-// through a buffer, and its look-aheads, go-backs and forward seeks cross the buffer's ends there.
+// Streams of a megabyte or more, damaged around the ends of the program's read buffers: its
+// look-aheads, go-backs and forward seeks cross them there.
 TEST(ScanDifferential, StreamsAcrossBufferEnds) {
   TempDir dir;
   const std::string path = dir.File("large.mp3");
@@ -158,7 +155,7 @@ TEST(ScanDifferential, StreamsAcrossBufferEnds) {
       const Bytes part = fixture::RandomStream(random);
       stream.insert(stream.end(), part.begin(), part.end());
     }
-    for (size_t boundary = 262144; boundary < stream.size(); boundary += 262144) {
+    for (size_t boundary = kReadBufferSize; boundary < stream.size(); boundary += kReadBufferSize) {
       const size_t at = boundary - std::uniform_int_distribution<size_t>(0, 8)(random);
       switch (seed % 3) {
         case 0: stream[at] = 0; break;                                        // a damaged header
@@ -178,7 +175,7 @@ TEST(ScanDifferential, StreamsAcrossBufferEnds) {
 TEST(ScanDifferential, LookAheadsAtTheBufferEnds) {
   TempDir dir;
   const std::string path = dir.File("edge.mp3");
-  constexpr uint64_t kBufferEnd = 262144;
+  constexpr uint64_t kBufferEnd = kReadBufferSize;
   for (const uint32_t header : {0xFFFB9064u, 0xFFE5EA00u, 0xFFF31044u, 0xFFFF10C4u}) {
     const Bytes frame = fixture::Frame(header, 0x5A);
     const uint64_t length = frame.size();
@@ -212,9 +209,11 @@ TEST(ScanDifferential, EncoderMadeSamples) {
                             name.substr(name.size() - 4) != ".wav")) {
       continue;
     }
-    SCOPED_TRACE(name);
     const Bytes bytes = fixture::ReadBytes(std::string(TRIMMOX_SAMPLES_DIR) + "/" + name);
-    Compare(bytes, dir.File(name), 0);
+    for (const uint32_t bufferSize : kBufferSizes) {
+      SCOPED_TRACE(name + ", buffer of " + std::to_string(bufferSize));
+      Compare(bytes, dir.File(name), 0, bufferSize);
+    }
     ++count;
   }
   closedir(samples);

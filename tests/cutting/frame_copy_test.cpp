@@ -10,18 +10,15 @@
 
 #include "analysis/frame_scanner.h"
 #include "jobs/result_texts.h"
+#include "tests/support/count_recorder.h"
 #include "tests/support/frame_writer.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 using fixture::Bytes;
+using fixture::Lcg;
 using fixture::operator+;
-
-struct Lcg {
-  uint32_t seed;
-  uint32_t operator()() { return seed = seed * 1664525u + 1013904223u; }
-};
 
 // Long runs of frames of several lengths, with junk and lost headers between them, and a long
 // frame whose body holds short frames that the scan finds again after going back: the copy takes
@@ -53,117 +50,112 @@ struct Copied {
   std::vector<uint32_t> told;
 };
 
-struct Listener {
-  JobProgress progress;
-  std::vector<uint32_t> told;
-  bool quiet;
-  Lcg windows;
-  size_t stopAfter;
+// Quiet runs of up to 5000 frames, drawn from seed.
+fixture::QuietRuns QuietRuns(uint32_t seed) { return fixture::DrawnQuietRuns(seed, 5000); }
+
+// The sizes a copy reads with: its chunks, and the input's buffer.
+struct Sizes {
+  uint32_t chunk = kCopyChunkSize;
+  uint32_t readBuffer = kReadBufferSize;
+  uint32_t mostFrames = UINT32_MAX;  // a range this long at most: a byte per read is slow
 };
 
-// The window a context opens after a report: none, a short one, or one of up to 5000 frames.
-uint32_t NextQuietUntil(Lcg& windows, uint32_t done) {
-  switch (windows() % 3) {
-    case 0: return 0;
-    case 1: return done + 1 + windows() % 4;
-    default: return done + windows() % 5000;
-  }
-}
-
-bool Tell(void* context, uint32_t done) {
-  Listener& listener = *static_cast<Listener*>(context);
-  listener.told.push_back(done);
-  if (listener.quiet) listener.progress.quietUntil = NextQuietUntil(listener.windows, done);
-  return listener.told.size() < listener.stopAfter;
-}
-
-Copied Copy(const std::string& input, const std::string& output, const FrameTable* table,
-            uint32_t begin, uint32_t end, bool quiet, uint32_t seed, size_t stopAfter) {
-  Listener listener{{Tell, nullptr}, {}, quiet, Lcg{seed}, stopAfter};
-  listener.progress.context = &listener;
+// A copy that hears of every frame (no quiet runs), or one whose context opens quiet runs.
+Copied Copy(const std::string& input, const std::string& output, const FrameEntry* table,
+            uint32_t begin, uint32_t end, fixture::QuietRuns quietRuns, size_t stopAt,
+            Sizes sizes = {}) {
+  fixture::CountRecorder recorder(std::move(quietRuns), stopAt);
   auto* buffer = static_cast<uint8_t*>(
-      ::operator new(kCopyBufferSize, std::align_val_t{kCopyBufferAlignment}));
+      ::operator new(CopyBufferSize(sizes.chunk), std::align_val_t{kCopyBufferAlignment}));
   File in, out;
-  EXPECT_TRUE(OpenFileForReading(in, input.c_str()));
+  EXPECT_TRUE(OpenFileForReading(in, input.c_str(), sizes.readBuffer));
   std::filesystem::remove(output);
   EXPECT_TRUE(OpenFileForWriting(out, output.c_str()));
   Copied copied{};
-  copied.result = CopyFrames(in, out, table, begin, end, buffer, listener.progress, copied.endedAt);
+  copied.result = CopyFrames(in, out, table, begin, end, CopyBuffer{buffer, sizes.chunk},
+                             recorder.reports(), copied.endedAt);
   CloseFile(in);
   EXPECT_TRUE(CloseFile(out));
   ::operator delete(buffer, std::align_val_t{kCopyBufferAlignment});
   copied.output = fixture::ReadBytes(output);
-  copied.told = listener.told;
+  copied.told = recorder.told();
   return copied;
 }
 
-// The counts that a context opening the same windows hears of, of a copy's counts.
-std::vector<uint32_t> CountsTold(const std::vector<uint32_t>& every, uint32_t seed) {
-  Lcg windows{seed};
-  std::vector<uint32_t> told;
-  uint32_t quietUntil = 0;
-  for (uint32_t count : every) {
-    if (count >= quietUntil) {
-      told.push_back(count);
-      quietUntil = NextQuietUntil(windows, count);
-    }
-  }
-  return told;
+// The table of the file, as the scan makes it, and the times it lost the frame sequence.
+struct Scan {
+  std::vector<FrameEntry> table;
+  uint32_t badFrameCount;
+};
+
+Scan Scanned(const std::string& path, uint64_t size) {
+  File file;
+  EXPECT_TRUE(OpenFileForReading(file, path.c_str()));
+  StreamInfo info{};
+  FrameEntry* table = nullptr;
+  fixture::CountRecorder recorder;
+  EXPECT_STREQ(ScanStream(file, size, info, table, recorder.reports()), kDone);
+  CloseFile(file);
+  Scan scan{{table, table + (table == nullptr ? 0 : info.frameCount)}, info.badFrameCount};
+  std::free(table);
+  return scan;
 }
 
 // A context may let the copy leave reports out. The copy then writes the same bytes and ends as
-// one that reports every frame, and tells the counts that the rule of quietUntil keeps, in order;
-// a stop at any of those reports leaves exactly the same whole frames as it does there; a short
-// read ends at the same frame with the same bytes.
+// one that reports every frame, and tells the counts that the reporter's rule keeps, in order; a
+// stop at any of those reports leaves exactly the same whole frames as it does there; a short
+// read ends at the same frame with the same bytes. And so whatever the sizes it reads with: the
+// edges of its chunks and of the input's buffer fall anywhere in the frames.
 TEST(FrameCopy, LeavingReportsOutChangesNothingElse) {
   TempDir dir;
   const std::string input = dir.File("input.mp3");
+  const Sizes kSizes[] = {{}, {1, 1, 100}, {17, 512}, {512, 17}, {4096, 1}};
   Lcg next{4242};
   for (int round = 0; round < 4; ++round) {
     SCOPED_TRACE(round);
     const Bytes content = Stream(next);
     fixture::WriteBytes(input, content);
-    File file;
-    ASSERT_TRUE(OpenFileForReading(file, input.c_str()));
-    StreamInfo info{};
-    FrameTable* table = nullptr;
-    const JobProgress none{[](void*, uint32_t) { return true; }, nullptr};
-    ASSERT_EQ(ScanStream(file, content.size(), info, table, none), kDone);
-    CloseFile(file);
-    ASSERT_GT(info.badFrameCount, 0u);
+    const Scan scan = Scanned(input, content.size());
+    const std::vector<FrameEntry>& table = scan.table;
+    ASSERT_GT(scan.badFrameCount, 0u);
+    const auto frameCount = static_cast<uint32_t>(table.size());
     if (round % 2 == 1) {  // shortened after the scan: the copy meets the end of the file
       std::filesystem::resize_file(input, content.size() * 3 / 4);
     }
     for (int range = 0; range < 4; ++range) {
-      uint32_t begin = next() % info.frameCount, end = next() % info.frameCount + 1;
+      uint32_t begin = next() % frameCount, end = next() % frameCount + 1;
       if (begin >= end) std::swap(begin, end);
       if (begin == end) continue;
-      SCOPED_TRACE(testing::Message() << begin << ".." << end);
+      const Sizes sizes = kSizes[(round * 4 + range) % std::size(kSizes)];
+      end = std::min(end, begin + sizes.mostFrames);
+      SCOPED_TRACE(testing::Message() << begin << ".." << end << ", chunks of " << sizes.chunk
+                                      << ", read buffer of " << sizes.readBuffer);
       const uint32_t seed = next();
       const Copied every =
-          Copy(input, dir.File("every.mp3"), table, begin, end, false, seed, SIZE_MAX);
+          Copy(input, dir.File("every.mp3"), table.data(), begin, end, {}, 0, sizes);
       const Copied quiet =
-          Copy(input, dir.File("quiet.mp3"), table, begin, end, true, seed, SIZE_MAX);
+          Copy(input, dir.File("quiet.mp3"), table.data(), begin, end, QuietRuns(seed), 0, sizes);
       EXPECT_EQ(quiet.result, every.result);
       EXPECT_EQ(quiet.endedAt, every.endedAt);
       EXPECT_EQ(quiet.output, every.output);
-      const std::vector<uint32_t> told = CountsTold(every.told, seed);
+      const Copied plain = Copy(input, dir.File("plain.mp3"), table.data(), begin, end, {}, 0);
+      EXPECT_EQ(every.output, plain.output);
+      const std::vector<uint32_t> told = fixture::CountsKept(every.told, QuietRuns(seed));
       ASSERT_EQ(quiet.told, told);
       // A stop at one of the reports told: the frames up to it, whole, as when every frame is
       // reported and the stop comes at that frame.
       for (size_t stop = 1; stop < told.size(); stop += 1 + told.size() / 12) {
-        const Copied stopped =
-            Copy(input, dir.File("stopped.mp3"), table, begin, end, true, seed, stop);
+        const Copied stopped = Copy(input, dir.File("stopped.mp3"), table.data(), begin, end,
+                                    QuietRuns(seed), stop, sizes);
         size_t everyStop = 0;
         while (every.told[everyStop] != told[stop - 1]) ++everyStop;
-        const Copied there =
-            Copy(input, dir.File("there.mp3"), table, begin, end, false, seed, everyStop + 1);
+        const Copied there = Copy(input, dir.File("there.mp3"), table.data(), begin, end, {},
+                                  everyStop + 1, sizes);
         ASSERT_EQ(stopped.result, there.result) << stop;
         ASSERT_EQ(stopped.endedAt, there.endedAt) << stop;
         ASSERT_EQ(stopped.output, there.output) << stop;
       }
     }
-    std::free(table);
   }
 }
 
@@ -204,11 +196,12 @@ TEST(FrameCopy, AFrameThatReachesFurthestIsKeptWhateverReportsAreLeftOut) {
   const auto end = static_cast<uint32_t>(table.size());
   for (uint32_t seed = 1; seed <= 40; ++seed) {
     SCOPED_TRACE(seed);
-    const Copied every = Copy(input, dir.File("every.mp3"), table.data(), 0, end, false, seed, SIZE_MAX);
+    const Copied every = Copy(input, dir.File("every.mp3"), table.data(), 0, end, {}, 0);
     EXPECT_EQ(every.output, Bytes(content.begin(), content.end() - 50));  // no junk at the end
-    const std::vector<uint32_t> told = CountsTold(every.told, seed);
+    const std::vector<uint32_t> told = fixture::CountsKept(every.told, QuietRuns(seed));
     for (size_t stop = 1; stop < told.size(); stop += 1 + seed % 7) {
-      const Copied stopped = Copy(input, dir.File("stopped.mp3"), table.data(), 0, end, true, seed, stop);
+      const Copied stopped =
+          Copy(input, dir.File("stopped.mp3"), table.data(), 0, end, QuietRuns(seed), stop);
       const uint32_t at = told[stop - 1];
       uint64_t reach = 0;
       for (uint32_t i = 0; i <= at; ++i) {
@@ -224,36 +217,31 @@ TEST(FrameCopy, AFrameThatReachesFurthestIsKeptWhateverReportsAreLeftOut) {
 
 // A file changed since it was scanned: a frame whose first four bytes are no longer the header of
 // its table entry ends the copy with "Can't read file", wherever the header stands: inside a
-// window, across the end of one (the 38 frames of 522 bytes put frame 2505 one byte before the
-// first window's end), or at the last frame; with every frame reported or with reports left out.
+// chunk, across the end of one (the 38 frames of 522 bytes put frame 2505 one byte before the
+// first chunk's end), or at the last frame; with every frame reported or with reports left out.
 TEST(FrameCopy, AFrameWhoseHeaderChangedSinceTheScanEndsTheCopy) {
   TempDir dir;
   const std::string input = dir.File("input.mp3");
   const Bytes content = fixture::Frames(0xFFFBA064, 38) + fixture::Frames(0xFFFB9064, 2600);
   fixture::WriteBytes(input, content);
-  File file;
-  ASSERT_TRUE(OpenFileForReading(file, input.c_str()));
-  StreamInfo info{};
-  FrameTable* table = nullptr;
-  const JobProgress none{[](void*, uint32_t) { return true; }, nullptr};
-  ASSERT_STREQ(ScanStream(file, content.size(), info, table, none), kDone);
-  CloseFile(file);
-  const uint32_t frames = info.frameCount;
-  ASSERT_EQ(table[2505].offset + 1u, kCopyWindowSize);
+  const std::vector<FrameEntry> table = Scanned(input, content.size()).table;
+  const auto frames = static_cast<uint32_t>(table.size());
+  ASSERT_EQ(table[2505].offset + 1u, kCopyChunkSize);
   for (const uint32_t changed : {10u, 2505u, frames - 1}) {
     for (const bool quiet : {false, true}) {
       SCOPED_TRACE(testing::Message() << "frame " << changed << (quiet ? ", quiet" : ""));
       Bytes altered = content;
       altered[table[changed].offset + 2] ^= 0x02;  // the padding bit: a header still, another one
       fixture::WriteBytes(input, altered);
-      const Copied copied = Copy(input, dir.File("out.mp3"), table, 0, frames, quiet, 7, SIZE_MAX);
+      const Copied copied = Copy(input, dir.File("out.mp3"), table.data(), 0, frames,
+                                 quiet ? QuietRuns(7) : fixture::QuietRuns{}, 0);
       EXPECT_STREQ(copied.result, kCantReadFile);
-      EXPECT_LE(copied.endedAt, changed);
+      EXPECT_EQ(copied.endedAt, changed);
     }
   }
   fixture::WriteBytes(input, content);
-  EXPECT_STREQ(Copy(input, dir.File("out.mp3"), table, 0, frames, true, 7, SIZE_MAX).result, kDone);
-  std::free(table);
+  EXPECT_STREQ(Copy(input, dir.File("out.mp3"), table.data(), 0, frames, QuietRuns(7), 0).result,
+               kDone);
 }
 
 }  // namespace

@@ -13,18 +13,9 @@
 #include "jobs/result_texts.h"
 #include "platform/file.h"
 #include "tests/fuzz/scan_check.h"
+#include "tests/support/count_recorder.h"
 
 namespace {
-
-struct Stop {
-  uint32_t at;  // the count of frames copied at which to stop; 0: never
-  uint32_t count = 0;
-};
-
-bool FrameCopied(void* context, uint32_t) {
-  Stop& stop = *static_cast<Stop*>(context);
-  return stop.at == 0 || ++stop.count != stop.at;
-}
 
 uint32_t Number(const uint8_t* bytes) { return bytes[0] | bytes[1] << 8; }
 
@@ -40,7 +31,6 @@ uint64_t FrameLength(const FrameEntry& entry) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static MemoryFile input("cut-input");
   static MemoryFile output("cut-output");
-  static auto* buffer = static_cast<uint8_t*>(std::malloc(kCopyBufferSize));
   if (size < 6) return 0;
   const std::vector<uint8_t> bytes(data + 6, data + size);
   input.Set(bytes.data(), bytes.size());
@@ -55,15 +45,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::free(scan.table);
     return 0;
   }
-  Stop stop{Number(data + 4)};
+  const uint32_t stopAt = Number(data + 4);  // the frame copied at which to stop; 0: never
+  fixture::CountRecorder recorder({}, stopAt);
+  // The sizes the copy reads with follow from the input's length, so that the edges of its chunks
+  // and of the input's buffer move as the fuzzer adds and takes bytes.
+  const uint32_t chunkSize =
+      size % 3 == 0 ? kCopyChunkSize : 1 + static_cast<uint32_t>(size % 4099);
+  const uint32_t bufferSize =
+      size % 5 == 0 ? kReadBufferSize : 1 + static_cast<uint32_t>(size / 3 % 601);
+  std::vector<uint8_t> buffer(CopyBufferSize(chunkSize));
 
   output.Set(nullptr, 0);
   File in, out;
-  Require(OpenFileForReading(in, input.path.c_str()), "the input opens");
+  Require(OpenFileForReading(in, input.path.c_str(), bufferSize), "the input opens");
   Require(OpenFileForWriting(out, output.path.c_str()), "the output opens");
   uint32_t endedAt = begin;
+  const CopyBuffer copyBuffer{buffer.data(), chunkSize};
   const char* result =
-      CopyFrames(in, out, scan.table, begin, end, buffer, JobProgress{FrameCopied, &stop}, endedAt);
+      CopyFrames(in, out, scan.table, begin, end, copyBuffer, recorder.reports(), endedAt);
   CloseFile(in);
   Require(CloseFile(out), "the output is written");
 
@@ -73,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint64_t length = 0, kept = 0;
   for (uint32_t i = begin; i < end; ++i) {
     length = std::max(length, scan.table[i].offset + FrameLength(scan.table[i]) - start);
-    if (stop.at != 0 && i - begin + 1 == stop.at) kept = length;
+    if (stopAt != 0 && i - begin + 1 == stopAt) kept = length;
   }
   const uint64_t available = bytes.size() - start;
   const std::vector<uint8_t> got = output.Content();
@@ -84,8 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(length <= available && got.size() == length, "a complete cut holds the whole range");
     Require(endedAt == end, "a complete cut ends at the range's end");
   } else if (result == kCanceled) {
-    Require(stop.at != 0 && kept > 0 && got.size() == kept, "a stopped cut holds the frames copied");
-    Require(endedAt == begin + stop.at - 1, "a stopped cut ends at the frame it stopped after");
+    Require(stopAt != 0 && kept > 0 && got.size() == kept, "a stopped cut holds the frames copied");
+    Require(endedAt == begin + stopAt - 1, "a stopped cut ends at the frame it stopped after");
   } else {
     Require(result == kCantReadFile, "a cut fails only for a short read");
     Require(length > available && got.size() == available, "a short read keeps every byte read");

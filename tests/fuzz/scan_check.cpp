@@ -11,37 +11,17 @@
 #include "jobs/result_texts.h"
 #include "platform/file.h"
 #include "tests/analysis/reference_scan.h"
+#include "tests/support/count_recorder.h"
 
 namespace {
 
-struct Positions {
-  std::vector<uint32_t> reported;
-};
-
-bool Record(void* context, uint32_t position) {
-  static_cast<Positions*>(context)->reported.push_back(position);
-  return true;  // never stops
-}
-
-// The windows that a context which does not hear of every unit opens: none, or up to 131071
-// counts, drawn from the count itself, so that the rule can be replayed on the full sequence.
+// The quiet runs of a context that does not hear of every count: none, or up to 131071 counts,
+// drawn from the count itself.
 uint32_t QuietUntil(uint32_t done) {
   const uint32_t drawn = done * 2654435761u;
   if (drawn >> 30 == 0) return 0;
   const uint32_t span = drawn >> 15;
   return done > UINT32_MAX - span ? UINT32_MAX : done + span;
-}
-
-struct Quiet {
-  JobProgress progress;
-  std::vector<uint32_t> told;
-};
-
-bool Tell(void* context, uint32_t position) {
-  Quiet& quiet = *static_cast<Quiet*>(context);
-  quiet.told.push_back(position);
-  quiet.progress.quietUntil = QuietUntil(position);
-  return true;
 }
 
 }  // namespace
@@ -56,11 +36,12 @@ CheckedScan ScanAndCheck(const MemoryFile& memory, const std::vector<uint8_t>& b
   File file;
   Require(OpenFileForReading(file, memory.path.c_str()), "the file opens");
   CheckedScan scan{nullptr, {}, nullptr};
-  Positions positions;
-  scan.text = ScanStream(file, bytes.size(), scan.info, scan.table, JobProgress{Record, &positions});
+  fixture::CountRecorder every;
+  scan.text = ScanStream(file, bytes.size(), scan.info, scan.table, every.reports());
   CloseFile(file);
+  const std::vector<uint32_t>& positions = every.told();
 
-  for (uint32_t position : positions.reported) Require(position <= bytes.size(), "positions lie in the file");
+  for (uint32_t position : positions) Require(position <= bytes.size(), "positions lie in the file");
   if (scan.text != kDone) {
     Require(scan.table == nullptr, "only a scan that ends well hands out a table");
     Require(scan.info.frameCount == 0, "a failed scan counts no frames");
@@ -78,14 +59,16 @@ CheckedScan ScanAndCheck(const MemoryFile& memory, const std::vector<uint8_t>& b
     }
   }
 
-  // Again with reports left out where the windows let them: the same outcome, and the counts
-  // told are those the rule keeps of the full sequence.
-  Require(OpenFileForReading(file, memory.path.c_str()), "the file opens again");
-  Quiet quiet{{Tell, nullptr}, {}};
-  quiet.progress.context = &quiet;
+  // Again with reports left out where the quiet runs let them, through a read buffer whose size
+  // follows from the input's length, so that its edges move as the fuzzer adds and takes bytes:
+  // the same outcome, and the counts told are those the rule keeps of the full sequence.
+  constexpr uint32_t kBufferSizes[] = {1, 17, 512, kReadBufferSize};
+  const uint32_t bufferSize = kBufferSizes[bytes.size() % std::size(kBufferSizes)];
+  Require(OpenFileForReading(file, memory.path.c_str(), bufferSize), "the file opens again");
+  fixture::CountRecorder quiet(QuietUntil);
   StreamInfo quietInfo{};
-  FrameTable* quietTable = nullptr;
-  const char* quietText = ScanStream(file, bytes.size(), quietInfo, quietTable, quiet.progress);
+  FrameEntry* quietTable = nullptr;
+  const char* quietText = ScanStream(file, bytes.size(), quietInfo, quietTable, quiet.reports());
   CloseFile(file);
   Require(quietText == scan.text, "leaving reports out keeps the result text");
   Require(std::memcmp(&quietInfo, &scan.info, sizeof quietInfo) == 0,
@@ -95,20 +78,12 @@ CheckedScan ScanAndCheck(const MemoryFile& memory, const std::vector<uint8_t>& b
                std::memcmp(quietTable, scan.table, scan.info.frameCount * sizeof(FrameEntry)) == 0),
           "leaving reports out keeps the table");
   std::free(quietTable);
-  std::vector<uint32_t> kept;
-  uint32_t until = 0, previous = 0;
-  for (uint32_t position : positions.reported) {
-    if (!(position > previous && position < until)) {
-      kept.push_back(position);
-      until = QuietUntil(position);
-    }
-    previous = position;
-  }
-  Require(quiet.told == kept, "the counts told are the ones the windows keep");
+  Require(quiet.told() == fixture::CountsKept(positions, QuietUntil),
+          "the counts told are the ones the rule keeps");
 
   const reference::ScanResult want = reference::Scan(bytes);
   Require(want.text == scan.text, "the result text is the transcription's");
-  Require(want.positions == positions.reported, "the reported positions are the transcription's");
+  Require(want.positions == positions, "the reported positions are the transcription's");
   Require(want.info.hasId3v2 == scan.info.hasId3v2 && want.info.isWaveEmbedded == scan.info.isWaveEmbedded,
           "the stream start flags are the transcription's");
   if (scan.text == kDone) {

@@ -11,7 +11,7 @@
 struct CheckedScan {
   const char* text;
   StreamInfo info;
-  FrameTable* table;  // malloc'd, frameCount entries, on "Done"; else null
+  FrameEntry* table;  // malloc'd, frameCount entries, on "Done"; else null
 };
 
 // Scans bytes (already in file) and aborts on any broken rule.

@@ -34,19 +34,33 @@ constexpr Report kReports[] = {
     {4000000000u, 1, 100, 50000, nullptr, 100},
 };
 
-ProgressReports Fresh(uint32_t total, uint32_t quietSpan = 1000, int32_t lastPercent = 0) {
-  ProgressReports reports{GetDialogItem(recording::Dialog(), 1019),
-                          GetDialogItem(recording::Dialog(), 1030), total, quietSpan};
-  reports.lastPercent = lastPercent;
-  return reports;
+ProgressShown Fresh(uint32_t total, uint32_t quietSpan = 1000, int32_t lastPercent = 0) {
+  ProgressShown shown{GetDialogItem(recording::Dialog(), 1019),
+                      GetDialogItem(recording::Dialog(), 1030), total, quietSpan};
+  shown.lastPercent = lastPercent;
+  return shown;
 }
 
-TEST(ReportProgress, PositionsAndPercentages) {
+// A context that shows what it is told, as the jobs' contexts do, and counts the reports.
+struct Shower {
+  ProgressShown shown;
+  WorkReports reports{Show, this};
+  uint32_t told = 0;
+
+  static bool Show(void* context, uint32_t done) {
+    auto& shower = *static_cast<Shower*>(context);
+    shower.reports.quietUntil = ShowProgress(shower.shown, done);
+    ++shower.told;
+    return true;
+  }
+};
+
+TEST(ShowProgress, PositionsAndPercentages) {
   for (const Report& r : kReports) {
     SCOPED_TRACE(testing::Message() << r.done << "/" << r.total);
     recording::Clear();
-    ProgressReports reports = Fresh(r.total, 1000, r.lastPercentBefore);
-    ReportProgress(reports, r.done);
+    ProgressShown shown = Fresh(r.total, 1000, r.lastPercentBefore);
+    ShowProgress(shown, r.done);
     EXPECT_EQ(recording::Positions(), std::vector<int32_t>{r.position});
     const std::vector<std::string> texts = recording::PercentTexts();
     if (r.text == nullptr) {
@@ -54,15 +68,15 @@ TEST(ReportProgress, PositionsAndPercentages) {
     } else {
       EXPECT_EQ(texts, std::vector<std::string>{r.text});
     }
-    EXPECT_EQ(reports.lastPercent, r.lastPercentAfter);
+    EXPECT_EQ(shown.lastPercent, r.lastPercentAfter);
   }
 }
 
-TEST(ReportProgress, AHugeTotalNeverGivesANegativeValue) {
+TEST(ShowProgress, AHugeTotalNeverGivesANegativeValue) {
   recording::Clear();
-  ProgressReports reports = Fresh(3000000000u);
+  ProgressShown shown = Fresh(3000000000u);
   for (uint64_t done = 0; done <= 3000000000u; done += 7000000u) {
-    ReportProgress(reports, static_cast<uint32_t>(done));
+    ShowProgress(shown, static_cast<uint32_t>(done));
   }
   for (int32_t position : recording::Positions()) {
     ASSERT_GE(position, 0);
@@ -74,7 +88,7 @@ TEST(ReportProgress, AHugeTotalNeverGivesANegativeValue) {
 // A job that reports every unit and one that leaves out what the returned bound lets it leave out
 // show the same percentages, in the same order, go-backs included; the bar moves in steps, and a
 // job posts a few hundred positions at most, whatever its length.
-TEST(ReportProgress, ReportsLeftOutChangeNoPercentage) {
+TEST(ShowProgress, ReportsLeftOutChangeNoPercentage) {
   struct Row { uint32_t total, quietSpan; };
   const Row rows[] = {{3, 1000}, {7, 2}, {997, 1000}, {41740, 64}, {1u << 20, 65536}, {0, 10}};
   for (const Row& row : rows) {
@@ -89,25 +103,21 @@ TEST(ReportProgress, ReportsLeftOutChangeNoPercentage) {
       }
     }
     recording::Clear();
-    ProgressReports every = Fresh(row.total, row.quietSpan);
-    for (uint32_t done : counts) ReportProgress(every, done);
+    ProgressShown every = Fresh(row.total, row.quietSpan);
+    for (uint32_t done : counts) ShowProgress(every, done);
     const std::vector<std::string> texts = recording::PercentTexts();
 
     recording::Clear();
-    ProgressReports some = Fresh(row.total, row.quietSpan);
-    uint32_t quietUntil = 0, previous = 0, told = 0, longestQuiet = 0, quiet = 0;
-    bool first = true;
+    Shower some{Fresh(row.total, row.quietSpan)};
+    Reporter reporter(some.reports);
+    uint32_t longestQuiet = 0, quiet = 0;
     for (uint32_t done : counts) {
-      if (!first && done > previous && done < quietUntil) {
-        longestQuiet = std::max(longestQuiet, ++quiet);
-      } else {
-        quietUntil = ReportProgress(some, done);
-        ++told;
-        quiet = 0;
-      }
-      first = false;
-      previous = done;
+      const uint32_t toldBefore = some.told;
+      reporter.Tell(done);
+      quiet = some.told == toldBefore ? quiet + 1 : 0;
+      longestQuiet = std::max(longestQuiet, quiet);
     }
+    const uint32_t told = some.told;
     EXPECT_EQ(recording::PercentTexts(), texts);
     EXPECT_LT(longestQuiet, row.quietSpan);
     const std::vector<int32_t> positions = recording::Positions();

@@ -29,6 +29,8 @@ Bytes Pattern(size_t size) {
   return bytes;
 }
 
+bool ReadByte(File& file, uint8_t& byte) { return ReadFileBytes(file, &byte, 1) == 1; }
+
 class FileTest : public testing::Test {
  protected:
   TempDir dir;
@@ -43,22 +45,28 @@ class FileTest : public testing::Test {
   void TearDown() override { CloseFile(file); }
 };
 
+// Whatever the buffer's size: a byte of it, a few, less than a page, the program's own.
 TEST_F(FileTest, ByteReadsAndExactReadsFollowTheLogicalPosition) {
-  for (size_t i = 0; i < content.size(); ++i) {
+  for (const uint32_t bufferSize : {1u, 17u, 512u, kReadBufferSize}) {
+    SCOPED_TRACE(bufferSize);
+    CloseFile(file);
+    ASSERT_TRUE(OpenFileForReading(file, path.c_str(), bufferSize));
+    for (size_t i = 0; i < content.size(); ++i) {
+      uint8_t byte;
+      ASSERT_TRUE(ReadByte(file, byte));
+      ASSERT_EQ(byte, content[i]) << i;
+    }
     uint8_t byte;
-    ASSERT_TRUE(ReadFileByte(file, byte));
-    ASSERT_EQ(byte, content[i]) << i;
-  }
-  uint8_t byte;
-  EXPECT_FALSE(ReadFileByte(file, byte));
-  EXPECT_FALSE(file.readError);  // the end of the file, not a failure
+    EXPECT_FALSE(ReadByte(file, byte));
+    EXPECT_FALSE(file.readError);  // the end of the file, not a failure
 
-  uint64_t position;
-  ASSERT_TRUE(SeekFile(file, 10, SeekOrigin::Begin, position));
-  Bytes run(600000);
-  EXPECT_EQ(ReadFileBytes(file, run.data(), 600000), 600000u);
-  EXPECT_TRUE(std::equal(run.begin(), run.end(), content.begin() + 10));
-  EXPECT_EQ(FilePosition(file), 600010u);
+    uint64_t position;
+    ASSERT_TRUE(SeekFile(file, 10, SeekOrigin::Begin, position));
+    Bytes run(600000);
+    EXPECT_EQ(ReadFileBytes(file, run.data(), 600000), 600000u);
+    EXPECT_TRUE(std::equal(run.begin(), run.end(), content.begin() + 10));
+    EXPECT_EQ(FilePosition(file), 600010u);
+  }
 }
 
 // Reads limited to a size end there however the file grows meanwhile: by byte, by run, by peek.
@@ -73,7 +81,7 @@ TEST_F(FileTest, ReadsEndAtTheLimitHoweverTheFileGrows) {
   EXPECT_EQ(ReadFileBytes(file, all.data(), static_cast<uint32_t>(all.size())), limit);
   EXPECT_TRUE(std::equal(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(limit), content.begin()));
   uint8_t byte;
-  EXPECT_FALSE(ReadFileByte(file, byte));
+  EXPECT_FALSE(ReadByte(file, byte));
   EXPECT_FALSE(file.readError);
   uint8_t peeked[8];
   EXPECT_EQ(PeekFileBytes(file, limit - 4, peeked, 8), 4u);
@@ -83,7 +91,7 @@ TEST_F(FileTest, ReadsEndAtTheLimitHoweverTheFileGrows) {
 TEST_F(FileTest, SeeksInsideAndOutsideTheBufferAndPastTheEnd) {
   uint8_t byte;
   uint64_t position;
-  ASSERT_TRUE(ReadFileByte(file, byte));
+  ASSERT_TRUE(ReadByte(file, byte));
   struct Step { int64_t distance; SeekOrigin origin; uint64_t expected; };
   const Step steps[] = {
       // Each step reads one byte behind its seek.
@@ -96,7 +104,7 @@ TEST_F(FileTest, SeeksInsideAndOutsideTheBufferAndPastTheEnd) {
   for (const Step& step : steps) {
     ASSERT_TRUE(SeekFile(file, step.distance, step.origin, position));
     EXPECT_EQ(position, step.expected);
-    ASSERT_TRUE(ReadFileByte(file, byte));
+    ASSERT_TRUE(ReadByte(file, byte));
     EXPECT_EQ(byte, content[step.expected]);
   }
   EXPECT_FALSE(SeekFile(file, -100, SeekOrigin::Current, position));  // before the start
@@ -109,14 +117,14 @@ TEST_F(FileTest, SeeksInsideAndOutsideTheBufferAndPastTheEnd) {
 TEST_F(FileTest, PeekLeavesThePositionAlone) {
   uint8_t bytes[4];
   uint8_t byte;
-  ASSERT_TRUE(ReadFileByte(file, byte));
+  ASSERT_TRUE(ReadByte(file, byte));
   EXPECT_EQ(PeekFileBytes(file, 1000, bytes, 4), 4u);
   EXPECT_EQ(bytes[0], content[1000]);
   EXPECT_EQ(PeekFileBytes(file, 600000, bytes, 4), 4u);  // outside the buffer
   EXPECT_EQ(bytes[3], content[600003]);
   EXPECT_EQ(PeekFileBytes(file, content.size() - 2, bytes, 4), 2u);
   EXPECT_EQ(FilePosition(file), 1u);
-  ASSERT_TRUE(ReadFileByte(file, byte));
+  ASSERT_TRUE(ReadByte(file, byte));
   EXPECT_EQ(byte, content[1]);
 }
 
@@ -320,7 +328,7 @@ TEST(File, AFullDeviceFailsTheWriteThatFlushesAndTheClose) {
 
 TEST_F(FileTest, ALargeReadGoesStraightToTheCaller) {
   uint8_t byte;
-  ASSERT_TRUE(ReadFileByte(file, byte));
+  ASSERT_TRUE(ReadByte(file, byte));
   uint64_t position;
   ASSERT_TRUE(SeekFile(file, 300000, SeekOrigin::Begin, position));
   Bytes run(content.size());
@@ -332,22 +340,44 @@ TEST_F(FileTest, ALargeReadGoesStraightToTheCaller) {
 
 TEST_F(FileTest, BufferedBytesAreThoseAtThePosition) {
   uint8_t byte;
-  ASSERT_TRUE(ReadFileByte(file, byte));  // the first buffer
+  ASSERT_TRUE(ReadByte(file, byte));  // the first buffer
   uint64_t position;
-  ASSERT_TRUE(SeekFile(file, 256 * 1024 - 10, SeekOrigin::Begin, position));
-  uint32_t count = 0;
-  const uint8_t* bytes = BufferedFileBytes(file, count);
-  ASSERT_EQ(count, 10u);  // the rest of the first buffer
-  EXPECT_TRUE(std::equal(bytes, bytes + count, content.begin() + 256 * 1024 - 10));
-  ASSERT_TRUE(SeekFile(file, 10, SeekOrigin::Current, position));
-  bytes = BufferedFileBytes(file, count);  // refilled where the position stands
-  ASSERT_GT(count, 0u);
-  EXPECT_TRUE(std::equal(bytes, bytes + count, content.begin() + 256 * 1024));
-  EXPECT_EQ(FilePosition(file), 256u * 1024);
+  ASSERT_TRUE(SeekFile(file, kReadBufferSize - 10, SeekOrigin::Begin, position));
+  std::span<const uint8_t> bytes = BufferedBytes(file);
+  ASSERT_EQ(bytes.size(), 10u);  // the rest of the first buffer
+  EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), content.begin() + kReadBufferSize - 10));
+  TakeBufferedBytes(file, 4);
+  EXPECT_EQ(FilePosition(file), kReadBufferSize - 6u);
+  EXPECT_EQ(BufferedBytes(file).size(), 6u);
+  TakeBufferedBytes(file, 6);
+  bytes = BufferedBytes(file);  // refilled where the position stands
+  ASSERT_GT(bytes.size(), 0u);
+  EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), content.begin() + kReadBufferSize));
+  EXPECT_EQ(FilePosition(file), kReadBufferSize);
   ASSERT_TRUE(SeekFile(file, static_cast<int64_t>(content.size()), SeekOrigin::Begin, position));
-  EXPECT_EQ(BufferedFileBytes(file, count), nullptr);
-  EXPECT_EQ(count, 0u);
+  EXPECT_TRUE(BufferedBytes(file).empty());
   EXPECT_FALSE(file.readError);
+}
+
+// A file read through the bytes its buffer hands out, taken in steps of every size: the file's
+// bytes in order, whatever the buffer's size.
+TEST_F(FileTest, BufferedBytesGoThroughTheWholeFile) {
+  for (const uint32_t bufferSize : {1u, 17u, 512u, kReadBufferSize}) {
+    SCOPED_TRACE(bufferSize);
+    CloseFile(file);
+    ASSERT_TRUE(OpenFileForReading(file, path.c_str(), bufferSize));
+    Bytes read;
+    uint32_t step = 0;
+    for (std::span<const uint8_t> bytes = BufferedBytes(file); !bytes.empty();
+         bytes = BufferedBytes(file)) {
+      ASSERT_LE(bytes.size(), bufferSize);
+      const auto taken = std::min<uint32_t>(static_cast<uint32_t>(bytes.size()), 1 + step++ % 700);
+      read.insert(read.end(), bytes.begin(), bytes.begin() + taken);
+      TakeBufferedBytes(file, taken);
+    }
+    EXPECT_EQ(read, content);
+    EXPECT_FALSE(file.readError);
+  }
 }
 
 // Runs of every size, small ones buffered and large ones written at once, arrive in order.
