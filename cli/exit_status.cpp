@@ -1,5 +1,6 @@
 #include "cli/exit_status.h"
 
+#include <csignal>
 #include <cstdio>
 
 #include "cli/interrupts.h"
@@ -12,6 +13,18 @@ int StatusOf(const std::string& result) {
 }
 
 int Fail(const std::string& result, const Diagnosis& diagnosis) {
-  std::fprintf(stderr, "%s\n", FailureLine(result, diagnosis).c_str());
+  std::string line = "trimmox-cli: ";
+  if (!diagnosis.path.empty()) line += diagnosis.path + ": ";
+  line += result;
+  if (!diagnosis.reason.empty()) line += " (" + diagnosis.reason + ")";
+  std::fprintf(stderr, "%s\n", line.c_str());
   return StatusOf(result);
+}
+
+std::string StopReason() {
+  switch (InterruptSignal()) {
+    case SIGINT: return "stopped by Ctrl-C";
+    case SIGTERM: return "stopped by SIGTERM";
+    default: return "stopped before it was done";
+  }
 }

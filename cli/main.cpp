@@ -21,9 +21,7 @@
 #include "cli/command_line.h"
 #include "cli/console_session.h"
 #include "cli/cut_notes.h"
-#include "cli/diagnosis.h"
 #include "cli/exit_status.h"
-#include "cli/file_probes.h"
 #include "cli/interrupts.h"
 #include "cli/output.h"
 #include "cli/piece_parts.h"
@@ -34,6 +32,8 @@
 #include "platform/file.h"
 #include "res/resource_ids.h"
 #include "ui/app_record.h"
+#include "ui/diagnosis.h"
+#include "ui/file_probes.h"
 #include "ui/stream_info_text.h"
 
 namespace {
@@ -137,7 +137,8 @@ int Info(WindowHandle dialog, const Options& options) {
     const std::string& path = options.inputs[i];
     const std::string loaded = LoadThroughDialog(dialog, path);
     ClearConsoleProgress(dialog);
-    const Diagnosis failure = loaded == kDone ? Diagnosis{} : DiagnoseLoad(path, loaded);
+    const Diagnosis failure =
+        loaded == kDone ? Diagnosis{} : DiagnoseLoad(path, loaded, StopReason());
     int status = kExitDone;
     if (loaded != kDone) status = Fail(loaded, failure);
     if (options.json) {
@@ -156,7 +157,7 @@ int Frames(WindowHandle dialog, const Options& options) {
   const std::string& path = options.inputs.front();
   const std::string loaded = LoadThroughDialog(dialog, path);
   ClearConsoleProgress(dialog);
-  if (loaded != kDone) return Fail(loaded, DiagnoseLoad(path, loaded));
+  if (loaded != kDone) return Fail(loaded, DiagnoseLoad(path, loaded, StopReason()));
   PrintFrames(path, options.reservoir);
   if (InterruptSignal() != 0) return kExitSignalled + InterruptSignal();
   return kExitDone;
@@ -227,7 +228,7 @@ int Cut(WindowHandle dialog, const Options& options) {
   }
   const std::string loaded = LoadThroughDialog(dialog, input);
   ClearConsoleProgress(dialog);
-  if (loaded != kDone) return Fail(loaded, DiagnoseLoad(input, loaded));
+  if (loaded != kDone) return Fail(loaded, DiagnoseLoad(input, loaded, StopReason()));
 
   appRecord.cutOptions.keepExisting = options.noClobber;
   CutTexts texts{options.begin, options.end, options.byTime};
@@ -245,7 +246,7 @@ int Cut(WindowHandle dialog, const Options& options) {
     return StatusOf(kCanceled);  // quietly, as a listing ends when its reader goes away
   }
   if (result != kDone) {
-    CutCase cut{input, output, "", options.noClobber, record.inputStamp};
+    CutCase cut{input, output, "", options.noClobber, record.inputStamp, StopReason()};
     uint32_t begin = 0, end = 0;
     if (result == kInvalidRange) {
       ReadCutRange(options.begin, options.end, options.byTime, record.streamInfo, begin, end,

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cli/file_probes.h"
+#include "ui/file_probes.h"
 
 namespace {
 

@@ -9,7 +9,6 @@
 
 #include "cli/console_session.h"
 #include "cli/cut_notes.h"
-#include "cli/diagnosis.h"
 #include "cli/exit_status.h"
 #include "cli/interrupts.h"
 #include "cli/output.h"
@@ -22,6 +21,7 @@
 #include "jobs/result_texts.h"
 #include "platform/console/console_window.h"
 #include "ui/app_record.h"
+#include "ui/diagnosis.h"
 
 namespace {
 
@@ -276,7 +276,8 @@ int WritePieces(WindowHandle dialog, const Options& options, const PieceSource& 
                                                 std::to_string(piece.end), false);
     ClearConsoleProgress(dialog);
     if (result != kDone) {
-      CutCase cut{options.inputs.front(), piece.path, "", !options.overwrite, record.inputStamp};
+      CutCase cut{options.inputs.front(), piece.path, "", !options.overwrite, record.inputStamp,
+                  StopReason()};
       Diagnosis diagnosis = DiagnoseCut(cut, result);
       diagnosis.path = which + ", " + diagnosis.path;
       return Fail(result, diagnosis);
@@ -300,7 +301,7 @@ int Split(WindowHandle dialog, const Options& options) {
   const std::string& input = options.inputs.front();
   const std::string loaded = LoadThroughDialog(dialog, input);
   ClearConsoleProgress(dialog);
-  if (loaded != kDone) return Fail(loaded, DiagnoseLoad(input, loaded));
+  if (loaded != kDone) return Fail(loaded, DiagnoseLoad(input, loaded, StopReason()));
   PieceSource source{};
   if (!ReadPieceSource(input, record.frameTable, record.streamInfo, source)) {
     std::fprintf(stderr, "trimmox-cli: %s: cannot be read again\n", input.c_str());

@@ -1,4 +1,4 @@
-#include "cli/file_probes.h"
+#include "ui/file_probes.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,5 +1,5 @@
 #pragma once
-// What the command line adds to a job's result text: the file it concerns and why, as far as the
+// What a front end adds to a job's result text: the file it concerns and why, as far as the
 // program can tell. The result text itself stays as the job gave it, since scripts match it.
 
 #include <string>
@@ -11,14 +11,17 @@ struct Diagnosis {
   std::string reason;  // "" when nothing more is known
 };
 
-// A load that did not end with "Done".
-Diagnosis DiagnoseLoad(const std::string& input, const std::string& result);
+// A load that did not end with "Done". stopReason is why a job that ended "Canceled" was stopped,
+// as the front end knows it.
+Diagnosis DiagnoseLoad(const std::string& input, const std::string& result,
+                       const std::string& stopReason);
 // What a cut was asked to do, as far as its diagnosis needs it.
 struct CutCase {
   std::string input, output;
   std::string rangeReason;  // what ReadCutRange said of the range; "" when it was read
   bool keepExisting;        // --no-clobber
   FileStamp loaded;         // the input as the load found it
+  std::string stopReason;   // as for a load
 };
 
 // Whether anything stands at path; a link counts, also one that leads nowhere.
@@ -29,6 +32,3 @@ constexpr const char* kKeptOutput = "exists; --no-clobber leaves it as it is";
 
 // A cut that did not end with "Done".
 Diagnosis DiagnoseCut(const CutCase& cut, const std::string& result);
-
-// "trimmox-cli: PATH: RESULT (REASON)", without the parts that are empty.
-std::string FailureLine(const std::string& result, const Diagnosis& diagnosis);

@@ -1,23 +1,12 @@
-#include "cli/diagnosis.h"
+#include "ui/diagnosis.h"
 
-#include <csignal>
 #include <filesystem>
 
-#include "cli/file_probes.h"
-#include "cli/interrupts.h"
 #include "jobs/result_texts.h"
 #include "platform/file.h"
+#include "ui/file_probes.h"
 
 namespace {
-
-// Why a job ended "Canceled": the command line stops one only when it is asked to.
-std::string StopReason() {
-  switch (InterruptSignal()) {
-    case SIGINT: return "stopped by Ctrl-C";
-    case SIGTERM: return "stopped by SIGTERM";
-    default: return "stopped before it was done";
-  }
-}
 
 // The output as the user knows it.
 std::string Named(const std::string& output) {
@@ -44,8 +33,9 @@ bool FileExists(const std::string& path) {
   return std::filesystem::exists(std::filesystem::symlink_status(path, error));
 }
 
-Diagnosis DiagnoseLoad(const std::string& input, const std::string& result) {
-  if (result == kCanceled) return {input, StopReason()};
+Diagnosis DiagnoseLoad(const std::string& input, const std::string& result,
+                       const std::string& stopReason) {
+  if (result == kCanceled) return {input, stopReason};
   if (result == kCantStartJob) return {"", kLockLost};
   if (result == kCantOpenFile) return {input, WhyNotReadable(input)};
   if (result == kCantReadFile) {
@@ -65,7 +55,7 @@ Diagnosis DiagnoseCut(const CutCase& cut, const std::string& result) {
     if (cut.keepExisting && FileExists(output)) return {output, kKeptOutput};
     return {Named(output), WhyNotWritable(input, output)};
   }
-  if (result == kCanceled) return {Named(output), StopReason()};
+  if (result == kCanceled) return {Named(output), cut.stopReason};
   if (result == kCantStartJob) return {"", kLockLost};
   if (result == kInvalidRange) return {input, cut.rangeReason};
   if (result == kCantReadFile) {
@@ -79,12 +69,4 @@ Diagnosis DiagnoseCut(const CutCase& cut, const std::string& result) {
     return {Named(output), why.empty() ? "the disk is full, or writing failed" : why};
   }
   return {Named(output), ""};
-}
-
-std::string FailureLine(const std::string& result, const Diagnosis& diagnosis) {
-  std::string line = "trimmox-cli: ";
-  if (!diagnosis.path.empty()) line += diagnosis.path + ": ";
-  line += result;
-  if (!diagnosis.reason.empty()) line += " (" + diagnosis.reason + ")";
-  return line;
 }
