@@ -12,7 +12,9 @@
 #include "platform/thread.h"
 #include "platform/window.h"
 
-// Bits of a control word.
+// Bits of a control word. The word is changed under its job's lock, but for the stop mark of a
+// worker whose lock could not be opened (EndJob); it is read without the lock only to see whether
+// a request may be there (PollStop, NoStopRequested), and under it to take one.
 constexpr uint32_t JOB_STOP_REQUEST = 1;  // set by the window: the job is asked to stop
 constexpr uint32_t JOB_STOPPED = 2;       // set by the worker: it no longer touches shared data
 
@@ -30,7 +32,7 @@ struct JobBlock {
   WindowHandle percentText;
   char lockName[kLockNameSize];
   char text[kJobTextSize];
-  std::atomic<uint32_t>* control;  // changed only under the job's lock
+  std::atomic<uint32_t>* control;  // the job's control word
   uint32_t doneMessage;            // posted to the dialog when the worker ends
 };
 
