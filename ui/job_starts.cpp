@@ -60,9 +60,9 @@ bool Start(AppRecord& app, JobKind kind, ThreadRoutine routine, void* block) {
 
 }  // namespace
 
-bool StartLoadJob(AppRecord& app, const char* path) {
+bool FillLoadJobBlock(AppRecord& app, const char* path) {
   // A path the record cannot hold whole is refused, never cut short.
-  if (std::strlen(path) >= kPathSize || !MayStart(app)) return false;
+  if (std::strlen(path) >= kPathSize) return false;
   LoadJobBlock& block = app.loadBlock;
   FillJobBlock(app, block.job, loadControl, kLoadLockName, WM_LOADDONE);
   CopyText(block.job.text, kJobTextSize, path);
@@ -70,11 +70,10 @@ bool StartLoadJob(AppRecord& app, const char* path) {
   block.frameTable = &app.frameTable;
   block.inputPath = app.inputPath;
   block.inputStamp = &app.inputStamp;
-  return Start(app, JobKind::Load, LoadJob, &block);
+  return true;
 }
 
-bool StartCutJob(AppRecord& app) {
-  if (!MayStart(app)) return false;
+void FillCutJobBlock(AppRecord& app) {
   CutJobBlock& block = app.cutBlock;
   // The result text stays as the previous cut left it until this one ends.
   FillJobBlock(app, block.job, cutControl, kCutLockName, WM_CUTDONE);
@@ -88,7 +87,17 @@ bool StartCutJob(AppRecord& app) {
   block.frameTableRef = &app.frameTable;
   block.inputStamp = app.inputStamp;
   block.options = app.cutOptions;
-  return Start(app, JobKind::Cut, CutJob, &block);
+}
+
+bool StartLoadJob(AppRecord& app, const char* path) {
+  if (!MayStart(app) || !FillLoadJobBlock(app, path)) return false;
+  return Start(app, JobKind::Load, LoadJob, &app.loadBlock);
+}
+
+bool StartCutJob(AppRecord& app) {
+  if (!MayStart(app)) return false;
+  FillCutJobBlock(app);
+  return Start(app, JobKind::Cut, CutJob, &app.cutBlock);
 }
 
 void RequestStop(AppRecord& app, JobKind kind) {
@@ -96,7 +105,7 @@ void RequestStop(AppRecord& app, JobKind kind) {
   RequestStop(slot.lock, slot.control);
 }
 
-void EndJobRun(AppRecord& app, JobKind kind) {
+void JoinEndedJob(AppRecord& app, JobKind kind) {
   SlotOf(app, kind).running = false;
   JoinThread(app.threadHandle);
 }

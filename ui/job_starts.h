@@ -17,8 +17,7 @@ constexpr uint32_t WM_LOADDONE = kMessageUser + 2;
 constexpr const char* kLoadLockName = "TrimmoxLoad";
 constexpr const char* kCutLockName = "TrimmoxProcess";
 
-// One word per job kind, read and changed only under that kind's lock. They are atomic only so
-// that a worker whose lock could not be opened can still mark itself stopped.
+// One control word per job kind, read and changed as jobs/job_control.h says.
 extern std::atomic<uint32_t> loadControl;
 extern std::atomic<uint32_t> cutControl;
 
@@ -26,10 +25,14 @@ extern std::atomic<uint32_t> cutControl;
 // buffer holds); the cut job takes the paths, the Begin and End texts and the mode as they are now.
 bool StartLoadJob(AppRecord& app, const char* path);
 bool StartCutJob(AppRecord& app);
+// Fill the worker's parameter block as the starts above do, without starting the worker, so that
+// a test can run the routine itself; false for a path the record cannot hold.
+bool FillLoadJobBlock(AppRecord& app, const char* path);
+void FillCutJobBlock(AppRecord& app);
 void RequestStop(AppRecord& app, JobKind kind);
 // The job's completion message is being handled: it no longer runs, and its worker, which posted
 // that message last, is joined.
-void EndJobRun(AppRecord& app, JobKind kind);
+void JoinEndedJob(AppRecord& app, JobKind kind);
 // Stops a running job and waits until it has marked itself stopped, joins its worker, then frees
 // the frame table and closes both locks.
 void ShutdownJobs(AppRecord& app);

@@ -14,7 +14,8 @@ namespace {
 constexpr const char* kStop = "Stop";
 constexpr const char* kInputFileCaption = "Input File";
 constexpr const char* kGoCaption = "Go !";
-constexpr uint32_t kTextSize = 512;  // the formatting buffer, also the save chooser's
+// The save chooser's buffer: longer than a path, so that a longer name is seen and refused.
+constexpr uint32_t kTextSize = 512;
 
 // IDC_INPUT_PATH to IDC_EXIT are consecutive and change state together.
 constexpr int kFirstRangeControl = IDC_INPUT_PATH;
@@ -80,14 +81,14 @@ void LoadDone(AppRecord& app) {
     ShowMessageBox(app.dialogWindow, app.loadBlock.job.text, kInfosCaption);
     SetControlText(Item(app, IDC_INPUT_PATH), "");
   }
-  EndJobRun(app, JobKind::Load);
+  JoinEndedJob(app, JobKind::Load);
   if (done) ShowStreamInfo(app);
   LeaveBusyState(app, JobKind::Load);
 }
 
 void CutDone(AppRecord& app) {
   ShowMessageBox(app.dialogWindow, app.cutBlock.job.text, kInfosCaption);
-  EndJobRun(app, JobKind::Cut);
+  JoinEndedJob(app, JobKind::Cut);
   LeaveBusyState(app, JobKind::Cut);
 }
 
