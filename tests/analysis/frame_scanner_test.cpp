@@ -313,18 +313,11 @@ TEST_F(FrameScannerTest, FilesOf4GiBOrMoreAreRefused) {
 TEST_F(FrameScannerTest, AStopBeforeTheStartChangesNothing) {
   ASSERT_EQ(Load(Frames(kCbr128, 100), "a.mp3"), "Done");
   // The routine itself, with the stop already requested when it begins.
-  LoadJobBlock block{};
-  block.job.dialog = recording::Dialog();
-  block.job.control = &loadControl;
-  block.job.doneMessage = WM_LOADDONE;
-  std::snprintf(block.job.lockName, kLockNameSize, "%s", kLoadLockName);
-  std::snprintf(block.job.text, kJobTextSize, "%s", dir.File("other.mp3").c_str());
-  block.streamInfo = &jobs.app.streamInfo;
-  block.frameTable = &jobs.app.frameTable;
-  block.inputPath = jobs.app.inputPath;
+  ASSERT_TRUE(FillLoadJobBlock(jobs.app, dir.File("other.mp3").c_str()));
   loadControl = JOB_STOP_REQUEST;
-  LoadJob(&block);
-  EXPECT_STREQ(block.job.text, "Canceled");
+  LoadJob(&jobs.app.loadBlock);
+  EXPECT_STREQ(jobs.app.loadBlock.job.text, "Canceled");
+  EXPECT_TRUE(recording::WaitForMessage(WM_LOADDONE));  // the window never handles it
   EXPECT_EQ(loadControl & JOB_STOPPED, JOB_STOPPED);
   EXPECT_EQ(info.frameCount, 100u);
   EXPECT_EQ(info.durationSeconds, 2u);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "res/resource_ids.h"
 #include "tests/support/frame_writer.h"
 #include "tests/support/job_harness.h"
 #include "tests/support/system_paths.h"
@@ -263,20 +264,12 @@ TEST_F(CutJobTest, AnExistingOutputIsReplaced) {
 TEST_F(CutJobTest, AStopBeforeTheStartCreatesNothing) {
   LoadFile(NumberedFrames(kCbr128, 10));
   // The routine itself, with the stop already requested when it begins.
-  CutJobBlock block{};
-  block.job.dialog = recording::Dialog();
-  block.job.control = &cutControl;
-  block.job.doneMessage = WM_CUTDONE;
-  std::snprintf(block.job.lockName, kLockNameSize, "%s", kCutLockName);
-  std::snprintf(block.inputPath, kPathSize, "%s", input.c_str());
-  std::snprintf(block.outputPath, kPathSize, "%s", output.c_str());
-  std::snprintf(block.endText, kPathSize, "5");
-  block.byFrame = true;
-  block.frameCount = 10;
-  block.frameTableRef = &jobs.app.frameTable;
+  std::snprintf(jobs.app.outputPath, kPathSize, "%s", output.c_str());
+  recording::SetEditText(IDC_END, "5");
+  FillCutJobBlock(jobs.app);
   cutControl = JOB_STOP_REQUEST;
-  CutJob(&block);
-  EXPECT_STREQ(block.job.text, "Canceled");
+  CutJob(&jobs.app.cutBlock);
+  EXPECT_STREQ(jobs.app.cutBlock.job.text, "Canceled");
   EXPECT_FALSE(Exists(output));
   EXPECT_TRUE(recording::WaitForMessage(WM_CUTDONE));  // the window never handles it
 }
