@@ -1,5 +1,7 @@
 #include "platform/output_file.h"
 
+#include "platform/output_file_system.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -98,24 +100,9 @@ bool GetOutputTargetIdentity(const OutputFile& output, FileIdentity& identity, b
   return true;
 }
 
-Publication PublishOutputFile(OutputFile& output, bool replace) {
-  const bool written = CloseFile(output.file);
-  if (output.newPath[0] == '\0') return written ? Publication::Published : Publication::Failed;
-  Publication published = Publication::Failed;
-  if (written) {
-    if (replace) {
-      if (::rename(output.newPath, output.path) == 0) published = Publication::Published;
-    } else {
-      published = RenameWithoutReplacing(output.newPath, output.path);
-    }
-  }
-  if (published != Publication::Published) ::unlink(output.newPath);
-  output.newPath[0] = '\0';
-  return published;
+Publication RenameNewFile(const char* from, const char* to, bool replace) {
+  if (!replace) return RenameWithoutReplacing(from, to);
+  return ::rename(from, to) == 0 ? Publication::Published : Publication::Failed;
 }
 
-void DiscardOutputFile(OutputFile& output) {
-  CloseFile(output.file);
-  if (output.newPath[0] != '\0') ::unlink(output.newPath);
-  output.newPath[0] = '\0';
-}
+void RemoveNewFile(const char* path) { ::unlink(path); }

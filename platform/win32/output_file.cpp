@@ -1,5 +1,7 @@
 #include "platform/output_file.h"
 
+#include "platform/output_file_system.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -87,24 +89,11 @@ bool GetOutputTargetIdentity(const OutputFile& output, FileIdentity& identity, b
   return true;
 }
 
-Publication PublishOutputFile(OutputFile& output, bool replace) {
-  const bool written = CloseFile(output.file);
-  if (output.newPath[0] == '\0') return written ? Publication::Published : Publication::Failed;
-  Publication published = Publication::Failed;
-  if (written) {
-    if (MoveFileExA(output.newPath, output.path, replace ? MOVEFILE_REPLACE_EXISTING : 0)) {
-      published = Publication::Published;
-    } else if (!replace && GetLastError() == ERROR_ALREADY_EXISTS) {
-      published = Publication::NameTaken;
-    }
-  }
-  if (published != Publication::Published) DeleteFileA(output.newPath);
-  output.newPath[0] = '\0';
-  return published;
+Publication RenameNewFile(const char* from, const char* to, bool replace) {
+  if (MoveFileExA(from, to, replace ? MOVEFILE_REPLACE_EXISTING : 0)) return Publication::Published;
+  const DWORD error = GetLastError();
+  const bool taken = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
+  return !replace && taken ? Publication::NameTaken : Publication::Failed;
 }
 
-void DiscardOutputFile(OutputFile& output) {
-  CloseFile(output.file);
-  if (output.newPath[0] != '\0') DeleteFileA(output.newPath);
-  output.newPath[0] = '\0';
-}
+void RemoveNewFile(const char* path) { DeleteFileA(path); }

@@ -783,6 +783,15 @@ TEST_F(CliTest, AnInterruptStopsTheLoadAndTheLockDirectoryGoes) {
   }
 }
 
+// Waits until the pipe or FIFO that nobody reads is full (its 64 KiB, nearly), 30 s at most.
+void WaitUntilFilled(int readEnd) {
+  int queued = 0;
+  for (int i = 0; i < 3000 && queued < 60000; ++i) {
+    ioctl(readEnd, FIONREAD, &queued);
+    usleep(10 * 1000);
+  }
+}
+
 fs::perms Permissions(const std::string& path) {
   return fs::symlink_status(path).permissions() & fs::perms::mask;
 }
@@ -796,11 +805,7 @@ TEST_F(CliTest, AnInterruptBreaksOffTheListingAlsoWhileItWaitsForTheReader) {
     const pid_t pid = Spawn({"frames", path}, {.output = ends[1]});
     close(ends[1]);
     // Nobody reads: the listing fills the pipe and waits.
-    int queued = 0;
-    for (int i = 0; i < 3000 && queued < 60000; ++i) {
-      ioctl(ends[0], FIONREAD, &queued);
-      usleep(10 * 1000);
-    }
+    WaitUntilFilled(ends[0]);
     kill(pid, signal);
     const Outcome o = Wait(pid, 60);
     close(ends[0]);
@@ -830,11 +835,7 @@ TEST_F(CliTest, AnInterruptEndsACutWhoseReaderStalls) {
         pid = Spawn({"cut", path, "-", "--end", "2000"}, {.output = ends[1]});
         close(ends[1]);
       }
-      int queued = 0;
-      for (int i = 0; i < 3000 && queued < 60000; ++i) {
-        ioctl(ends[0], FIONREAD, &queued);
-        usleep(10 * 1000);
-      }
+      WaitUntilFilled(ends[0]);
       kill(pid, signal);
       const Outcome o = Wait(pid, 60);
       close(ends[0]);
