@@ -54,7 +54,7 @@ bool LocksCanBeMade() {
 
 }  // namespace
 
-WindowHandle OpenConsoleSession() {
+WindowHandle OpenConsoleSession(DialogProc procedure) {
   if (!UsePrivateNamedMutexDirectory()) return nullptr;
   if (!LocksCanBeMade()) {
     const int error = errno;
@@ -62,7 +62,7 @@ WindowHandle OpenConsoleSession() {
     errno = error;
     return nullptr;
   }
-  return OpenConsoleDialog(MainDialogProc);
+  return OpenConsoleDialog(procedure);
 }
 
 std::string ConsoleSessionFailure(int error) {

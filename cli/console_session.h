@@ -6,14 +6,16 @@
 #include <string>
 
 #include "platform/window.h"
+#include "ui/main_dialog.h"
 
 // Posted to the dialog when the user asks the running job to stop (Ctrl-C, a termination request).
 constexpr uint32_t kInterruptMessage = kMessageUser + 100;
 
 // Opens the main dialog on the console, its locks named in a directory private to this process so
 // that copies of the command line run side by side. Null when that directory cannot be made;
-// errno says why.
-WindowHandle OpenConsoleSession();
+// errno says why. A benchmark may run its own procedure, which hands every message on to the
+// main dialog's.
+WindowHandle OpenConsoleSession(DialogProc procedure = MainDialogProc);
 // What a failed OpenConsoleSession tells the user, from the errno it left: the directory it could
 // not use, and why.
 std::string ConsoleSessionFailure(int error);

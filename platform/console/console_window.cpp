@@ -1,7 +1,6 @@
 #include "platform/console/console_window.h"
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -28,15 +27,12 @@ struct WindowObject {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 struct Event {
   enum Kind { Message, Text, Range, Position } kind;
   WindowObject* target;
   uint32_t message;
   int32_t low, high;
   std::string text;
-  Clock::time_point postedAt{};
 };
 
 struct Dialog {
@@ -53,9 +49,7 @@ struct Dialog {
   std::string label;
   std::string choice;
   std::string messageBox;
-  // Window thread only.
-  ConsoleWindowStats stats{};
-  Clock::time_point statsSince{};
+  ConsoleWindowStats stats{};  // window thread only
 };
 
 // One dialog per process is all the front end needs; it lives until the process ends, since a
@@ -65,7 +59,6 @@ Dialog* theDialog = nullptr;
 Dialog& DialogOf(WindowObject*) { return *theDialog; }
 
 void Queue(Dialog& dialog, Event event) {
-  event.postedAt = Clock::now();
   std::lock_guard<std::mutex> guard(dialog.mutex);
   dialog.events.push_back(std::move(event));
   dialog.posted.notify_one();
@@ -150,10 +143,6 @@ uint32_t PumpConsoleDialog(WindowHandle dialog) {
       event = std::move(d.events.front());
       d.events.pop_front();
     }
-    if (event.postedAt >= d.statsSince) {
-      const std::chrono::duration<double> waited = Clock::now() - event.postedAt;
-      if (waited.count() > d.stats.longestWaitSeconds) d.stats.longestWaitSeconds = waited.count();
-    }
     if (event.kind == Event::Message) {
       d.procedure(dialog, event.message, 0, 0);
       return event.message;
@@ -181,7 +170,6 @@ ConsoleWindowStats TakeConsoleWindowStats(WindowHandle dialog) {
   Dialog& d = DialogOf(dialog);
   const ConsoleWindowStats stats = d.stats;
   d.stats = ConsoleWindowStats{};
-  d.statsSince = Clock::now();
   return stats;
 }
 

@@ -31,11 +31,9 @@ void SetConsoleProgressLabel(WindowHandle dialog, const std::string& label);
 void ClearConsoleProgress(WindowHandle dialog);
 
 // For a benchmark of the window's side: since the last call, the progress positions and
-// percentage texts the window applied to the drawn controls, and the longest time that anything
-// posted since then waited before the window handled it.
+// percentage texts the window applied to the drawn controls.
 struct ConsoleWindowStats {
   uint32_t positionsShown;
   uint32_t textsShown;
-  double longestWaitSeconds;
 };
 ConsoleWindowStats TakeConsoleWindowStats(WindowHandle dialog);
