@@ -30,23 +30,27 @@ bool ReleaseNamedMutex(NamedMutexHandle handle);
 // the owning thread has ended).
 void CloseNamedMutex(NamedMutexHandle handle);
 
-// Where the names live: by default a private directory of the user. A test or a front end that
-// must not meet other running copies points this to a directory of its own, created if missing.
-// A real directory of this user is made 0700 whatever the umask or its mode was; anything else is
-// refused, and errno says why: ELOOP for a link, ENOTDIR for something else than a directory,
-// EPERM for another user's directory.
+// Where the names live: a directory that the program names; until one is set no name can be
+// made on Linux. A test or a front end that must not meet other running copies points this to a
+// directory of its own, created if missing. A real directory of this user is made 0700 whatever
+// the umask or its mode was; anything else is refused, and errno says why: ELOOP for a link,
+// ENOTDIR for something else than a directory, EPERM for another user's directory.
 // On Windows the names are the system's own and no directory is made: the path only sets them
 // apart, so that every process given the same path meets the same names.
 bool SetNamedMutexDirectory(const char* directory);
 
-// Gives this process names of its own, in a new directory inside the user's; for a front end whose
-// copies run side by side. It first takes away those that earlier runs left behind when their
-// process is gone (killed, say). RemovePrivateNamedMutexDirectory takes the directory away again
-// once every handle is closed. A failure sets errno as SetNamedMutexDirectory does.
-bool UsePrivateNamedMutexDirectory();
-void RemovePrivateNamedMutexDirectory();
+// The user's directory for the program's folder: $XDG_RUNTIME_DIR/folder when that variable names
+// a directory of this user that no one else may write to, else /tmp/folder-<user id>. Also for a
+// front end's message when the directory is refused. On Windows there is none (false, and "").
+bool UserNamedMutexDirectory(const char* folder, char* path, size_t size);
+// The names live in the user's directory for the program's folder, as SetNamedMutexDirectory
+// sets it; on Windows they stay the system's own, true.
+bool UseUserNamedMutexDirectory(const char* folder);
 
-// The user's directory that UsePrivateNamedMutexDirectory uses, for a front end's message when it
-// is refused: $XDG_RUNTIME_DIR/trimmox when that is a directory of this user that no one else may
-// write to, else /tmp/trimmox-<user id>.
-bool UserNamedMutexDirectory(char* path, size_t size);
+// Gives this process names of its own, in a new directory inside the user's directory for the
+// program's folder; for a front end whose copies run side by side. It first takes away those that
+// earlier runs left behind when their process is gone (killed, say).
+// RemovePrivateNamedMutexDirectory takes the directory away again once every handle is closed. A
+// failure sets errno as SetNamedMutexDirectory does.
+bool UsePrivateNamedMutexDirectory(const char* folder);
+void RemovePrivateNamedMutexDirectory();

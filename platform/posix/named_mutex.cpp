@@ -110,23 +110,16 @@ bool IsRuntimeDirectory(const char* path) {
          S_ISDIR(status.st_mode) && status.st_uid == ::geteuid() && (status.st_mode & 022) == 0;
 }
 
-bool UserDirectoryPath(char* path, size_t size) {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  const int length =
-      IsRuntimeDirectory(runtime)
-          ? std::snprintf(path, size, "%s/trimmox", runtime)
-          : std::snprintf(path, size, "/tmp/trimmox-%u", static_cast<unsigned>(::geteuid()));
-  if (length >= 0 && static_cast<size_t>(length) < size) return true;
-  errno = ENAMETOOLONG;
-  return false;
-}
-
-bool DefaultDirectory(char (&path)[PATH_MAX]) {
-  return UserDirectoryPath(path, sizeof path) && MakePrivateDirectory(path);
+// The user's directory for the program's folder, made if missing.
+bool UserDirectory(const char* folder, char (&path)[PATH_MAX]) {
+  return UserNamedMutexDirectory(folder, path, sizeof path) && MakePrivateDirectory(path);
 }
 
 bool CurrentDirectory(char (&path)[PATH_MAX]) {
-  if (g_directory[0] == '\0') return DefaultDirectory(path);
+  if (g_directory[0] == '\0') {
+    errno = ENOENT;
+    return false;
+  }
   return CopyPath(path, g_directory) && IsPrivateDirectory(path);
 }
 
@@ -633,12 +626,26 @@ bool SetNamedMutexDirectory(const char* directory) {
   return CopyPath(g_directory, path);
 }
 
-bool UserNamedMutexDirectory(char* path, size_t size) { return UserDirectoryPath(path, size); }
+bool UserNamedMutexDirectory(const char* folder, char* path, size_t size) {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const int length =
+      IsRuntimeDirectory(runtime)
+          ? std::snprintf(path, size, "%s/%s", runtime, folder)
+          : std::snprintf(path, size, "/tmp/%s-%u", folder, static_cast<unsigned>(::geteuid()));
+  if (length >= 0 && static_cast<size_t>(length) < size) return true;
+  errno = ENAMETOOLONG;
+  return false;
+}
 
-bool UsePrivateNamedMutexDirectory() {
+bool UseUserNamedMutexDirectory(const char* folder) {
+  char path[PATH_MAX];
+  return UserNamedMutexDirectory(folder, path, sizeof path) && SetNamedMutexDirectory(path);
+}
+
+bool UsePrivateNamedMutexDirectory(const char* folder) {
   if (g_privateDirectory[0] != '\0') return false;
   char base[PATH_MAX];
-  if (!DefaultDirectory(base)) return false;
+  if (!UserDirectory(folder, base)) return false;
   RemoveAbandonedDirectories(base);
   char path[PATH_MAX];
   const int length = std::snprintf(path, sizeof path, "%s/%s%ld-XXXXXX", base, kPrivatePrefix,

@@ -132,7 +132,7 @@ bool SetNamedMutexDirectory(const char* directory) {
   return true;
 }
 
-bool UsePrivateNamedMutexDirectory() {
+bool UsePrivateNamedMutexDirectory(const char*) {
   if (g_private) return false;
   std::memcpy(g_prefixBeforePrivate, g_prefix, sizeof g_prefix);
   // The process id tells running processes apart; the count, the uses in one process.
@@ -147,8 +147,10 @@ void RemovePrivateNamedMutexDirectory() {
   g_private = false;
 }
 
-bool UserNamedMutexDirectory(char* path, size_t size) {
+bool UserNamedMutexDirectory(const char*, char* path, size_t size) {
   // The names are the system's own: there is no directory to name.
   if (size > 0) path[0] = '\0';
   return false;
 }
+
+bool UseUserNamedMutexDirectory(const char*) { return true; }

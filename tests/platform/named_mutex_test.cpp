@@ -26,6 +26,9 @@
 
 namespace {
 
+// The folder a program names for its locks in the user's directory.
+constexpr const char kFolder[] = "some-program";
+
 // Each test names its mutexes in a directory of its own, also when the tests share a process.
 class NamedMutexTest : public testing::Test {
  protected:
@@ -451,10 +454,10 @@ TEST_F(NamedMutexTest, OpenRefusesAFileNoCreateMade) {
 }
 
 TEST_F(NamedMutexDefaultDirectoryTest, PrivateDirectoryLivesInTheUsersAndGoesAgain) {
-  const fs::path base = fs::path(runtime.path()) / "trimmox";
+  const fs::path base = fs::path(runtime.path()) / kFolder;
 
-  ASSERT_TRUE(UsePrivateNamedMutexDirectory());
-  EXPECT_FALSE(UsePrivateNamedMutexDirectory());
+  ASSERT_TRUE(UsePrivateNamedMutexDirectory(kFolder));
+  EXPECT_FALSE(UsePrivateNamedMutexDirectory(kFolder));
   EXPECT_EQ(PermissionBits(base), 0700u);
   NamedMutexHandle handle = nullptr;
   ASSERT_EQ(CreateNamedMutex("private", handle), NamedMutexCreate::Created);
@@ -475,11 +478,20 @@ TEST_F(NamedMutexDefaultDirectoryTest, PrivateDirectoryLivesInTheUsersAndGoesAga
   CloseNamedMutex(handle);
 }
 
+TEST_F(NamedMutexDefaultDirectoryTest, TheUsersDirectoryForAFolderHoldsTheNames) {
+  ASSERT_TRUE(UseUserNamedMutexDirectory(kFolder));
+  EXPECT_EQ(PermissionBits(runtime.File(kFolder)), 0700u);
+  NamedMutexHandle handle = nullptr;
+  ASSERT_EQ(CreateNamedMutex("user", handle), NamedMutexCreate::Created);
+  EXPECT_TRUE(fs::exists(fs::path(runtime.File(kFolder)) / "user"));
+  CloseNamedMutex(handle);
+}
+
 TEST_F(NamedMutexDefaultDirectoryTest, DirectoryLeftOpenToOthersIsMadePrivate) {
-  const std::string base = runtime.File("trimmox");
+  const std::string base = runtime.File(kFolder);
   ASSERT_EQ(mkdir(base.c_str(), 0700), 0);
   ASSERT_EQ(chmod(base.c_str(), 0755), 0);
-  ASSERT_TRUE(UsePrivateNamedMutexDirectory());
+  ASSERT_TRUE(UsePrivateNamedMutexDirectory(kFolder));
   EXPECT_EQ(PermissionBits(base), 0700u);
   RemovePrivateNamedMutexDirectory();
 }
@@ -491,11 +503,11 @@ TEST_F(NamedMutexDefaultDirectoryTest, PrivateDirectoriesAreMadePrivateWhateverT
     ASSERT_EQ(mkdir(user.c_str(), 0700), 0);
     ASSERT_EQ(setenv("XDG_RUNTIME_DIR", user.c_str(), 1), 0);
     const mode_t saved = umask(mask);
-    const bool used = UsePrivateNamedMutexDirectory();
+    const bool used = UsePrivateNamedMutexDirectory(kFolder);
     umask(saved);
     ASSERT_TRUE(used);
-    EXPECT_EQ(PermissionBits(user + "/trimmox"), 0700u);
-    for (const fs::directory_entry& entry : fs::directory_iterator(user + "/trimmox")) {
+    EXPECT_EQ(PermissionBits(user + "/" + kFolder), 0700u);
+    for (const fs::directory_entry& entry : fs::directory_iterator(user + "/" + kFolder)) {
       EXPECT_EQ(PermissionBits(entry.path()), 0700u);
     }
     RemovePrivateNamedMutexDirectory();
@@ -507,7 +519,7 @@ TEST_F(NamedMutexDefaultDirectoryTest, PrivateDirectoriesAreMadePrivateWhateverT
 // write to; anything else leads to the directory of our own in /tmp.
 
 TEST_F(NamedMutexDefaultDirectoryTest, RuntimeDirectoryThatIsNotTheUsersIsPassedOver) {
-  const std::string fallback = "/tmp/trimmox-" + std::to_string(geteuid());
+  const std::string fallback = "/tmp/" + std::string(kFolder) + "-" + std::to_string(geteuid());
   const std::string file = runtime.File("file");
   std::ofstream(file) << "x";
   const std::string open = runtime.File("open");
@@ -530,12 +542,12 @@ TEST_F(NamedMutexDefaultDirectoryTest, RuntimeDirectoryThatIsNotTheUsersIsPassed
     } else {
       setenv("XDG_RUNTIME_DIR", value, 1);
     }
-    ASSERT_TRUE(UserNamedMutexDirectory(path, sizeof path));
+    ASSERT_TRUE(UserNamedMutexDirectory(kFolder, path, sizeof path));
     EXPECT_EQ(std::string(path), fallback);
   }
   setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
-  ASSERT_TRUE(UserNamedMutexDirectory(path, sizeof path));
-  EXPECT_EQ(std::string(path), runtime.File("trimmox"));
+  ASSERT_TRUE(UserNamedMutexDirectory(kFolder, path, sizeof path));
+  EXPECT_EQ(std::string(path), runtime.File(kFolder));
   EXPECT_FALSE(fs::exists(missing));
   if (geteuid() != 0) GTEST_SKIP() << "all but " << kNeedsRoot;
 }
@@ -550,7 +562,7 @@ pid_t EndedProcessId() {
 }
 
 TEST_F(NamedMutexDefaultDirectoryTest, StartTakesAwayWhatEndedRunsLeftAndNothingElse) {
-  const std::string base = runtime.File("trimmox");
+  const std::string base = runtime.File(kFolder);
   ASSERT_EQ(mkdir(base.c_str(), 0700), 0);
   const std::string ended = std::to_string(EndedProcessId());
   auto make = [&](const std::string& name, bool withLock = true) {
@@ -581,7 +593,7 @@ TEST_F(NamedMutexDefaultDirectoryTest, StartTakesAwayWhatEndedRunsLeftAndNothing
   const std::string others = base + "/private-" + ended + "-y5z6a7";
   const bool withOthers = MakeAnotherUsersDirectory(others, 0700);
 
-  ASSERT_TRUE(UsePrivateNamedMutexDirectory());
+  ASSERT_TRUE(UsePrivateNamedMutexDirectory(kFolder));
   EXPECT_FALSE(fs::exists(abandoned));
   EXPECT_FALSE(fs::exists(empty));
   for (const std::string& kept : {running, oldStyle, other, held, unknown, target}) {
@@ -603,8 +615,8 @@ TEST_F(NamedMutexDefaultDirectoryTest, StartTakesAwayWhatEndedRunsLeftAndNothing
 TEST_F(NamedMutexTest, PrivateNamesStandApartAndGoAgain) {
   NamedMutexHandle outside = nullptr;
   ASSERT_EQ(CreateNamedMutex("name", outside), NamedMutexCreate::Created);
-  ASSERT_TRUE(UsePrivateNamedMutexDirectory());
-  EXPECT_FALSE(UsePrivateNamedMutexDirectory());
+  ASSERT_TRUE(UsePrivateNamedMutexDirectory(kFolder));
+  EXPECT_FALSE(UsePrivateNamedMutexDirectory(kFolder));
   NamedMutexHandle inside = nullptr;
   EXPECT_EQ(CreateNamedMutex("name", inside), NamedMutexCreate::Created);
   CloseNamedMutex(inside);
