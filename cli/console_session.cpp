@@ -55,7 +55,7 @@ bool LocksCanBeMade() {
 }  // namespace
 
 WindowHandle OpenConsoleSession(DialogProc procedure) {
-  if (!UsePrivateNamedMutexDirectory()) return nullptr;
+  if (!UsePrivateNamedMutexDirectory(kLockFolder)) return nullptr;
   if (!LocksCanBeMade()) {
     const int error = errno;
     RemovePrivateNamedMutexDirectory();
@@ -67,7 +67,7 @@ WindowHandle OpenConsoleSession(DialogProc procedure) {
 
 std::string ConsoleSessionFailure(int error) {
   char directory[PATH_MAX];
-  if (!UserNamedMutexDirectory(directory, sizeof directory)) {
+  if (!UserNamedMutexDirectory(kLockFolder, directory, sizeof directory)) {
     return std::string("cannot name a directory for its locks: ") + std::strerror(error);
   }
   if (NoRoom(error)) {

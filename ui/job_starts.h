@@ -16,6 +16,8 @@ constexpr uint32_t WM_LOADDONE = kMessageUser + 2;
 
 constexpr const char* kLoadLockName = "TrimmoxLoad";
 constexpr const char* kCutLockName = "TrimmoxProcess";
+// The folder the lock names live in, in the user's own directory (platform/named_mutex.h).
+constexpr const char* kLockFolder = "trimmox";
 
 // One control word per job kind, read and changed as jobs/job_control.h says.
 extern std::atomic<uint32_t> loadControl;
