@@ -21,8 +21,10 @@ std::atomic<bool> g_breakable{false};
 BOOL WINAPI OnConsoleEvent(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;  // the system's way
   int none = 0;
-  // Both read as the interrupt key does on Linux: the exit status is 128 + SIGINT.
-  g_signal.compare_exchange_strong(none, SIGINT);
+  // Both read as the interrupt key does on Linux: the exit status is 128 + SIGINT. A second one:
+  // the first was not answered (a write to a pipe whose reader stalls blocks here), so the
+  // program ends at once, as on Linux.
+  if (!g_signal.compare_exchange_strong(none, SIGINT)) ExitProcess(128 + SIGINT);
   if (WindowHandle dialog = g_dialog.load()) PostWindowMessage(dialog, kInterruptMessage);
   if (g_breakable) BreakOffOutput();
   return TRUE;  // the process goes on and ends through its own tear-down
