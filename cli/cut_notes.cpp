@@ -49,7 +49,7 @@ bool ReadCutRange(const std::string& beginText, const std::string& endText, bool
   return false;
 }
 
-std::string CutSummary(const FrameTable* table, uint32_t begin, uint32_t end) {
+std::string CutSummary(const FrameEntry* table, uint32_t begin, uint32_t end) {
   EntryDecoder decoded;
   PlayingTime time;
   for (uint32_t i = 0; i < begin; ++i) AddFrame(time, decoded(table[i]));
@@ -66,7 +66,7 @@ std::string CutSummary(const FrameTable* table, uint32_t begin, uint32_t end) {
          std::to_string(reach - table[begin].offset) + " bytes";
 }
 
-std::vector<std::string> CutWarnings(File& input, const FrameTable* table, uint32_t frameCount,
+std::vector<std::string> CutWarnings(File& input, const FrameEntry* table, uint32_t frameCount,
                                      uint32_t begin, uint32_t end) {
   std::vector<std::string> warnings;
   VbrHeader vbr{};
@@ -98,8 +98,8 @@ const char* VbrHeaderKindName(const VbrHeader& header) {
 
 std::string VbrHeaderText(const VbrHeader& header) {
   if (header.kind == VbrHeader::None) return "none";
-  std::string text = std::string(VbrHeaderKindName(header)) + " at frame " +
-                     std::to_string(header.frameIndex);
+  // The VBR header is looked for in the first frame only.
+  std::string text = std::string(VbrHeaderKindName(header)) + " at frame 0";
   if (header.hasFrames) text += ", " + std::to_string(header.frames) + " frames";
   if (header.hasBytes) text += ", " + WithThousands(header.bytes) + " bytes";
   return text;

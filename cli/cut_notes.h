@@ -19,11 +19,11 @@ bool ReadCutRange(const std::string& beginText, const std::string& endText, bool
 
 // "frames 100-199 (0:02.612-0:05.224), 41796 bytes": the times from the frames' own sample counts
 // and rates (as PlayingMilliseconds reckons them), the bytes as the copy takes them.
-std::string CutSummary(const FrameTable* table, uint32_t begin, uint32_t end);
+std::string CutSummary(const FrameEntry* table, uint32_t begin, uint32_t end);
 
 // Warnings for a cut of frames begin to end - 1 of the table; the input is read for the VBR header
 // and the first frame's side information.
-std::vector<std::string> CutWarnings(File& input, const FrameTable* table, uint32_t frameCount,
+std::vector<std::string> CutWarnings(File& input, const FrameEntry* table, uint32_t frameCount,
                                      uint32_t begin, uint32_t end);
 
 // "Info at frame 0, 11485 frames, 4,801,344 bytes"; "none" for no header.

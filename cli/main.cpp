@@ -100,7 +100,7 @@ void PrintInfoJson(const std::string& path, const std::string& result, const Dia
       out["vbrHeader"] = nullptr;
     } else {
       out["vbrHeader"] = {{"kind", VbrHeaderKindName(vbr)},
-                          {"frame", vbr.frameIndex},
+                          {"frame", 0},  // the only frame looked at
                           {"frames", vbr.hasFrames ? nlohmann::json(vbr.frames) : nlohmann::json()},
                           {"bytes", vbr.hasBytes ? nlohmann::json(vbr.bytes) : nlohmann::json()}};
     }

@@ -45,7 +45,7 @@ void ReadTags(File& file, const StreamInfo& info, PieceSource& source) {
 
 }  // namespace
 
-bool ReadPieceSource(const std::string& path, const FrameTable* table, const StreamInfo& info,
+bool ReadPieceSource(const std::string& path, const FrameEntry* table, const StreamInfo& info,
                      PieceSource& source) {
   source = PieceSource{};
   source.isLayer3 = info.layerNumber == 3;
@@ -64,7 +64,7 @@ bool ReadPieceSource(const std::string& path, const FrameTable* table, const Str
   return true;
 }
 
-uint64_t CopiedBytes(const FrameTable* table, uint32_t begin, uint32_t end) {
+uint64_t CopiedBytes(const FrameEntry* table, uint32_t begin, uint32_t end) {
   EntryDecoder decoded;
   uint64_t reach = table[begin].offset;
   for (uint32_t i = begin; i < end; ++i) {
@@ -90,7 +90,7 @@ bool CrcOfInput(File& input, uint64_t from, uint64_t count, uint16_t& crc) {
 
 struct ReachOfFrames {
   File& input;
-  const FrameTable* table;
+  const FrameEntry* table;
 };
 
 FrameReach ReachOf(const void* context, uint32_t frame) {
@@ -105,7 +105,7 @@ FrameReach ReachOf(const void* context, uint32_t frame) {
 
 // The last count bytes of audio data that the frames before copyFrom hold, back to the source's
 // first audio frame; zeros where they run out, as a decoder's reservoir would have held nothing.
-bool AudioDataBefore(File& input, const FrameTable* table, uint32_t first, uint32_t copyFrom,
+bool AudioDataBefore(File& input, const FrameEntry* table, uint32_t first, uint32_t copyFrom,
                      uint32_t count, ByteString& tail) {
   tail.assign(count, 0);
   uint32_t filled = 0;
@@ -124,7 +124,7 @@ bool AudioDataBefore(File& input, const FrameTable* table, uint32_t first, uint3
 
 }  // namespace
 
-bool PlanPieceLead(File& input, const FrameTable* table, uint32_t frameCount, const PieceSource& source,
+bool PlanPieceLead(File& input, const FrameEntry* table, uint32_t frameCount, const PieceSource& source,
               uint32_t begin, uint32_t end, bool gapless, Priming& priming, std::string& error) {
   if (!gapless) {
     priming = Priming{begin, 0, 0, begin == source.firstAudio ? source.delay : 0,
@@ -140,7 +140,7 @@ bool PlanPieceLead(File& input, const FrameTable* table, uint32_t frameCount, co
   return PlanPriming(whole, begin, end, ReachOf, &frames, priming, error);
 }
 
-bool MakePieceLead(File& input, const FrameTable* table, uint32_t frameCount,
+bool MakePieceLead(File& input, const FrameEntry* table, uint32_t frameCount,
                    const PieceSource& source, uint32_t begin, uint32_t end, bool gapless,
                    PieceLead& lead, std::string& error) {
   Priming priming{};

@@ -23,7 +23,7 @@ struct PieceSource {
 };
 
 // False when the file cannot be read again.
-bool ReadPieceSource(const std::string& path, const FrameTable* table, const StreamInfo& info,
+bool ReadPieceSource(const std::string& path, const FrameEntry* table, const StreamInfo& info,
                      PieceSource& source);
 
 // What goes before a piece's copied frames: its header frame (Layer III) and, for a gapless
@@ -40,7 +40,7 @@ struct PieceLead {
 // How the piece of frames begin to end - 1 starts in the source: at its first frame, or, gapless,
 // at the frames that prime the decoder, behind a carrier; the delay and padding that its header
 // then states. False with the reason when the span cannot be given gapless.
-bool PlanPieceLead(File& input, const FrameTable* table, uint32_t frameCount,
+bool PlanPieceLead(File& input, const FrameEntry* table, uint32_t frameCount,
                    const PieceSource& source, uint32_t begin, uint32_t end, bool gapless,
                    Priming& priming, std::string& error);
 
@@ -51,13 +51,13 @@ bool PlanPieceLead(File& input, const FrameTable* table, uint32_t frameCount,
 // what decoders give. A gapless one states what makes it decode to the source's samples over its
 // span (cutting/priming.h). False with the reason when the span cannot be given or the input
 // cannot be read.
-bool MakePieceLead(File& input, const FrameTable* table, uint32_t frameCount,
+bool MakePieceLead(File& input, const FrameEntry* table, uint32_t frameCount,
                    const PieceSource& source, uint32_t begin, uint32_t end, bool gapless,
                    PieceLead& lead, std::string& error);
 
 // Bytes from the first of frames begin to end - 1 to the furthest end of any of them, as the copy
 // takes them.
-uint64_t CopiedBytes(const FrameTable* table, uint32_t begin, uint32_t end);
+uint64_t CopiedBytes(const FrameEntry* table, uint32_t begin, uint32_t end);
 
 // Why a Layer I or II stream's pieces get no header frame (or cannot be gapless).
 std::string NoHeaderForLayer(int32_t layer, bool gapless);

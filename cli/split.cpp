@@ -93,7 +93,7 @@ bool ReadSheet(const std::string& path, CueSheet& sheet, std::string& error) {
 // The pieces' frames, and their tracks' titles with a CUE sheet.
 bool PlanPieces(const Options& options, uint32_t first, std::vector<Piece>& pieces,
                 CueSheet& sheet, std::string& error) {
-  const FrameTable* table = record.frameTable;
+  const FrameEntry* table = record.frameTable;
   const uint32_t end = record.streamInfo.frameCount;
   const SplitPoints& points = options.points;
   std::vector<PlannedPiece> planned;
@@ -168,7 +168,7 @@ uint64_t StartMs(uint32_t first, uint32_t frame) {
 }
 
 nlohmann::ordered_json PieceJson(const Piece& piece, uint32_t first) {
-  const FrameTable* table = record.frameTable;
+  const FrameEntry* table = record.frameTable;
   const uint64_t start = table[piece.begin].offset;
   return {{"piece", piece.number},
           {"path", piece.path},

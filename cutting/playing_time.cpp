@@ -37,7 +37,7 @@ uint64_t Milliseconds(const PlayingTime& time) {
   return whole + (2 * parts + common) / (2 * common);
 }
 
-uint64_t PlayingMilliseconds(const FrameTable* table, uint32_t begin, uint32_t end) {
+uint64_t PlayingMilliseconds(const FrameEntry* table, uint32_t begin, uint32_t end) {
   EntryDecoder decoded;
   PlayingTime time;
   for (uint32_t i = begin; i < end; ++i) AddFrame(time, decoded(table[i]));

@@ -29,7 +29,7 @@ void AddFrame(PlayingTime& time, const FrameHeader& header);
 uint64_t Milliseconds(const PlayingTime& time);
 
 // Of frames begin to end - 1.
-uint64_t PlayingMilliseconds(const FrameTable* table, uint32_t begin, uint32_t end);
+uint64_t PlayingMilliseconds(const FrameEntry* table, uint32_t begin, uint32_t end);
 
 // Times counted exactly: ticks of 1 / 14,112,000 s, the least common multiple of the nine sample
 // rates, so that every frame lasts a whole number of them, and so do a millisecond and the

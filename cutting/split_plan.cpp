@@ -20,7 +20,7 @@ std::string TimeText(uint64_t ticks) {
 
 // Each time's frame: one pass over the frames, the times in rising order. A time past the last
 // frame's start maps to end.
-std::vector<uint32_t> NearestFrames(const FrameTable* table, uint32_t first, uint32_t end,
+std::vector<uint32_t> NearestFrames(const FrameEntry* table, uint32_t first, uint32_t end,
                                     const std::vector<uint64_t>& times) {
   std::vector<uint32_t> frames;
   EntryDecoder decoded;
@@ -47,7 +47,7 @@ std::vector<uint32_t> NearestFrames(const FrameTable* table, uint32_t first, uin
 
 }  // namespace
 
-uint64_t StreamTicks(const FrameTable* table, uint32_t first, uint32_t end) {
+uint64_t StreamTicks(const FrameEntry* table, uint32_t first, uint32_t end) {
   EntryDecoder decoded;
   uint64_t ticks = 0;
   for (uint32_t i = first; i < end; ++i) ticks += FrameTicks(decoded(table[i]));
@@ -77,7 +77,7 @@ bool PlanPiecesAtFrames(const std::vector<uint32_t>& starts, uint32_t first, uin
   return true;
 }
 
-bool PlanPiecesAtTimes(const FrameTable* table, uint32_t first, uint32_t end,
+bool PlanPiecesAtTimes(const FrameEntry* table, uint32_t first, uint32_t end,
                        const std::vector<uint64_t>& starts, std::vector<PlannedPiece>& pieces,
                        std::string& error) {
   const uint64_t total = StreamTicks(table, first, end);
@@ -104,7 +104,7 @@ bool PlanPiecesAtTimes(const FrameTable* table, uint32_t first, uint32_t end,
   return PlanPiecesAtFrames(frames, first, end, pieces, error);
 }
 
-bool PlanParts(const FrameTable* table, uint32_t first, uint32_t end, uint32_t n,
+bool PlanParts(const FrameEntry* table, uint32_t first, uint32_t end, uint32_t n,
                std::vector<PlannedPiece>& pieces, std::string& error) {
   if (n == 0 || n > end - first) {
     error = "the stream has " + std::to_string(end - first) + " frames: it cannot be split into " +
@@ -117,7 +117,7 @@ bool PlanParts(const FrameTable* table, uint32_t first, uint32_t end, uint32_t n
   return PlanPiecesAtTimes(table, first, end, starts, pieces, error);
 }
 
-bool PlanEvery(const FrameTable* table, uint32_t first, uint32_t end, uint64_t length,
+bool PlanEvery(const FrameEntry* table, uint32_t first, uint32_t end, uint64_t length,
                std::vector<PlannedPiece>& pieces, std::string& error) {
   if (length == 0) {
     error = "a piece of no length";

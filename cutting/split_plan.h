@@ -22,18 +22,18 @@ bool PlanPiecesAtFrames(const std::vector<uint32_t>& starts, uint32_t first, uin
                         std::vector<PlannedPiece>& pieces, std::string& error);
 // The same for times, in ticks; each must fall inside the stream and after the one before by at
 // least a frame.
-bool PlanPiecesAtTimes(const FrameTable* table, uint32_t first, uint32_t end,
+bool PlanPiecesAtTimes(const FrameEntry* table, uint32_t first, uint32_t end,
                        const std::vector<uint64_t>& starts, std::vector<PlannedPiece>& pieces,
                        std::string& error);
 // n pieces of equal playing time, to a frame.
-bool PlanParts(const FrameTable* table, uint32_t first, uint32_t end, uint32_t n,
+bool PlanParts(const FrameEntry* table, uint32_t first, uint32_t end, uint32_t n,
                std::vector<PlannedPiece>& pieces, std::string& error);
 // Pieces of the given length, in ticks, the last one shorter.
-bool PlanEvery(const FrameTable* table, uint32_t first, uint32_t end, uint64_t length,
+bool PlanEvery(const FrameEntry* table, uint32_t first, uint32_t end, uint64_t length,
                std::vector<PlannedPiece>& pieces, std::string& error);
 
 // The stream's playing time in ticks, from frame first to end - 1.
-uint64_t StreamTicks(const FrameTable* table, uint32_t first, uint32_t end);
+uint64_t StreamTicks(const FrameEntry* table, uint32_t first, uint32_t end);
 
 // A time of a split as a user types it: seconds, m:ss or h:mm:ss, each with an optional fraction
 // of a second (".5", ".250"), in ticks. False for anything else.

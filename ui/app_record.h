@@ -18,7 +18,7 @@ struct AppRecord {
   char inputPath[kPathSize];     // the file the frame table describes; empty: none
   FileStamp inputStamp;          // that file as it was when it was scanned
   WindowHandle dialogWindow;
-  FrameTable* frameTable;        // frameCount entries after a successful load, or null
+  FrameEntry* frameTable;        // frameCount entries after a successful load, or null
   bool loadRunning;              // from the worker's start until its completion is handled
   bool cutRunning;
   CutJobBlock cutBlock;
