@@ -19,15 +19,13 @@ struct StreamInfo {
   uint8_t isVbr;             // not every frame has the bit rate of the first
 };
 
-// One accepted frame: its four header bytes in file order and the file position of the first.
+// One accepted frame: its four header bytes in file order and the file position of the first. The
+// frame table is one contiguous array of them in file order, frameCount entries long, allocated
+// with malloc and released with free; it stores no count of its own.
 struct FrameEntry {
   uint8_t rawHeader[4];
   uint32_t offset;
 };
 static_assert(sizeof(FrameEntry) == 8, "the frame table costs 8 bytes a frame");
-
-// The frame table is one contiguous array of FrameEntry in file order, frameCount entries long,
-// allocated with malloc and released with free. It stores no count of its own.
-using FrameTable = FrameEntry;
 
 constexpr uint32_t kPathSize = 256;  // path buffers: at most 255 characters and a zero

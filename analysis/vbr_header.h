@@ -19,7 +19,6 @@
 struct VbrHeader {
   enum Kind : uint8_t { None, Xing, Info, Vbri };
   Kind kind;
-  uint32_t frameIndex;  // the table entry that holds it; only the first frame is looked at: 0
   uint32_t frames;      // as stated; 0 unless hasFrames
   uint32_t bytes;       // as stated; 0 unless hasBytes
   bool hasFrames;       // a field that does not lie whole inside the frame counts as absent

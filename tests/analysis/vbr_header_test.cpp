@@ -93,7 +93,6 @@ TEST(VbrHeader, GeneratedFirstFrames) {
     VbrHeader found{};
     ASSERT_TRUE(FindVbrHeader(input.file, table, 1, found));
     EXPECT_EQ(found.kind, c.kind);
-    EXPECT_EQ(found.frameIndex, 0u);
     EXPECT_EQ(found.hasFrames, c.hasFrames);
     EXPECT_EQ(found.hasBytes, c.hasBytes);
     EXPECT_EQ(found.frames, c.frames);
