@@ -103,6 +103,16 @@ void EncodeFrameHeader(const FrameHeader& header, uint8_t* bytes) {
              Put(header.original, kOriginalMask) | Put(header.emphasis, kEmphasisMask);
 }
 
+void EncodeHeaderLike(const FrameHeader& like, int32_t bitrateIndex, uint8_t* bytes) {
+  FrameHeader header = like;
+  header.protection = 1;
+  header.bitrateIndex = bitrateIndex;
+  header.padding = 0;
+  header.privateBit = 0;
+  header.modeExtension = 0;
+  EncodeFrameHeader(header, bytes);
+}
+
 bool ValidateFrameHeader(FrameHeader& header) {
   if (header.sync != kSync) return false;
   if (header.version == kReservedVersion) return false;

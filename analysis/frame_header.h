@@ -71,6 +71,10 @@ void DecodeFrameHeader(FrameHeader& header, const uint8_t* bytes);
 // The four bytes in file order of the fields that DecodeFrameHeader writes (raw and sync aside:
 // the sync is written whole).
 void EncodeFrameHeader(const FrameHeader& header, uint8_t* bytes);
+// The header of a frame that the program writes into the stream of `like`: its version, layer,
+// sample rate, channel mode, copyright, original and emphasis, at the given bit-rate index, with
+// no check word, no padding, no private bit and mode extension 0.
+void EncodeHeaderLike(const FrameHeader& like, int32_t bitrateIndex, uint8_t* bytes);
 
 // True when the header is usable. Writes the derived fields as far as the checks get: a header
 // rejected for its sync, version or layer writes none; one rejected for its bit rate has this

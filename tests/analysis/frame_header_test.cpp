@@ -266,6 +266,23 @@ TEST(FrameHeader, EncodingGivesBackTheBytesDecoded) {
   }
 }
 
+// A header the program writes into a stream: the stream's, at another bit rate, with no check
+// word, no padding, no private bit and mode extension 0.
+TEST(FrameHeader, AHeaderLikeAnother) {
+  struct Row { uint32_t like; int32_t bitrateIndex; uint32_t made; };
+  const Row rows[] = {
+      {0xFFFA9164, 5, 0xFFFB5044},  // check word, private bit and mode extension 2 go
+      {0xFFFB9264, 9, 0xFFFB9044},  // the padding and mode extension 2 go
+      {0xFFE388CF, 14, 0xFFE3E8CF},  // MPEG-2.5, single channel, copyright, original, emphasis
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << std::hex << row.like);
+    uint8_t made[4];
+    EncodeHeaderLike(Decoded(row.like), row.bitrateIndex, made);
+    EXPECT_EQ(fixture::Bytes(made, made + 4), fixture::HeaderBytes(row.made));
+  }
+}
+
 // Where Layer III side information begins and how long it is.
 TEST(FrameHeader, SideInformation) {
   struct Row { uint32_t header; uint32_t offset, length; };
