@@ -15,21 +15,10 @@ void PutBigEndian(uint8_t* at, uint64_t value, int bytes) {
   for (int i = bytes - 1; i >= 0; --i, value >>= 8) at[i] = static_cast<uint8_t>(value);
 }
 
-// The header of the header frame: the first audio frame's version, layer, sample rate, channel
-// mode, copyright, original and emphasis; no check word, no padding, mode extension 0; the bit
-// rate given as its index.
-void PutFrameHeader(const FrameHeader& first, int bitrateIndex, uint8_t* out) {
-  out[0] = 0xFF;
-  out[1] = static_cast<uint8_t>(0xE0 | first.version << 3 | first.layer << 1 | 1);
-  out[2] = static_cast<uint8_t>(bitrateIndex << 4 | first.sampleRateIndex << 2);
-  out[3] = static_cast<uint8_t>(first.channelMode << 6 | first.copyright << 3 |
-                                first.original << 2 | first.emphasis);
-}
-
 // The smallest bit rate whose frame holds `needed` bytes; false when none does.
 bool SmallestFrame(const FrameHeader& first, uint32_t needed, uint8_t* out, FrameHeader& chosen) {
   for (int index = 1; index <= 14; ++index) {
-    PutFrameHeader(first, index, out);
+    EncodeHeaderLike(first, index, out);
     DecodeFrameHeader(chosen, out);
     if (ValidateFrameHeader(chosen) && static_cast<uint32_t>(chosen.frameLength) >= needed) {
       return true;
@@ -70,7 +59,9 @@ void PutTableOfContents(const PieceFacts& facts, uint32_t headerLength, uint8_t*
 
 bool OneBitrate(const PieceFacts& facts) {
   for (uint32_t i = 1; i < facts.count; ++i) {
-    if ((facts.audio[i].rawHeader[2] >> 4) != (facts.audio[0].rawHeader[2] >> 4)) return false;
+    if (((facts.audio[i].rawHeader[2] ^ facts.audio[0].rawHeader[2]) & kBitrateIndexMask) != 0) {
+      return false;
+    }
   }
   return true;
 }
@@ -99,12 +90,12 @@ uint32_t BuildPieceHeader(const PieceFacts& facts, uint8_t* frame) {
   DecodeFrameHeader(first, facts.audio[0].rawHeader);
   if (!ValidateFrameHeader(first) || first.layerIndex != 2) return 0;
 
-  const uint32_t xingAt = 4 + SideInfoLength(first);
+  const uint32_t xingAt = kHeaderLength + SideInfoLength(first);
   const uint32_t lameAt = xingAt + kXingLength;
   FrameHeader chosen{};
   if (!SmallestFrame(first, lameAt + kLameLength, frame, chosen)) return 0;
   const auto length = static_cast<uint32_t>(chosen.frameLength);
-  std::memset(frame + 4, 0, length - 4);  // side information and audio of silence
+  std::memset(frame + kHeaderLength, 0, length - kHeaderLength);  // side information and silence
 
   const uint64_t bytes = length + facts.audioBytes;
   uint8_t* xing = frame + xingAt;

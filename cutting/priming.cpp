@@ -33,8 +33,7 @@ std::string Frame(uint32_t index) { return "frame " + std::to_string(index); }
 }  // namespace
 
 uint32_t AudioDataBytes(const FrameHeader& header) {
-  const uint32_t checkWord = header.protection == 0 ? 2 : 0;
-  const uint32_t before = 4 + checkWord + SideInfoLength(header);
+  const uint32_t before = SideInfoOffset(header) + SideInfoLength(header);
   const auto length = static_cast<uint32_t>(header.frameLength);
   return length > before ? length - before : 0;
 }
@@ -137,19 +136,16 @@ uint32_t BuildCarrierFrame(const uint8_t like[4], const uint8_t* tail, uint32_t 
   DecodeFrameHeader(stream, like);
   if (!ValidateFrameHeader(stream) || stream.layerIndex != 2) return 0;
   // The stream's own bit rate where it holds them, so that a piece of one bit rate keeps it.
-  const int own = like[2] >> 4;
   for (int candidate = 0; candidate <= 14; ++candidate) {
-    const int index = candidate == 0 ? own : candidate;
+    const int index = candidate == 0 ? stream.bitrateIndex : candidate;
     if (index == 0 || index == 15) continue;
-    frame[0] = 0xFF;
-    frame[1] = static_cast<uint8_t>(like[1] | 1);  // no check word
-    frame[2] = static_cast<uint8_t>(index << 4 | (like[2] & 0x0C));
-    frame[3] = static_cast<uint8_t>(like[3] & 0xCF);  // mode extension 0
+    EncodeHeaderLike(stream, index, frame);
     FrameHeader header{};
     DecodeFrameHeader(header, frame);
     if (!ValidateFrameHeader(header) || AudioDataBytes(header) < count) continue;
     const auto length = static_cast<uint32_t>(header.frameLength);
-    std::memset(frame + 4, 0, length - 4);  // side information of silence: nothing to read
+    // Side information of silence: nothing to read.
+    std::memset(frame + kHeaderLength, 0, length - kHeaderLength);
     if (count > 0) std::memcpy(frame + length - count, tail, count);
     return length;
   }
