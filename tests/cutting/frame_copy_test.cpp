@@ -160,7 +160,7 @@ TEST(FrameCopy, LeavingReportsOutChangesNothingElse) {
 }
 
 // A table made by hand: a frame of the longest kind whose body holds six short frames, each of
-// them ending before it, between runs of short frames. Stopped at any report, with any windows,
+// them ending before it, between runs of short frames. Stopped at any report, with any quiet runs,
 // the copy keeps the bytes up to the end of the long frame as long as no frame after it reaches
 // further.
 TEST(FrameCopy, AFrameThatReachesFurthestIsKeptWhateverReportsAreLeftOut) {
