@@ -16,7 +16,7 @@ constexpr uint32_t kCopyBufferAlignment = 4096;
 constexpr uint32_t CopyBufferSize(uint32_t chunkSize) { return chunkSize + kCopyBufferAlignment; }
 
 struct CopyBuffer {
-  uint8_t* bytes;      // CopyBufferSize(chunkSize) bytes, aligned to kCopyBufferAlignment
+  uint8_t* bytes;      // CopyBufferSize(chunkSize) bytes; aligned to kCopyBufferAlignment for speed
   uint32_t chunkSize;  // at least 1
 };
 

@@ -62,7 +62,8 @@ struct File {
 // Neither open ever waits. A regular file stays locked until it is closed, for every process, and
 // an open that another open's lock shuts out fails at once: an open for writing has the file
 // alone; opens for reading share it on Linux, while Windows shares nothing with any open.
-// Opens an existing regular file for reading. A directory, a device or a FIFO is refused.
+// Opens an existing regular file for reading, through a buffer of bufferSize bytes (one at
+// least). A directory, a device or a FIFO is refused.
 bool OpenFileForReading(File& file, const char* path, uint32_t bufferSize = kReadBufferSize);
 // Opens a file for writing, creating it when it does not exist, and truncates nothing: for devices
 // and FIFOs, and the new files that an OutputFile publishes (platform/output_file.h). A file that
