@@ -104,7 +104,9 @@ struct Scan {
   uint32_t position = 0;
   uint32_t handedOutAt = 0;  // the read position when the file last handed bytes out
   uint32_t pending = 1;      // bytes from the read position to the next candidate's end
-  uint32_t candidate = 0;    // the four bytes that end at the last candidate's end, as they lie
+  // The last candidate's four bytes, in file order as they lie in memory; while the next one is on
+  // its way across hand-outs, those of its bytes that came already are shifted in behind them.
+  uint32_t candidate = 0;
   HeaderPattern pattern = kSyncPattern;  // what the search looks for
   bool walking = false;      // the next candidate follows an accepted frame
   bool wentBack = false;     // the search follows lost bytes: the frame it finds is a bad frame
