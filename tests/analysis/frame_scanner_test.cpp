@@ -20,6 +20,7 @@
 
 #include "platform/file.h"
 #include "tests/support/count_recorder.h"
+#include "tests/support/buffer_sizes.h"
 #include "tests/support/frame_writer.h"
 #include "tests/support/job_harness.h"
 #include "tests/support/temp_dir.h"
@@ -494,11 +495,10 @@ TEST_F(FrameScannerTest, LeavingReportsOutChangesNothingElse) {
                              "wave_wrapped.wav", "layer2_48k_192k.mp2", "mpeg25_8k_24k.mp3"}) {
     paths.push_back(std::string(TRIMMOX_SAMPLES_DIR) + "/" + sample);
   }
-  constexpr uint32_t kBufferSizes[] = {kReadBufferSize, 512, 17, 1};
   int withGoBacks = 0;
   for (size_t i = 0; i < paths.size(); ++i) {
     const uint32_t bufferSize =
-        std::filesystem::file_size(paths[i]) > 200000 ? kReadBufferSize : kBufferSizes[i % 4];
+        std::filesystem::file_size(paths[i]) > 200000 ? kReadBufferSize : kTestBufferSizes[kTestBufferSizes.size() - 1 - i % kTestBufferSizes.size()];
     SCOPED_TRACE(paths[i] + ", buffer of " + std::to_string(bufferSize));
     const auto seed = static_cast<uint32_t>(i);
     const ScanOutcome every = ScanFile(paths[i], {}, 0, bufferSize);

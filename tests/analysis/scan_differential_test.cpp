@@ -13,6 +13,7 @@
 #include "analysis/frame_scanner.h"
 #include "platform/file.h"
 #include "tests/analysis/reference_scan.h"
+#include "tests/support/buffer_sizes.h"
 #include "tests/support/build_kind.h"
 #include "tests/support/count_recorder.h"
 #include "tests/support/stream_maker.h"
@@ -24,8 +25,6 @@ using fixture::Bytes;
 
 constexpr uint32_t kStreams = kSanitized ? 600 : 4000;
 
-// Read buffers of a byte, of a few bytes, of less than the longest frame, and the program's own.
-constexpr uint32_t kBufferSizes[] = {1, 17, 512, kReadBufferSize};
 
 struct RealScan {
   std::string text;
@@ -121,7 +120,7 @@ TEST(ScanDifferential, MadeAndDamagedStreams) {
       const size_t reports = reference::Scan(stream).positions.size();
       if (reports > 0) stopAt = std::uniform_int_distribution<size_t>(1, reports)(random);
     }
-    const uint32_t bufferSize = kBufferSizes[seed % std::size(kBufferSizes)];
+    const uint32_t bufferSize = kTestBufferSizes[seed % kTestBufferSizes.size()];
     SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(stream.size()) +
                  " bytes, stop at " + std::to_string(stopAt) + ", buffer of " +
                  std::to_string(bufferSize));
@@ -210,7 +209,7 @@ TEST(ScanDifferential, EncoderMadeSamples) {
       continue;
     }
     const Bytes bytes = fixture::ReadBytes(std::string(TRIMMOX_SAMPLES_DIR) + "/" + name);
-    for (const uint32_t bufferSize : kBufferSizes) {
+    for (const uint32_t bufferSize : kTestBufferSizes) {
       SCOPED_TRACE(name + ", buffer of " + std::to_string(bufferSize));
       Compare(bytes, dir.File(name), 0, bufferSize);
     }

@@ -1,3 +1,4 @@
+#include "tests/support/buffer_sizes.h"
 #include "tests/fuzz/scan_check.h"
 
 #include <cstdint>
@@ -62,8 +63,7 @@ CheckedScan ScanAndCheck(const MemoryFile& memory, const std::vector<uint8_t>& b
   // Again with reports left out where the quiet runs let them, through a read buffer whose size
   // follows from the input's length, so that its edges move as the fuzzer adds and takes bytes:
   // the same outcome, and the counts told are those the rule keeps of the full sequence.
-  constexpr uint32_t kBufferSizes[] = {1, 17, 512, kReadBufferSize};
-  const uint32_t bufferSize = kBufferSizes[bytes.size() % std::size(kBufferSizes)];
+  const uint32_t bufferSize = kTestBufferSizes[bytes.size() % kTestBufferSizes.size()];
   Require(OpenFileForReading(file, memory.path.c_str(), bufferSize), "the file opens again");
   fixture::CountRecorder quiet(QuietUntil);
   StreamInfo quietInfo{};

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <thread>
 
+#include "tests/support/buffer_sizes.h"
 #include "tests/support/frame_writer.h"
 #include "tests/support/system_paths.h"
 #include "tests/support/temp_dir.h"
@@ -47,7 +48,7 @@ class FileTest : public testing::Test {
 
 // Whatever the buffer's size: a byte of it, a few, less than a page, the program's own.
 TEST_F(FileTest, ByteReadsAndExactReadsFollowTheLogicalPosition) {
-  for (const uint32_t bufferSize : {1u, 17u, 512u, kReadBufferSize}) {
+  for (const uint32_t bufferSize : kTestBufferSizes) {
     SCOPED_TRACE(bufferSize);
     CloseFile(file);
     ASSERT_TRUE(OpenFileForReading(file, path.c_str(), bufferSize));
@@ -362,7 +363,7 @@ TEST_F(FileTest, BufferedBytesAreThoseAtThePosition) {
 // A file read through the bytes its buffer hands out, taken in steps of every size: the file's
 // bytes in order, whatever the buffer's size.
 TEST_F(FileTest, BufferedBytesGoThroughTheWholeFile) {
-  for (const uint32_t bufferSize : {1u, 17u, 512u, kReadBufferSize}) {
+  for (const uint32_t bufferSize : kTestBufferSizes) {
     SCOPED_TRACE(bufferSize);
     CloseFile(file);
     ASSERT_TRUE(OpenFileForReading(file, path.c_str(), bufferSize));
