@@ -1,4 +1,3 @@
-#include "tests/support/buffer_sizes.h"
 #include "tests/fuzz/scan_check.h"
 
 #include <cstdint>
@@ -12,6 +11,7 @@
 #include "jobs/result_texts.h"
 #include "platform/file.h"
 #include "tests/analysis/reference_scan.h"
+#include "tests/support/buffer_sizes.h"
 #include "tests/support/count_recorder.h"
 
 namespace {
