@@ -28,7 +28,8 @@ void WaitForJob(WindowHandle dialog, const bool& running, int stopButton) {
   }
 }
 
-// The result of a job the command started: the "Infos" box, when one was shown.
+// The result of a job the command started: the first line of the "Infos" box, when one was shown
+// (the window's reason follows on a second line; the command line tells its own).
 std::string RunJob(WindowHandle dialog, int button, const bool& running, const char* silentResult) {
   SendConsoleCommand(dialog, button);
   std::string shown = TakeConsoleMessageBox(dialog);  // a path refused by the chooser
@@ -36,7 +37,7 @@ std::string RunJob(WindowHandle dialog, int button, const bool& running, const c
   if (!running) return kCantStartJob;
   WaitForJob(dialog, running, button);
   shown = TakeConsoleMessageBox(dialog);
-  return shown.empty() ? silentResult : shown;
+  return shown.empty() ? silentResult : shown.substr(0, shown.find('\n'));
 }
 
 // The private directory is new and this process's own, so no other copy holds the names there:

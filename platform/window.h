@@ -26,6 +26,9 @@ using DialogProc = intptr_t (*)(WindowHandle dialog, uint32_t message, uintptr_t
 constexpr uint32_t kMessageClose = 0x0010;       // the close box, Alt+F4
 constexpr uint32_t kMessageInitDialog = 0x0110;  // the dialog and its controls exist
 constexpr uint32_t kMessageCommand = 0x0111;     // wParam: the control id in its low 16 bits
+// Files dropped on a dialog that accepts them; wParam: the drop, which DroppedFile reads while
+// this message is handled.
+constexpr uint32_t kMessageDropFiles = 0x0233;
 constexpr uint32_t kMessageUser = 0x0400;        // the first message a program may define
 
 // Command ids of the window system itself.
@@ -79,8 +82,8 @@ struct FileChooser {
 };
 
 enum class ChooserResult {
+  Cancelled,  // by the user, or the chooser failed; first, so that a zero result chose nothing
   Chosen,     // buffer holds the path, in the system's 8-bit encoding
-  Cancelled,  // by the user, or the chooser failed
   TooLong,    // the chosen path does not fit the buffer; nothing was cut to fit
   // The chosen name has characters that the system's 8-bit encoding cannot hold (a legacy code
   // page of Windows); nothing was put in their place.
@@ -92,6 +95,13 @@ ChooserResult RunOpenChooser(WindowHandle owner, const FileChooser& chooser, cha
                              uint32_t bufferSize);
 ChooserResult RunSaveChooser(WindowHandle owner, const FileChooser& chooser, char* buffer,
                              uint32_t bufferSize);
+
+// From now on files dropped on the dialog reach its procedure as kMessageDropFiles (where nothing
+// can be dropped, nothing comes).
+void AcceptDroppedFiles(WindowHandle dialog);
+// The first file of the drop into the buffer, as a chooser gives it: Chosen, TooLong or
+// OutsideCodePage; Cancelled when the drop holds no file. The buffer is empty unless Chosen.
+ChooserResult DroppedFile(uintptr_t drop, char* buffer, uint32_t bufferSize);
 
 // Any thread. Queues a message for the dialog's procedure, with wParam and lParam 0.
 void PostWindowMessage(WindowHandle dialog, uint32_t message);

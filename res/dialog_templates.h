@@ -14,7 +14,6 @@ using namespace style;
 
 // The style words that the controls share; each is checked against its number.
 constexpr uint32_t kLabel = kChild | kVisible | kGroup | kStaticLeft;
-constexpr uint32_t kHiddenLabel = kChild | kDisabled | kGroup | kStaticLeft;
 constexpr uint32_t kCentredLabel = kChild | kVisible | kGroup | kStaticCenter;
 constexpr uint32_t kIcon = kChild | kVisible | kStaticIcon;
 constexpr uint32_t kBox = kChild | kVisible | kGroupBox;
@@ -27,7 +26,6 @@ constexpr uint32_t kNumberBox = kChild | kVisible | kBorder | kTabStop | kEditAu
 constexpr uint32_t kProgressBar = kChild | kVisible | kBorder;
 
 static_assert(kLabel == 0x50020000);
-static_assert(kHiddenLabel == 0x48020000);
 static_assert(kCentredLabel == 0x50020001);
 static_assert(kIcon == 0x50000003);
 static_assert(kBox == 0x50000007);
@@ -51,7 +49,7 @@ constexpr int kNone = kNoControlId;
 // clang-format off
 // The main window's controls in template order. A row: id, class, text, x, y, width, height,
 // style; its comment: the control's number.
-inline constexpr std::array<ControlTemplate, 41> kMainControls{{
+inline constexpr std::array<ControlTemplate, 42> kMainControls{{
   {kNone,            Static,   "Frames",         19,  82,  24,  8, kLabel},         // 1
   {kNone,            Button,   "Mp3 Files",      12,   9, 205, 45, kBox},           // 2
   {IDC_INPUT_PATH,   Edit,     "",               16,  20, 139, 12, kPathBox},       // 3
@@ -92,7 +90,8 @@ inline constexpr std::array<ControlTemplate, 41> kMainControls{{
   {kNone,            Static,   "Layer",          54,  64,  18,  8, kLabel},         // 38
   {IDC_MPEG_VERSION, Static,   "",               41,  64,  12,  9, kLabel},         // 39
   {IDC_LAYER,        Static,   "",               75,  64,  12,  9, kLabel},         // 40
-  {kNone,            Static,   "VBR Tag",       136,  91,  30,  8, kHiddenLabel},   // 41 hidden
+  {kNone,            Static,   "VBR Tag",       136,  91,  30,  8, kLabel},         // 41
+  {IDC_VBR_TAG,      Static,   "",              167,  91,  24,  8, kLabel},         // 42 the kind
 }};
 
 // The About box's controls in template order.
@@ -114,6 +113,6 @@ inline constexpr DialogTemplate kAboutDialog{
     IDD_ABOUT, "About", 0, 0, 143, 87, dialog_rows::kModalDialog, "MS Sans Serif", 8,
     dialog_rows::kAboutControls};
 
-static_assert(kMainDialog.controls.size() == 41);
+static_assert(kMainDialog.controls.size() == 42);
 static_assert(kAboutDialog.controls.size() == 4);
 

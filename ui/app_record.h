@@ -16,6 +16,7 @@ struct AppRecord {
   char outputPath[kPathSize];    // chosen output; empty: none
   CutOptions cutOptions;         // what the command line asks of its cuts; zero for the window
   char inputPath[kPathSize];     // the file the frame table describes; empty: none
+  char loadingPath[kPathSize];   // the file the last load was given; inputPath once it is Done
   FileStamp inputStamp;          // that file as it was when it was scanned
   WindowHandle dialogWindow;
   FrameEntry* frameTable;        // frameCount entries after a successful load, or null
@@ -28,6 +29,10 @@ struct AppRecord {
   ThreadHandle threadHandle;     // the worker started last, until it is joined
   NamedLock cutLock;             // the window's own locks on the control words
   NamedLock loadLock;
+  // The file named on the command line, loaded once the window shows: Cancelled (zero) for none,
+  // Chosen with startPath, or why the name cannot be loaded.
+  ChooserResult startFile;
+  char startPath[kPathSize];
 };
 
 extern AppRecord appRecord;

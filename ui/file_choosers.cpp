@@ -17,7 +17,13 @@ using Chooser = ChooserResult (*)(WindowHandle, const FileChooser&, char*, uint3
 void Choose(Chooser run, WindowHandle owner, const FileChooser& chooser, char* buffer,
             uint32_t bufferSize, WindowHandle pathBox) {
   buffer[0] = '\0';
-  switch (run(owner, chooser, buffer, bufferSize)) {
+  TakeGivenPath(owner, run(owner, chooser, buffer, bufferSize), buffer, pathBox);
+}
+
+}  // namespace
+
+void TakeGivenPath(WindowHandle owner, ChooserResult result, char* buffer, WindowHandle pathBox) {
+  switch (result) {
     case ChooserResult::Chosen:
       if (pathBox != nullptr) SetControlText(pathBox, buffer);
       return;
@@ -34,8 +40,6 @@ void Choose(Chooser run, WindowHandle owner, const FileChooser& chooser, char* b
       return;
   }
 }
-
-}  // namespace
 
 const FileChooser kInputChooser = {"Load MP3 File", kInputFilters.data(), kInputFilters.size(),
                                    "mp3", true, false};

@@ -22,3 +22,7 @@ void ChooseOpenFile(WindowHandle owner, const FileChooser& chooser, char* buffer
                     uint32_t bufferSize, WindowHandle pathBox);
 void ChooseSaveFile(WindowHandle owner, const FileChooser& chooser, char* buffer,
                     uint32_t bufferSize, WindowHandle pathBox);
+// The same for a path that came otherwise (a drop, the command line), with what became of it:
+// shown in pathBox when Chosen, refused with a box that says why when too long or outside the
+// code page; the buffer is emptied unless Chosen.
+void TakeGivenPath(WindowHandle owner, ChooserResult result, char* buffer, WindowHandle pathBox);

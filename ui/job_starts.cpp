@@ -66,6 +66,7 @@ bool FillLoadJobBlock(AppRecord& app, const char* path) {
   LoadJobBlock& block = app.loadBlock;
   FillJobBlock(app, block.job, loadControl, kLoadLockName, WM_LOADDONE);
   CopyText(block.job.text, kJobTextSize, path);
+  CopyText(app.loadingPath, kPathSize, path);  // the block's text becomes the result
   block.streamInfo = &app.streamInfo;
   block.frameTable = &app.frameTable;
   block.inputPath = app.inputPath;

@@ -2,12 +2,16 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "jobs/result_texts.h"
 #include "res/resource_ids.h"
 #include "ui/about_box.h"
 #include "ui/file_choosers.h"
+#include "ui/loaded_vbr_header.h"
+#include "ui/result_box.h"
 #include "ui/stream_info_text.h"
+#include "ui/window_locks.h"
 
 namespace {
 
@@ -37,6 +41,21 @@ void EnableBusyControls(AppRecord& app, JobKind job, bool enabled) {
   EnableControl(Item(app, IDC_BY_TIME), enabled);
 }
 
+bool AnyJobRuns(const AppRecord& app) { return app.loadRunning || app.cutRunning; }
+
+// What "Input File" does once its chooser has filled path (empty: no file).
+void LoadChosenFile(AppRecord& app, const char* path) {
+  if (path[0] == '\0') {
+    app.inputPath[0] = '\0';
+    SetControlText(Item(app, IDC_INPUT_PATH), "");
+    return;
+  }
+  // A copy of the program that held the locks may have ended since.
+  MakeWindowLocks(app);
+  if (!StartLoadJob(app, path)) return;
+  EnterBusyState(app, JobKind::Load);
+}
+
 void InputCommand(AppRecord& app) {
   if (app.loadRunning) {
     RequestStop(app, JobKind::Load);
@@ -44,13 +63,31 @@ void InputCommand(AppRecord& app) {
   }
   char path[kPathSize];
   ChooseOpenFile(app.dialogWindow, kInputChooser, path, kPathSize, Item(app, IDC_INPUT_PATH));
-  if (path[0] == '\0') {
-    app.inputPath[0] = '\0';
-    SetControlText(Item(app, IDC_INPUT_PATH), "");
-    return;
-  }
-  if (!StartLoadJob(app, path)) return;
-  EnterBusyState(app, JobKind::Load);
+  LoadChosenFile(app, path);
+}
+
+// A file that reached the window otherwise than through its chooser is loaded as if the chooser
+// had given it; nothing is loaded while a job runs, as "Input File" then starts none.
+void LoadGivenFile(AppRecord& app, ChooserResult result, char (&path)[kPathSize]) {
+  if (AnyJobRuns(app) || result == ChooserResult::Cancelled) return;
+  TakeGivenPath(app.dialogWindow, result, path, Item(app, IDC_INPUT_PATH));
+  LoadChosenFile(app, path);
+}
+
+// Several files dropped at once: the first is loaded.
+void DropFiles(AppRecord& app, uintptr_t drop) {
+  char path[kPathSize];
+  LoadGivenFile(app, DroppedFile(drop, path, kPathSize), path);
+}
+
+// Once the window is on the screen: a box over it tells why the locks are missing, and the file
+// the program was started with is loaded.
+void WindowShown(AppRecord& app) {
+  const std::string missingLocks = MakeWindowLocks(app);
+  if (!missingLocks.empty()) ShowMessageBox(app.dialogWindow, missingLocks.c_str(), kInfosCaption);
+  const ChooserResult start = app.startFile;
+  app.startFile = ChooserResult::Cancelled;  // once
+  LoadGivenFile(app, start, app.startPath);
 }
 
 void CutCommand(AppRecord& app) {
@@ -58,6 +95,7 @@ void CutCommand(AppRecord& app) {
     RequestStop(app, JobKind::Cut);
     return;
   }
+  MakeWindowLocks(app);
   if (!StartCutJob(app)) return;
   EnterBusyState(app, JobKind::Cut);
 }
@@ -78,7 +116,7 @@ void OutputFileCommand(AppRecord& app) {
 void LoadDone(AppRecord& app) {
   const bool done = std::strcmp(app.loadBlock.job.text, kDone) == 0;
   if (!done) {
-    ShowMessageBox(app.dialogWindow, app.loadBlock.job.text, kInfosCaption);
+    ShowMessageBox(app.dialogWindow, LoadResultBox(app).c_str(), kInfosCaption);
     SetControlText(Item(app, IDC_INPUT_PATH), "");
   }
   JoinEndedJob(app, JobKind::Load);
@@ -87,7 +125,7 @@ void LoadDone(AppRecord& app) {
 }
 
 void CutDone(AppRecord& app) {
-  ShowMessageBox(app.dialogWindow, app.cutBlock.job.text, kInfosCaption);
+  ShowMessageBox(app.dialogWindow, CutResultBox(app).c_str(), kInfosCaption);
   JoinEndedJob(app, JobKind::Cut);
   LeaveBusyState(app, JobKind::Cut);
 }
@@ -134,8 +172,25 @@ void InitMainDialog(AppRecord& app, WindowHandle dialog) {
   app.loadLock.Reset();
   SetControlText(Item(app, IDC_GO), kGoCaption);
   SetCheckState(Item(app, IDC_BY_FRAME), kChecked);
-  // A second running copy holds both names: it gets no lock, and starts no job.
-  if (app.cutLock.Create(kCutLockName)) app.loadLock.Create(kLoadLockName);
+  AcceptDroppedFiles(dialog);
+  // A second running copy finds both names held: it gets no lock, and starts no job until the
+  // first has ended. The window tells why once it shows.
+  const bool locksMade = MakeWindowLocks(app).empty();
+  if (!locksMade || app.startFile != ChooserResult::Cancelled) {
+    PostWindowMessage(dialog, WM_WINDOWSHOWN);
+  }
+}
+
+void OpenWhenShown(AppRecord& app, ChooserResult result, const char* path) {
+  app.startFile = result;
+  app.startPath[0] = '\0';
+  if (result != ChooserResult::Chosen) return;
+  // A path the record cannot hold whole is refused, never cut short.
+  if (std::strlen(path) >= kPathSize) {
+    app.startFile = ChooserResult::TooLong;
+    return;
+  }
+  std::memcpy(app.startPath, path, std::strlen(path) + 1);
 }
 
 void EnterBusyState(AppRecord& app, JobKind job) {
@@ -154,6 +209,7 @@ void LeaveBusyState(AppRecord& app, JobKind job) {
 void ShowStreamInfo(AppRecord& app) {
   const StreamInfoTexts texts = FormatStreamInfo(app.streamInfo);
   for (const StreamInfoRow& row : kStreamInfoRows) SetControlText(Item(app, row.controlId), row.text(texts));
+  SetControlText(Item(app, IDC_VBR_TAG), VbrTagText(LoadedVbrHeader(app).kind));
 }
 
 intptr_t MainDialogProc(WindowHandle dialog, uint32_t message, uintptr_t wParam, intptr_t) {
@@ -173,6 +229,12 @@ intptr_t MainDialogProc(WindowHandle dialog, uint32_t message, uintptr_t wParam,
       break;
     case WM_LOADDONE:
       LoadDone(app);
+      break;
+    case WM_WINDOWSHOWN:
+      WindowShown(app);
+      break;
+    case kMessageDropFiles:
+      DropFiles(app, wParam);
       break;
     default:
       break;

@@ -53,3 +53,13 @@ const std::array<StreamInfoRow, 11> kStreamInfoRows = {{
     {IDC_BAD_FRAMES, "Bad frames", [](const StreamInfoTexts& t) -> const char* { return t.badFrames; }},
     {IDC_WAVE, "Wave embedded", [](const StreamInfoTexts& t) -> const char* { return t.wave; }},
 }};
+
+const char* VbrTagText(VbrHeader::Kind kind) {
+  switch (kind) {
+    case VbrHeader::Xing: return "Xing";
+    case VbrHeader::Info: return "Info";
+    case VbrHeader::Vbri: return "VBRI";
+    case VbrHeader::None: break;
+  }
+  return "No";
+}

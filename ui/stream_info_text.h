@@ -5,6 +5,7 @@
 #include <array>
 
 #include "analysis/stream_info.h"
+#include "analysis/vbr_header.h"
 
 struct StreamInfoTexts {
   char mpegVersion[16];
@@ -31,3 +32,7 @@ struct StreamInfoRow {
 
 // In the order the window writes its statics.
 extern const std::array<StreamInfoRow, 11> kStreamInfoRows;
+
+// The window's "VBR Tag" value: the kind of VBR header in the first frame, "Xing", "Info" or
+// "VBRI", or "No".
+const char* VbrTagText(VbrHeader::Kind kind);

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QScreen>
+#include <QStyle>
 #include <QStringList>
 #include <cstring>
 
@@ -24,6 +26,22 @@ QStringList NameFilters(const FileChooser& chooser) {
   return filters;
 }
 
+// Qt's own chooser takes a size that a small screen at a large scale cannot hold (824 pixels high
+// on one of 800 at 200 %): it is made no larger than the owner's screen leaves room for, its frame
+// included.
+void FitScreen(QFileDialog& dialog, WindowHandle owner) {
+  QWidget* ownerWidget = OwnerWidget(owner);
+  QScreen* screen = ownerWidget != nullptr ? ownerWidget->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr || !dialog.testOption(QFileDialog::DontUseNativeDialog)) return;
+  // The window system adds the frame once the chooser is shown; a title bar and a border are
+  // reckoned in the meantime.
+  const int titleBar = dialog.style()->pixelMetric(QStyle::PM_TitleBarHeight);
+  const int border = dialog.style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+  const QSize room = screen->availableGeometry().size() - QSize(2 * border, titleBar + 2 * border);
+  dialog.setMinimumSize(dialog.minimumSize().boundedTo(room));
+  dialog.resize(dialog.sizeHint().expandedTo(dialog.size()).boundedTo(room));
+}
+
 ChooserResult Choose(WindowHandle owner, const FileChooser& chooser, QFileDialog::AcceptMode mode,
                      char* buffer, uint32_t bufferSize) {
   buffer[0] = '\0';
@@ -37,6 +55,7 @@ ChooserResult Choose(WindowHandle owner, const FileChooser& chooser, QFileDialog
   // Qt's own dialog there is the one that tests drive.
   dialog.setOption(QFileDialog::DontUseNativeDialog,
                    QGuiApplication::platformName() == QLatin1String("offscreen"));
+  FitScreen(dialog, owner);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
     return ChooserResult::Cancelled;
   }

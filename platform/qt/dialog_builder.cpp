@@ -60,8 +60,9 @@ QWidget* MakeButton(const ControlTemplate& control, QWidget* parent) {
   }
   if (type == style::kAutoRadioButton) return new QRadioButton(Text(control.text), parent);
   auto* button = new QPushButton(Text(control.text), parent);
-  // Enter presses only the template's default button; a button with the focus does not become
-  // the default, as Qt's dialogs would make it.
+  // Qt's own auto-default would keep the button that last had the focus as the dialog's default,
+  // which Enter in an edit box then presses; the dialog's events give the role instead, as the
+  // dialog manager does: to the button that has the focus (dialog_events.cpp).
   button->setAutoDefault(false);
   button->setDefault(type == style::kDefPushButton);
   return button;
@@ -97,6 +98,8 @@ void ApplyWindowStyle(const ControlTemplate& control, QWidget* widget) {
   widget->setProperty("controlId", control.id);  // the id the dialog procedure knows it by
   if (!HasStyle(control.style, style::kVisible)) widget->setHidden(true);
   widget->setEnabled(!HasStyle(control.style, style::kDisabled));
+  // The dialog manager's controls take no drops: what is dropped on one goes to its dialog.
+  widget->setAcceptDrops(false);
   // Tab stops only at tab stops; a click still gives the focus to a control that can take it.
   if (widget->focusPolicy() != Qt::NoFocus) {
     widget->setFocusPolicy(HasStyle(control.style, style::kTabStop) ? Qt::StrongFocus
@@ -104,7 +107,9 @@ void ApplyWindowStyle(const ControlTemplate& control, QWidget* widget) {
   }
 }
 
-// The auto radio buttons of one group are exclusive.
+// The auto radio buttons of one group are exclusive. The one that is checked is a tab stop, as
+// the dialog manager's button control makes it, so that Tab reaches the group and the arrow keys
+// move within it (dialog_events.cpp).
 void GroupRadioButtons(const DialogTemplate& dialogTemplate, WindowObject& dialog) {
   std::map<size_t, QButtonGroup*> groups;  // by the index that starts the group
   for (size_t i = 0; i < dialogTemplate.controls.size(); ++i) {
@@ -113,6 +118,9 @@ void GroupRadioButtons(const DialogTemplate& dialogTemplate, WindowObject& dialo
     QButtonGroup*& group = groups[GroupStart(dialogTemplate.controls, i)];
     if (group == nullptr) group = new QButtonGroup(dialog.widget);
     group->addButton(radio);
+    QObject::connect(radio, &QAbstractButton::toggled, radio, [radio](bool checked) {
+      radio->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
+    });
   }
 }
 
@@ -160,12 +168,13 @@ void LayOut(const DialogTemplate& dialogTemplate, WindowObject& dialog) {
   dialog.widget->setFixedSize(size.width, size.height);
 }
 
-// Tab walks the tab stops in template order.
-void OrderTabStops(const DialogTemplate& dialogTemplate, const WindowObject& dialog) {
+// Tab walks the tab stops in template order: every control that can take the focus stands in
+// that order, since a radio button becomes a tab stop once it is checked.
+void OrderTabStops(const WindowObject& dialog) {
   QWidget* previous = nullptr;
-  for (size_t i = 0; i < dialogTemplate.controls.size(); ++i) {
-    if (!HasStyle(dialogTemplate.controls[i].style, style::kTabStop)) continue;
-    QWidget* widget = dialog.controls[i]->widget;
+  for (const std::unique_ptr<WindowObject>& control : dialog.controls) {
+    QWidget* widget = control->widget;
+    if (widget->focusPolicy() == Qt::NoFocus) continue;
     if (previous != nullptr) QWidget::setTabOrder(previous, widget);
     previous = widget;
   }
@@ -216,7 +225,7 @@ std::unique_ptr<WindowObject> BuildDialog(const DialogTemplate& dialogTemplate, 
   }
   GroupRadioButtons(dialogTemplate, *dialog);
   LayOut(dialogTemplate, *dialog);
-  OrderTabStops(dialogTemplate, *dialog);
+  OrderTabStops(*dialog);
   if (HasStyle(dialogTemplate.style, style::kDialogCenter)) Centre(dialog->widget, owner);
   return dialog;
 }

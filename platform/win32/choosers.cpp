@@ -38,17 +38,6 @@ std::wstring FilterList(const FileChooser& chooser) {
   return list;
 }
 
-// The chosen name into the buffer, as the 8-bit calls that open it will read it; the buffer is
-// left empty otherwise.
-ChooserResult Narrowed(const std::wstring& chosen, char* buffer, uint32_t bufferSize) {
-  std::string narrow;
-  if (!ToCodePage(chosen, GetACP(), narrow)) return ChooserResult::OutsideCodePage;
-  if (narrow.size() >= bufferSize) return ChooserResult::TooLong;
-  narrow.copy(buffer, narrow.size());
-  buffer[narrow.size()] = '\0';
-  return ChooserResult::Chosen;
-}
-
 ChooserResult RunChooser(SystemChooser run, DWORD flags, WindowHandle owner,
                          const FileChooser& chooser, char* buffer, uint32_t bufferSize) {
   buffer[0] = '\0';
@@ -72,7 +61,7 @@ ChooserResult RunChooser(SystemChooser run, DWORD flags, WindowHandle owner,
   dialog.lpstrDefExt = chooser.defaultExtension != nullptr ? extension.c_str() : nullptr;
   if (run(&dialog)) {
     chosen.resize(chosen.find(L'\0'));
-    return Narrowed(chosen, buffer, bufferSize);
+    return NarrowedPath(chosen, buffer, bufferSize);
   }
   return CommDlgExtendedError() == FNERR_BUFFERTOOSMALL ? ChooserResult::TooLong
                                                         : ChooserResult::Cancelled;
@@ -86,6 +75,16 @@ DWORD Flags(const FileChooser& chooser) {
 }
 
 }  // namespace
+
+ChooserResult NarrowedPath(const std::wstring& path, char* buffer, uint32_t bufferSize) {
+  buffer[0] = '\0';
+  std::string narrow;
+  if (!ToCodePage(path, GetACP(), narrow)) return ChooserResult::OutsideCodePage;
+  if (narrow.size() >= bufferSize) return ChooserResult::TooLong;
+  narrow.copy(buffer, narrow.size());
+  buffer[narrow.size()] = '\0';
+  return ChooserResult::Chosen;
+}
 
 ChooserResult RunOpenChooser(WindowHandle owner, const FileChooser& chooser, char* buffer,
                              uint32_t bufferSize) {

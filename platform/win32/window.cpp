@@ -10,11 +10,13 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "platform/win32/window_handles.h"
 #include "platform/window.h"
@@ -103,6 +105,12 @@ INT_PTR CALLBACK ForwardToProcedure(HWND dialog, UINT message, WPARAM wParam, LP
     case kApplyPosition:
       ApplyPosition(reinterpret_cast<HWND>(wParam));
       return TRUE;
+    case WM_DROPFILES: {
+      // The drop lives while its message is handled (DroppedFile), and is freed here.
+      state->procedure(Handle(dialog), message, wParam, lParam);
+      DragFinish(reinterpret_cast<HDROP>(wParam));
+      return TRUE;
+    }
     case WM_DESTROY:
       DropQueuedTexts(dialog);
       break;
@@ -226,6 +234,20 @@ void ShowMessageBox(WindowHandle owner, const char* text, const char* caption) {
   // A box disables its owner while it runs and enables it as it closes, which would free a window
   // that a modal dialog (the About box) still holds disabled: the box goes over that dialog.
   MessageBoxA(TopDialog(Window(owner)), text, caption, MB_OK);
+}
+
+void AcceptDroppedFiles(WindowHandle dialog) { DragAcceptFiles(Window(dialog), TRUE); }
+
+ChooserResult DroppedFile(uintptr_t drop, char* buffer, uint32_t bufferSize) {
+  // In its wide form, as the choosers are read: the 8-bit one would put look-alikes in place of
+  // what the code page cannot hold, and name another file.
+  buffer[0] = '\0';
+  const auto files = reinterpret_cast<HDROP>(drop);
+  if (DragQueryFileW(files, 0xFFFFFFFF, nullptr, 0) == 0) return ChooserResult::Cancelled;
+  const UINT length = DragQueryFileW(files, 0, nullptr, 0);
+  std::wstring path(length + 1, L'\0');
+  path.resize(DragQueryFileW(files, 0, path.data(), length + 1));
+  return NarrowedPath(path, buffer, bufferSize);
 }
 
 void PostWindowMessage(WindowHandle dialog, uint32_t message) {

@@ -1,7 +1,10 @@
 #pragma once
-// The window layer's handles are the system's: a WindowHandle is an HWND under another name.
+// What the files of the window layer share. Its handles are the system's: a WindowHandle is an
+// HWND under another name.
 
 #include <windows.h>
+
+#include <string>
 
 #include "platform/window.h"
 
@@ -10,3 +13,8 @@ inline WindowHandle Handle(HWND window) { return reinterpret_cast<WindowHandle>(
 
 // The program's module: the icon and the dialog templates are its resources.
 HINSTANCE ProgramInstance();
+
+// A path that the system gave in its wide form (a chooser's, a drop's) into the buffer, as the
+// 8-bit calls that open it will read it: Chosen, TooLong, or OutsideCodePage where a character has
+// no exact form there. The buffer is empty unless Chosen.
+ChooserResult NarrowedPath(const std::wstring& path, char* buffer, uint32_t bufferSize);

@@ -10,10 +10,12 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -35,12 +37,15 @@
 #include "res/resource_ids.h"
 #include "tests/qt/window_driver.h"
 #include "tests/support/frame_writer.h"
+#include "tests/support/helper_process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_main.h"
 #include "ui/app_record.h"
 
 namespace {
 
 using fixture::Bytes;
+using fixture::operator+;
 
 constexpr uint32_t kCbr128 = 0xFFFB9064;  // MPEG-1 Layer III, 128 kbit/s, 44100 Hz: 417 bytes
 
@@ -201,25 +206,26 @@ TEST_F(MainWindowTest, TheTemplateControlByControl) {
       if (!qobject_cast<QLabel*>(widget)) {
         EXPECT_NEAR(widget->width(), control.width * xScale, 1.0);
       }
-      const bool vbrTag = std::string(control.text) == "VBR Tag";
-      EXPECT_EQ(widget->isVisible(), !vbrTag);
-      EXPECT_EQ(widget->isEnabled(), !vbrTag);
+      EXPECT_TRUE(widget->isVisible());
+      EXPECT_TRUE(widget->isEnabled());
     }
 
-    // One exclusive group, that Tab never stops at; Frame is checked.
+    // One exclusive group, whose checked button alone Tab stops at; Frame is checked.
     auto* byFrame = ControlAs<QRadioButton>(window, IDC_BY_FRAME);
     auto* byTime = ControlAs<QRadioButton>(window, IDC_BY_TIME);
     ASSERT_NE(byFrame->group(), nullptr);
     EXPECT_EQ(byFrame->group(), byTime->group());
     EXPECT_TRUE(byFrame->group()->exclusive());
-    EXPECT_FALSE(byFrame->focusPolicy() & Qt::TabFocus);
-    EXPECT_FALSE(byTime->focusPolicy() & Qt::TabFocus);
     EXPECT_TRUE(byFrame->isChecked());
+    EXPECT_TRUE(byFrame->focusPolicy() & Qt::TabFocus);
+    EXPECT_FALSE(byTime->focusPolicy() & Qt::TabFocus);
     Click(window, IDC_BY_TIME);
     EXPECT_TRUE(byTime->isChecked());
     EXPECT_FALSE(byFrame->isChecked());
+    EXPECT_TRUE(byTime->focusPolicy() & Qt::TabFocus);
+    EXPECT_FALSE(byFrame->focusPolicy() & Qt::TabFocus);
 
-    // No default button: Enter presses none.
+    // No default button while no button has the focus.
     for (QPushButton* button : window->findChildren<QPushButton*>()) {
       EXPECT_FALSE(button->isDefault() || button->autoDefault()) << TextOf(button);
     }
@@ -251,12 +257,48 @@ TEST_F(MainWindowTest, EveryTextFitsItsControl) {
 TEST_F(MainWindowTest, TabWalksTheTabStopsFromTheFirst) {
   RunMainWindow([](QDialog* window) {
     const int order[] = {IDC_INPUT_PATH, IDC_INPUT_FILE, IDC_OUTPUT_PATH, IDC_OUTPUT_FILE,
-                         IDC_BEGIN,      IDC_END,        IDC_GO,          IDC_EXIT,
-                         IDC_ABOUT,      IDC_INPUT_PATH};
+                         IDC_BY_FRAME,   IDC_BEGIN,      IDC_END,         IDC_GO,
+                         IDC_EXIT,       IDC_ABOUT,      IDC_INPUT_PATH};
     for (int controlId : order) {
       EXPECT_EQ(window->focusWidget(), Control(window, controlId)) << controlId;
       PressKey(window, Qt::Key_Tab);
     }
+    Click(window, IDC_EXIT);
+  });
+}
+
+// As in the Windows program: Tab comes to the checked button of Frame and Time, and an arrow key
+// moves to the other and checks it, so that a cut by time needs no mouse.
+TEST_F(MainWindowTest, TabReachesTheModeAndTheArrowsChooseIt) {
+  RunMainWindow([&](QDialog* window) {
+    Load(window, song);
+    Focus(window, IDC_OUTPUT_FILE);
+    PressKey(window, Qt::Key_Tab);
+    ASSERT_EQ(window->focusWidget(), Control(window, IDC_BY_FRAME));
+    const std::pair<Qt::Key, int> moves[] = {
+        {Qt::Key_Down, IDC_BY_TIME}, {Qt::Key_Up, IDC_BY_FRAME},
+        {Qt::Key_Right, IDC_BY_TIME}, {Qt::Key_Left, IDC_BY_FRAME}, {Qt::Key_Down, IDC_BY_TIME}};
+    for (const auto& [key, chosen] : moves) {
+      PressKey(window, key);
+      EXPECT_EQ(window->focusWidget(), Control(window, chosen)) << key;
+      EXPECT_TRUE(ControlAs<QRadioButton>(window, chosen)->isChecked()) << key;
+    }
+    // Time is checked now: Tab goes on to Begin, and back to Time.
+    PressKey(window, Qt::Key_Tab);
+    EXPECT_EQ(window->focusWidget(), Control(window, IDC_BEGIN));
+    PressKey(window, Qt::Key_Backtab);
+    EXPECT_EQ(window->focusWidget(), Control(window, IDC_BY_TIME));
+
+    // 0 to 1 second of frames of 26 ms: the cut reads the range as times.
+    Type(window, IDC_BEGIN, "0");
+    Type(window, IDC_END, "1");
+    ChooseWhenAsked("Output File", dir.File("second.mp3"));
+    Click(window, IDC_OUTPUT_FILE);
+    std::string result;
+    PressOkWhenShown("Infos", &result);
+    Click(window, IDC_GO);
+    EXPECT_TRUE(WaitUntil([&] { return result == "Done"; }));
+    EXPECT_EQ(fixture::ReadBytes(dir.File("second.mp3")), NumberedFrames(0, 100 / 2));
     Click(window, IDC_EXIT);
   });
 }
@@ -286,19 +328,44 @@ TEST_F(MainWindowTest, EveryCloseEndsWithOne) {
   }
 }
 
-TEST_F(MainWindowTest, EnterDoesNothing) {
+// As the dialog manager gives it: the push button that has the focus is the default button, and
+// Enter presses it; with the focus anywhere else Enter does nothing, whichever button had it last.
+TEST_F(MainWindowTest, EnterPressesTheButtonThatHasTheFocusAndNothingElse) {
   RunMainWindow([&](QDialog* window) {
     const size_t boxes = MessageBoxesShown().size();
-    for (int focus : {IDC_INPUT_PATH, IDC_INPUT_FILE, IDC_GO, IDC_BEGIN}) {
-      Control(window, focus)->setFocus();
-      PressKey(window, Qt::Key_Return);
-      PressKey(window, Qt::Key_Enter);
-      QApplication::processEvents();
-      EXPECT_EQ(QApplication::activeModalWidget(), window) << focus;
+    for (Qt::Key enter : {Qt::Key_Return, Qt::Key_Enter}) {
+      SCOPED_TRACE(enter);
+      Focus(window, IDC_ABOUT);
+      EXPECT_TRUE(ControlAs<QPushButton>(window, IDC_ABOUT)->isDefault());
+      bool about = false;
+      WhenShown("About", [&](QDialog* box) {
+        about = true;
+        Click(box, IDC_OK);
+      });
+      PressKey(window, enter);
+      EXPECT_TRUE(about);
+
+      bool chooser = false;
+      WhenChooserShown("Load MP3 File", [&](QFileDialog* open) {
+        chooser = true;
+        open->reject();
+      });
+      Focus(window, IDC_INPUT_FILE);
+      PressKey(window, enter);
+      EXPECT_TRUE(chooser);
+
+      for (int focus : {IDC_INPUT_PATH, IDC_BEGIN, IDC_END, IDC_BY_FRAME}) {
+        Focus(window, focus);
+        for (QPushButton* button : window->findChildren<QPushButton*>()) {
+          EXPECT_FALSE(button->isDefault()) << TextOf(button) << " with the focus on " << focus;
+        }
+        PressKey(window, enter);
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::activeModalWidget(), window) << focus;
+      }
     }
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(MessageBoxesShown().size(), boxes);
-    EXPECT_EQ(Shown(window, IDC_INPUT_PATH), "");
     EXPECT_EQ(Shown(window, IDC_GO), "Go !");
     Click(window, IDC_EXIT);
   });
@@ -307,6 +374,8 @@ TEST_F(MainWindowTest, EnterDoesNothing) {
 TEST_F(MainWindowTest, LoadsShowTheStreamAsTheWindowShowsIt) {
   const std::string minute = dir.File("minute.mp3");
   fixture::WriteBytes(minute, fixture::Frames(kCbr128, 2260));  // 59.03 seconds
+  const std::string vbri = dir.File("vbri.mp3");
+  fixture::WriteBytes(vbri, fixture::VbriFrame(kCbr128, 10, 4170) + fixture::Frames(kCbr128, 10));
   struct Row {
     std::string path;
     std::vector<std::pair<int, const char*>> shown;
@@ -316,14 +385,18 @@ TEST_F(MainWindowTest, LoadsShowTheStreamAsTheWindowShowsIt) {
        {{IDC_MPEG_VERSION, "1.0"}, {IDC_LAYER, "3"}, {IDC_DURATION_HMS, "00:00:06"},
         {IDC_DURATION_SEC, "6 sec"}, {IDC_FRAMES, "232"}, {IDC_BAD_FRAMES, "0"},
         {IDC_BITRATE, "128"}, {IDC_SAMPLERATE, "44100 - \tJoint Stereo"}, {IDC_ID3V1, "No"},
-        {IDC_ID3V2, "No"}, {IDC_WAVE, "No"}}},
-      {Sample("vbr_v4_44k.mp3"), {{IDC_BITRATE, "57 (VBR)"}}},
+        {IDC_ID3V2, "No"}, {IDC_WAVE, "No"}, {IDC_VBR_TAG, "Info"}}},
+      {Sample("vbr_v4_44k.mp3"), {{IDC_BITRATE, "57 (VBR)"}, {IDC_VBR_TAG, "Xing"}}},
+      {vbri, {{IDC_FRAMES, "11"}, {IDC_VBR_TAG, "VBRI"}}},
+      {Sample("layer2_48k_192k.mp2"), {{IDC_LAYER, "2"}, {IDC_VBR_TAG, "No"}}},
       {Sample("mpeg25_8k_24k.mp3"),
        {{IDC_MPEG_VERSION, "2.5"}, {IDC_FRAMES, "87"}, {IDC_SAMPLERATE, "8000 - \tJoint Stereo"}}},
       {Sample("mpeg2_22k_32k_mono.mp3"), {{IDC_MPEG_VERSION, "2.0"}, {IDC_SAMPLERATE, "22050 - Mono"}}},
       {Sample("tagged_v2_v1.mp3"), {{IDC_ID3V1, "Yes"}, {IDC_ID3V2, "Yes"}, {IDC_WAVE, "No"}}},
       {Sample("wave_wrapped.wav"), {{IDC_WAVE, "Yes"}, {IDC_FRAMES, "231"}}},
-      {minute, {{IDC_DURATION_HMS, "00:00:59"}, {IDC_DURATION_SEC, "59 sec"}, {IDC_FRAMES, "2260"}}},
+      {minute,
+       {{IDC_DURATION_HMS, "00:00:59"}, {IDC_DURATION_SEC, "59 sec"}, {IDC_FRAMES, "2260"},
+        {IDC_VBR_TAG, "No"}}},
   };
   RunMainWindow([&](QDialog* window) {
     const size_t boxes = MessageBoxesShown().size();
@@ -580,6 +653,147 @@ TEST_F(MainWindowTest, TheAboutBoxsCloseBoxLeavesTheMainWindowAsItWas) {
     EXPECT_EQ(fixture::ReadBytes(dir.File("out.mp3")), NumberedFrames(10, 20));
     Load(window, Sample("cbr128_44k_js.mp3"));
     EXPECT_EQ(Shown(window, IDC_FRAMES), "232");
+    Click(window, IDC_EXIT);
+  });
+}
+
+TEST_F(MainWindowTest, TheFileTheProgramIsStartedWithIsLoadedAsItShows) {
+  RunMainWindow(
+      [&](QDialog* window) {
+        EXPECT_TRUE(WaitUntil([&] { return Shown(window, IDC_FRAMES) == "100"; }));
+        EXPECT_EQ(Shown(window, IDC_INPUT_PATH), song);
+        EXPECT_EQ(Shown(window, IDC_INPUT_FILE), "Input File");
+        EXPECT_EQ(Cut(window, dir.File("out.mp3"), "10", "20"), "Done");
+        EXPECT_EQ(fixture::ReadBytes(dir.File("out.mp3")), NumberedFrames(10, 20));
+        Click(window, IDC_EXIT);
+      },
+      song.c_str());
+}
+
+// A failure's box keeps the result text as its first line and says why on the second, over the
+// window that is on the screen; the path box is emptied once it is closed.
+TEST_F(MainWindowTest, AFailedLoadSaysWhy) {
+  const std::string missing = dir.File("missing.mp3");
+  std::string box;
+  bool overTheWindow = false;
+  WhenMessageBoxShown("Infos", [&](QMessageBox* shown) {
+    box = shown->text().toStdString();
+    overTheWindow = ShownDialog("Trimmox") != nullptr && shown->parentWidget() != nullptr;
+    shown->button(QMessageBox::Ok)->click();
+  });
+  RunMainWindow(
+      [&](QDialog* window) {
+        EXPECT_TRUE(WaitUntil([&] { return !box.empty(); }));
+        EXPECT_EQ(Shown(window, IDC_INPUT_PATH), "");
+        Click(window, IDC_EXIT);
+      },
+      missing.c_str());
+  EXPECT_EQ(box, "Can't open file\nNo such file or directory");
+  EXPECT_TRUE(overTheWindow);
+}
+
+TEST_F(MainWindowTest, AFileDroppedOnTheWindowIsLoaded) {
+  const std::string other = dir.File("other.mp3");
+  fixture::WriteBytes(other, NumberedFrames(0, 30));
+  RunMainWindow([&](QDialog* window) {
+    // Dropped on the Begin box, whose text it does not become; of several files, the first.
+    EXPECT_TRUE(DropOn(Control(window, IDC_BEGIN), FilesDrag({other, song})));
+    EXPECT_TRUE(WaitUntil([&] { return Shown(window, IDC_FRAMES) == "30"; }));
+    EXPECT_EQ(Shown(window, IDC_INPUT_PATH), other);
+    EXPECT_EQ(Shown(window, IDC_BEGIN), "");
+
+    // A drag that holds no file is refused.
+    auto* text = new QMimeData;
+    text->setText(QString::fromStdString(song));
+    EXPECT_FALSE(DropOn(Control(window, IDC_FRAMES), text));
+
+    // While a job runs a drop starts nothing, as "Input File" then starts nothing.
+    std::string stopped;
+    ChooseWhenAsked("Load MP3 File", LongLoad());
+    PressOkWhenShown("Infos", &stopped);
+    Click(window, IDC_INPUT_FILE);
+    ASSERT_EQ(Shown(window, IDC_INPUT_FILE), "Stop");
+    DropOn(Control(window, IDC_GO), FilesDrag({song}));
+    QApplication::processEvents();
+    EXPECT_EQ(Shown(window, IDC_INPUT_PATH), dir.File("zeros.bin"));
+    Click(window, IDC_INPUT_FILE);  // "Stop"
+    EXPECT_TRUE(WaitUntil([&] { return stopped == "Canceled"; }));
+    EXPECT_EQ(Shown(window, IDC_FRAMES), "30");
+
+    EXPECT_TRUE(DropOn(Control(window, IDC_OUTPUT_PATH), FilesDrag({song})));
+    EXPECT_TRUE(WaitUntil([&] { return Shown(window, IDC_FRAMES) == "100"; }));
+    EXPECT_EQ(Shown(window, IDC_INPUT_PATH), song);
+    Click(window, IDC_EXIT);
+  });
+}
+
+// Another copy of the program holds the names of the locks: this one says so once, as it shows,
+// and loads once that copy has ended.
+TEST_F(MainWindowTest, ASecondCopySaysSoOnceAndLoadsOnceTheFirstHasEnded) {
+  HelperProcess first(NAMED_LOCK_HELPER, TestLockDirectory());
+  HelperProcess firstLoad(NAMED_LOCK_HELPER, TestLockDirectory());
+  ASSERT_EQ(first.Ask("create TrimmoxProcess"), "ok");
+  ASSERT_EQ(firstLoad.Ask("create TrimmoxLoad"), "ok");
+  const size_t boxes = MessageBoxesShown().size();
+  std::string box;
+  PressOkWhenShown("Infos", &box);
+  RunMainWindow([&](QDialog* window) {
+    EXPECT_TRUE(WaitUntil([&] { return !box.empty(); }));
+    EXPECT_EQ(box,
+              "Another Trimmox is running: this window cannot load or cut a file until that one "
+              "is closed.");
+    ChooseWhenAsked("Load MP3 File", song);
+    Click(window, IDC_INPUT_FILE);
+    EXPECT_EQ(Shown(window, IDC_INPUT_FILE), "Input File");  // no load
+    EXPECT_EQ(MessageBoxesShown().size(), boxes + 1);         // and no second box
+
+    EXPECT_EQ(first.Ask("close"), "ok");
+    EXPECT_EQ(firstLoad.Ask("close"), "ok");
+    Load(window, song);
+    EXPECT_EQ(Shown(window, IDC_FRAMES), "100");
+    Click(window, IDC_EXIT);
+  });
+}
+
+// The title bar shows "Infos" whole: the box is at least as wide as the caption in the title's
+// font and the title bar's buttons beside it.
+TEST_F(MainWindowTest, TheInfosBoxHasRoomForItsCaption) {
+  RunMainWindow([&](QDialog* window) {
+    Load(window, song);
+    int width = 0, needed = 0;
+    WhenMessageBoxShown("Infos", [&](QMessageBox* box) {
+      width = box->frameGeometry().width();
+      const QFontMetrics title(QFontDatabase::systemFont(QFontDatabase::TitleFont));
+      needed = title.horizontalAdvance(box->windowTitle()) +
+               4 * box->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+      box->button(QMessageBox::Ok)->click();
+    });
+    Type(window, IDC_END, "10");
+    ChooseWhenAsked("Output File", dir.File("out.mp3"));
+    Click(window, IDC_OUTPUT_FILE);
+    Click(window, IDC_GO);
+    EXPECT_TRUE(WaitUntil([&] { return width > 0; }));
+    EXPECT_GE(width, needed);
+    Click(window, IDC_EXIT);
+  });
+}
+
+// Also run with QT_SCALE_FACTOR=2 on a screen of 1280 x 800.
+TEST_F(MainWindowTest, TheChoosersFitTheScreen) {
+  RunMainWindow([&](QDialog* window) {
+    for (const auto& [title, button] : {std::pair{"Load MP3 File", IDC_INPUT_FILE},
+                                        std::pair{"Output File", IDC_OUTPUT_FILE}}) {
+      QRect chooser, screen;
+      WhenChooserShown(title, [&](QFileDialog* shown) {
+        chooser = shown->frameGeometry();
+        screen = shown->screen()->availableGeometry();
+        shown->reject();
+      });
+      Click(window, button);
+      EXPECT_TRUE(screen.contains(chooser)) << title << ": " << chooser.width() << "x"
+                                            << chooser.height() << " on " << screen.width() << "x"
+                                            << screen.height();
+    }
     Click(window, IDC_EXIT);
   });
 }

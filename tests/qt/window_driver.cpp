@@ -11,8 +11,10 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <QWindow>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -117,7 +119,11 @@ extern "C" const char* __tsan_default_suppressions() {
 void StartQtForTests() {
   if (QApplication::instance() != nullptr) return;
   static TempDir home;  // removed when the tests end
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // The offscreen platform, with the options a test may give it (a screen of another size).
+  const char* platform = getenv("QT_QPA_PLATFORM");
+  if (platform == nullptr || std::strncmp(platform, "offscreen", 9) != 0) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  }
   setenv("XDG_RUNTIME_DIR", home.path().c_str(), 1);  // mkdtemp made it 0700, as Qt wants
   setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);  // where Qt's file dialog keeps its history
   qInstallMessageHandler(FailOnQtMessage);
@@ -214,8 +220,9 @@ std::vector<std::string> MessageBoxesShown() {
   return shownBoxes().texts;
 }
 
-intptr_t RunMainWindow(const std::function<void(QDialog* window)>& user) {
+intptr_t RunMainWindow(const std::function<void(QDialog* window)>& user, const char* startFile) {
   appRecord = AppRecord{};
+  if (startFile != nullptr) OpenWhenShown(appRecord, ChooserResult::Chosen, startFile);
   QTimer::singleShot(0, qApp, [&user] {
     QDialog* window = ShownDialog("Trimmox");
     if (window == nullptr) {
@@ -245,9 +252,54 @@ void Type(const QWidget* dialog, int controlId, const std::string& text) {
   QTest::keyClicks(edit, QString::fromStdString(text));
 }
 
+namespace {
+
+// Keys and the focus go to the active window; the offscreen platform has no window manager to
+// make the window active again once a box over it has closed.
+void Activate(QDialog* dialog) {
+  if (dialog->isActiveWindow()) return;
+  dialog->activateWindow();
+  if (!QTest::qWaitForWindowActive(dialog)) ADD_FAILURE() << "the dialog is not active";
+}
+
+}  // namespace
+
+void Focus(QDialog* dialog, int controlId) {
+  Activate(dialog);
+  QWidget* control = Control(dialog, controlId);
+  ASSERT_NE(control, nullptr);
+  control->setFocus(Qt::OtherFocusReason);
+}
+
 void PressKey(QDialog* dialog, Qt::Key key) {
+  Activate(dialog);
   QWidget* focus = dialog->focusWidget();
   QTest::keyClick(focus != nullptr ? focus : dialog, key);
 }
 
 void CloseBox(QDialog* dialog) { dialog->windowHandle()->close(); }
+
+QMimeData* FilesDrag(const std::vector<std::string>& paths) {
+  auto* data = new QMimeData;
+  QList<QUrl> urls;
+  for (const std::string& path : paths) urls << QUrl::fromLocalFile(QString::fromStdString(path));
+  data->setUrls(urls);
+  return data;
+}
+
+bool DropOn(QWidget* control, QMimeData* data) {
+  // What the platform hands the window: the drag entering it at a point, then the drop there.
+  const std::unique_ptr<QMimeData> owned(data);
+  QWindow* window = control->window()->windowHandle();
+  const QPointF at = control->mapTo(control->window(), control->rect().center());
+  QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window, &enter);
+  if (!enter.isAccepted()) {
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(window, &leave);
+    return false;
+  }
+  QDropEvent drop(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window, &drop);
+  return drop.isAccepted();
+}

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -56,15 +57,23 @@ inline void PressOkWhenShown(const char* caption, std::string* text = nullptr) {
 // The text of every message box shown since the process started, in order.
 std::vector<std::string> MessageBoxesShown();
 
-// Runs the main window as the program does, from a fresh program record; user plays the user's
-// part from within its loop. When user leaves the window open, that is a test failure, and Esc
-// closes it. Returns what RunDialog returned.
-intptr_t RunMainWindow(const std::function<void(QDialog* window)>& user);
+// Runs the main window as the program does, from a fresh program record, started with the file
+// startFile when one is given; user plays the user's part from within its loop. When user leaves
+// the window open, that is a test failure, and Esc closes it. Returns what RunDialog returned.
+intptr_t RunMainWindow(const std::function<void(QDialog* window)>& user,
+                       const char* startFile = nullptr);
 
 void Click(const QWidget* dialog, int controlId);
 // Selects what an edit box holds and types text over it.
 void Type(const QWidget* dialog, int controlId, const std::string& text);
-// A key pressed where the dialog has its focus.
+// The focus given to the control, as the user gives it with the mouse, in the active dialog.
+void Focus(QDialog* dialog, int controlId);
+// A key pressed where the dialog has its focus, the dialog made the active window first.
 void PressKey(QDialog* dialog, Qt::Key key);
 // The window manager's close: the close box, Alt+F4.
 void CloseBox(QDialog* dialog);
+// Drags what data holds from another program onto the control, and drops it there unless the
+// window refuses the drag; returns whether the window accepted it.
+bool DropOn(QWidget* control, QMimeData* data);
+// The data of a drag of local files, as a file manager makes it.
+QMimeData* FilesDrag(const std::vector<std::string>& paths);

@@ -92,6 +92,7 @@ TEST(MainDialogTemplate, EveryAddressedControlHasItsClassAndFirstText) {
       {IDC_ID3V1, ControlClass::Static, ""},
       {IDC_ID3V2, ControlClass::Static, ""},
       {IDC_WAVE, ControlClass::Static, ""},
+      {IDC_VBR_TAG, ControlClass::Static, ""},
       {IDC_BY_FRAME, ControlClass::Button, "Frame"},
       {IDC_BY_TIME, ControlClass::Button, "Time"},
       {IDC_BEGIN, ControlClass::Edit, ""},
@@ -158,17 +159,13 @@ TEST(MainDialogTemplate, TheRadioButtonsFormOneGroupWithoutTabStops) {
   EXPECT_EQ(GroupStart(controls, byTime + 1), byTime + 1);
 }
 
-TEST(MainDialogTemplate, OnlyTheVbrLabelIsHiddenAndDisabled) {
-  const auto controls = kMainDialog.controls;
-  const ControlTemplate& last = controls.back();
-  EXPECT_STREQ(last.text, "VBR Tag");
-  EXPECT_EQ(last.id, kNoControlId);
-  EXPECT_FALSE(HasStyle(last.style, style::kVisible));
-  EXPECT_TRUE(HasStyle(last.style, style::kDisabled));
-  for (const ControlTemplate& control : controls.first(controls.size() - 1)) {
+TEST(MainDialogTemplate, EveryControlIsVisibleAndEnabled) {
+  for (const ControlTemplate& control : kMainDialog.controls) {
     EXPECT_TRUE(HasStyle(control.style, style::kChild | style::kVisible)) << control.text;
     EXPECT_FALSE(HasStyle(control.style, style::kDisabled)) << control.text;
   }
+  // The VBR header's value came last, after the label that once stood alone.
+  EXPECT_EQ(kMainDialog.controls.back().id, IDC_VBR_TAG);
 }
 
 TEST(MainDialogTemplate, NoPushButtonIsTheDefault) {
@@ -200,7 +197,8 @@ TEST(MainDialogTemplate, EachGroupBoxHoldsItsControls) {
         {kNoControlId, "Hertz"}, {IDC_SAMPLERATE, {}}}},
       {"Adds",
        {{kNoControlId, "ID3 Tag"}, {IDC_ID3V1, {}}, {kNoControlId, "ID3v2"}, {IDC_ID3V2, {}},
-        {kNoControlId, "Wave embedded"}, {IDC_WAVE, {}}, {kNoControlId, "VBR Tag"}}},
+        {kNoControlId, "Wave embedded"}, {IDC_WAVE, {}}, {kNoControlId, "VBR Tag"},
+        {IDC_VBR_TAG, {}}}},
       {"Cut",
        {{IDC_BY_FRAME, {}}, {IDC_BY_TIME, {}}, {kNoControlId, "Begin"}, {IDC_BEGIN, {}},
         {kNoControlId, "End"}, {IDC_END, {}}}},
@@ -255,7 +253,8 @@ TEST(MainDialogTemplate, EachLabelStandsLeftOfItsValue) {
       {"Mpeg", IDC_MPEG_VERSION}, {"Layer", IDC_LAYER},        {"Duration", IDC_DURATION_HMS},
       {"Frames", IDC_FRAMES},     {"Bad frames", IDC_BAD_FRAMES}, {"Kbit", IDC_BITRATE},
       {"Hertz", IDC_SAMPLERATE},  {"ID3 Tag", IDC_ID3V1},      {"ID3v2", IDC_ID3V2},
-      {"Wave embedded", IDC_WAVE}, {"Begin", IDC_BEGIN},       {"End", IDC_END},
+      {"Wave embedded", IDC_WAVE}, {"VBR Tag", IDC_VBR_TAG},   {"Begin", IDC_BEGIN},
+      {"End", IDC_END},
   };
   for (const Pair& pair : kPairs) {
     SCOPED_TRACE(pair.label);

@@ -5,11 +5,19 @@
 #include "res/resource_ids.h"
 #include "ui/main_dialog.h"
 
-JobHarness::JobHarness() {
+JobHarness::JobHarness(const char* startFile) {
   recording::Reset();
   appRecord = AppRecord{};
+  if (startFile != nullptr) OpenWhenShown(appRecord, ChooserResult::Chosen, startFile);
   recording::Open(MainDialogProc);
 }
+
+namespace {
+
+// The box's first line is the result text; a second tells why it failed.
+std::string ResultText(const std::string& box) { return box.substr(0, box.find('\n')); }
+
+}  // namespace
 
 JobHarness::~JobHarness() {
   if (!recording::Ended()) recording::Command(IDC_EXIT);
@@ -30,7 +38,7 @@ std::string JobHarness::Load(const std::string& path) {
   recording::Command(IDC_INPUT_FILE);
   if (app.loadRunning) WaitForJob();
   const std::vector<std::string> shown = recording::MessageBoxes();
-  if (shown.size() > boxes) return shown.back();
+  if (shown.size() > boxes) return ResultText(shown.back());
   return app.inputPath == path ? "Done" : "<not started>";
 }
 
@@ -46,7 +54,7 @@ std::string JobHarness::Cut(const std::string& output, const std::string& begin,
   recording::Command(IDC_GO);
   if (app.cutRunning) WaitForJob();
   const std::vector<std::string> shown = recording::MessageBoxes();
-  return shown.size() > boxes ? shown.back() : "<not started>";
+  return shown.size() > boxes ? ResultText(shown.back()) : "<not started>";
 }
 
 std::vector<FrameEntry> JobHarness::Table() const {

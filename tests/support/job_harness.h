@@ -11,15 +11,16 @@
 struct JobHarness {
   AppRecord& app = appRecord;
 
-  // A fresh record, the main dialog opened with its two locks created.
-  JobHarness();
+  // A fresh record, the main dialog opened with its two locks created; started with the file
+  // startFile when one is given, as the program is from its command line.
+  explicit JobHarness(const char* startFile = nullptr);
   // Closes the dialog as the Exit button does, unless a test closed it already.
   ~JobHarness();
 
   // "Input File" with path chosen; returns the load's result text once its end was handled.
   std::string Load(const std::string& path);
   // Types the range, clicks the mode, chooses output with "Output File" and presses "Go !";
-  // returns the text of the cut's "Infos" box.
+  // returns the result text of the cut's "Infos" box (its first line).
   std::string Cut(const std::string& output, const std::string& begin, const std::string& end,
                   bool byFrame = true);
   // Handles posted messages until the running job's end has been handled.

@@ -37,6 +37,7 @@ struct State {
   std::deque<uint32_t> messages;
   std::string choice;
   bool ended = false;
+  bool acceptsDrops = false;
   std::function<void(size_t)> positionHook;
   std::function<void(DialogProc)> dialogHook;
 };
@@ -149,6 +150,21 @@ ChooserResult RunSaveChooser(WindowHandle, const FileChooser&, char* buffer, uin
   return Choose(buffer, bufferSize);
 }
 
+void AcceptDroppedFiles(WindowHandle dialog) {
+  State& s = state();
+  std::lock_guard<std::mutex> guard(s.mutex);
+  if (dialog == &s.dialog) s.acceptsDrops = true;
+}
+
+ChooserResult DroppedFile(uintptr_t drop, char* buffer, uint32_t bufferSize) {
+  const auto& paths = *reinterpret_cast<const std::vector<std::string>*>(drop);
+  buffer[0] = '\0';
+  if (paths.empty()) return ChooserResult::Cancelled;
+  if (paths.front().size() >= bufferSize) return ChooserResult::TooLong;
+  std::memcpy(buffer, paths.front().c_str(), paths.front().size() + 1);
+  return ChooserResult::Chosen;
+}
+
 void PostWindowMessage(WindowHandle window, uint32_t message) {
   State& s = state();
   // Notified under the lock: once the waiter goes on, the poster is done with the condition.
@@ -193,6 +209,7 @@ void Reset() {
   s.controls.clear();
   s.choice.clear();
   s.ended = false;
+  s.acceptsDrops = false;
 }
 
 void Clear() {
@@ -291,6 +308,15 @@ void Command(int controlId) {
 }
 
 void CloseBox() { Procedure()(Dialog(), kMessageClose, 0, 0); }
+
+void DropFiles(const std::vector<std::string>& paths) {
+  {
+    State& s = state();
+    std::lock_guard<std::mutex> guard(s.mutex);
+    if (!s.acceptsDrops) return;
+  }
+  Procedure()(Dialog(), kMessageDropFiles, reinterpret_cast<uintptr_t>(&paths), 0);
+}
 
 uint32_t Pump(std::chrono::milliseconds timeout) {
   State& s = state();

@@ -53,6 +53,8 @@ void Open(DialogProc procedure);
 // A click on a control, Esc (kCommandCancel) or Enter (kCommandOk).
 void Command(int controlId);
 void CloseBox();
+// Files dropped on the main dialog, which it gets only once it accepts drops.
+void DropFiles(const std::vector<std::string>& paths);
 
 // Called on the posting thread after each progress position, with the count posted so far; lets
 // a test act at an exact point of a job.

@@ -8,8 +8,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "jobs/named_lock.h"
+#include "platform/named_mutex.h"
 #include "res/resource_ids.h"
 #include "tests/support/frame_writer.h"
 #include "tests/support/helper_process.h"
@@ -142,7 +144,132 @@ TEST_F(MainDialogTest, ASuccessfulLoadShowsNoBoxButItsStatics) {
   EXPECT_EQ(recording::ControlText(IDC_SAMPLERATE), "44100 - \tJoint Stereo");
   EXPECT_EQ(recording::ControlText(IDC_ID3V1), "No");
   EXPECT_EQ(recording::ControlText(IDC_BAD_FRAMES), "0");
+  EXPECT_EQ(recording::ControlText(IDC_VBR_TAG), "No");
   ExpectIdle();
+}
+
+// The kind of VBR header in the first frame, read from the file the load scanned.
+TEST_F(MainDialogTest, TheVbrTagShowsTheHeaderOfTheFirstFrame) {
+  struct Row {
+    const char* name;
+    fixture::Bytes first;
+    const char* shown;
+  };
+  const Row rows[] = {
+      {"xing.mp3", fixture::XingFrame(kCbr128, 36, "Xing", 3, 10, 4170), "Xing"},
+      {"info.mp3", fixture::XingFrame(kCbr128, 36, "Info", 3, 10, 4170), "Info"},
+      {"vbri.mp3", fixture::VbriFrame(kCbr128, 10, 4170), "VBRI"},
+      {"none.mp3", fixture::Frame(kCbr128), "No"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string path = dir.File(row.name);
+    fixture::WriteBytes(path, fixture::operator+(row.first, Frames(kCbr128, 10)));
+    ASSERT_EQ(jobs.Load(path), "Done");
+    EXPECT_EQ(recording::ControlText(IDC_VBR_TAG), row.shown);
+  }
+}
+
+// A failure's box: the result text as its first line, the reason on the second, as the command
+// line finds it; a cut names the file the reason is about.
+TEST_F(MainDialogTest, AFailureSaysWhyOnASecondLine) {
+  const std::string noFrames = dir.File("zeros.mp3");
+  fixture::WriteBytes(noFrames, fixture::Bytes(5000, 0));
+  struct Row {
+    const char* what;
+    std::function<void()> act;
+    std::string box;
+  };
+  const Row rows[] = {
+      {"a load of a missing file", [&] { jobs.Load(dir.File("missing.mp3")); },
+       "Can't open file\nNo such file or directory"},
+      {"a load without frames", [&] { jobs.Load(noFrames); },
+       "Can't read File\nno MPEG audio frame found"},
+      {"a cut into a missing folder",
+       [&] {
+         jobs.Load(song);
+         jobs.Cut(dir.File("gone/out.mp3"), "0", "10");
+       },
+       "Can't open file\nout.mp3: No such file or directory"},
+      {"a cut of an input removed since its load",
+       [&] {
+         const std::string gone = dir.File("gone.mp3");
+         fixture::WriteBytes(gone, Frames(kCbr128, 20));
+         jobs.Load(gone);
+         std::filesystem::remove(gone);
+         jobs.Cut(dir.File("out.mp3"), "0", "10");
+       },
+       "Can't open file\ngone.mp3: No such file or directory"},
+      {"a cut without a load", [&] { jobs.Cut(dir.File("out.mp3"), "0", "10"); },
+       "Invalid input file"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    app.inputPath[0] = '\0';
+    recording::Clear();
+    row.act();
+    ASSERT_FALSE(recording::MessageBoxes().empty());
+    EXPECT_EQ(recording::MessageBoxes().back(), row.box);
+  }
+}
+
+TEST_F(MainDialogTest, TheFirstOfTheDroppedFilesIsLoaded) {
+  const std::string other = dir.File("other.mp3");
+  fixture::WriteBytes(other, Frames(kCbr128, 30));
+  recording::DropFiles({other, song});
+  ASSERT_TRUE(app.loadRunning);
+  EXPECT_EQ(recording::ControlText(IDC_INPUT_PATH), other);
+  jobs.WaitForJob();
+  EXPECT_EQ(recording::ControlText(IDC_FRAMES), "30");
+  EXPECT_STREQ(app.inputPath, other.c_str());
+
+  // While a job runs a drop does nothing.
+  recording::SetChoice(LongLoad());
+  recording::Command(IDC_INPUT_FILE);
+  recording::DropFiles({song});
+  EXPECT_EQ(recording::ControlText(IDC_INPUT_PATH), dir.File("zeros.bin"));
+  recording::Command(IDC_INPUT_FILE);
+  jobs.WaitForJob();
+  EXPECT_STREQ(app.inputPath, other.c_str());
+
+  // A path the record cannot hold is refused, as the chooser's is.
+  recording::Clear();
+  recording::DropFiles({dir.File(std::string(300, 'x'))});
+  EXPECT_FALSE(app.loadRunning);
+  ASSERT_EQ(recording::MessageBoxes().size(), 1u);
+  EXPECT_NE(recording::MessageBoxes()[0].find("too long"), std::string::npos);
+  EXPECT_EQ(recording::ControlText(IDC_INPUT_PATH), "");
+}
+
+// The file named on the command line is loaded once the window shows, as if chosen; a name that
+// cannot be loaded is refused with the chooser's reason.
+TEST_F(MainDialogTest, TheFileTheProgramIsStartedWith) {
+  recording::Command(IDC_EXIT);
+  {
+    JobHarness started(song.c_str());
+    EXPECT_FALSE(started.app.loadRunning);  // not before the window shows
+    EXPECT_EQ(recording::Pump(), WM_WINDOWSHOWN);
+    EXPECT_EQ(recording::ControlText(IDC_INPUT_PATH), song);
+    started.WaitForJob();
+    EXPECT_EQ(recording::ControlText(IDC_FRAMES), "100");
+    EXPECT_TRUE(recording::MessageBoxes().empty());
+  }
+  const std::pair<ChooserResult, const char*> refusals[] = {
+      {ChooserResult::OutsideCodePage, "code page"}, {ChooserResult::TooLong, "too long"}};
+  for (const auto& [result, why] : refusals) {
+    SCOPED_TRACE(why);
+    recording::Reset();
+    appRecord = AppRecord{};
+    const std::string tooLong = dir.File(std::string(300, 'x'));
+    OpenWhenShown(appRecord, result == ChooserResult::TooLong ? ChooserResult::Chosen : result,
+                  result == ChooserResult::TooLong ? tooLong.c_str() : song.c_str());
+    recording::Open(MainDialogProc);
+    EXPECT_EQ(recording::Pump(), WM_WINDOWSHOWN);
+    EXPECT_FALSE(appRecord.loadRunning);
+    ASSERT_EQ(recording::MessageBoxes().size(), 1u);
+    EXPECT_NE(recording::MessageBoxes()[0].find(why), std::string::npos);
+    recording::Command(IDC_EXIT);
+  }
 }
 
 TEST_F(MainDialogTest, ACancelledInputChooserAfterALoad) {
@@ -258,7 +385,7 @@ TEST(AboutDialogProc, OkAndItsCloseBoxEndItEscDoesNot) {
   }
 }
 
-TEST_F(MainDialogTest, ASecondCopyOfTheProgramStartsNoJob) {
+TEST_F(MainDialogTest, ASecondCopyOfTheProgramSaysSoOnceAndStartsNoJob) {
   recording::Command(IDC_EXIT);  // this copy gives its names back
   // Another process holds both names, as a first copy of the program does.
   HelperProcess first(NAMED_LOCK_HELPER, TestLockDirectory());
@@ -269,14 +396,46 @@ TEST_F(MainDialogTest, ASecondCopyOfTheProgramStartsNoJob) {
     JobHarness second;
     EXPECT_EQ(second.app.cutLock.handle, nullptr);
     EXPECT_EQ(second.app.loadLock.handle, nullptr);
+    EXPECT_TRUE(recording::MessageBoxes().empty());  // not before the window shows
+    EXPECT_EQ(recording::Pump(), WM_WINDOWSHOWN);
+    EXPECT_EQ(recording::MessageBoxes(),
+              std::vector<std::string>{"Another Trimmox is running: this window cannot load or "
+                                       "cut a file until that one is closed."});
     recording::SetChoice(song);
     recording::Command(IDC_INPUT_FILE);
     EXPECT_FALSE(second.app.loadRunning);
     EXPECT_EQ(recording::ControlText(IDC_INPUT_PATH), song);  // chosen, though no load runs
     recording::Command(IDC_GO);
     EXPECT_FALSE(second.app.cutRunning);
-    EXPECT_TRUE(recording::MessageBoxes().empty());
+    EXPECT_EQ(recording::MessageBoxes().size(), 1u);
+
+    // Once the first copy has ended, its names are this one's.
+    EXPECT_EQ(first.Ask("close"), "ok");
+    EXPECT_EQ(firstLoad.Ask("close"), "ok");
+    EXPECT_EQ(second.Load(song), "Done");
   }
+}
+
+TEST_F(MainDialogTest, LocksThatTheSystemRefusesAreToldWithItsReason) {
+  recording::Command(IDC_EXIT);
+  TempDir gone;
+  const std::string folder = gone.File("locks");
+  ASSERT_TRUE(SetNamedMutexDirectory(folder.c_str()));
+  std::filesystem::remove(folder);  // the folder of the locks is gone
+  {
+    JobHarness refused;
+    EXPECT_EQ(recording::Pump(), WM_WINDOWSHOWN);
+    ASSERT_EQ(recording::MessageBoxes().size(), 1u);
+    const std::string box = recording::MessageBoxes()[0];
+    EXPECT_EQ(box.rfind("Trimmox cannot make its locks", 0), 0u) << box;
+    EXPECT_NE(box.find("(No such file or directory): this window cannot load or cut a file."),
+              std::string::npos)
+        << box;
+    recording::SetChoice(song);
+    recording::Command(IDC_INPUT_FILE);
+    EXPECT_FALSE(refused.app.loadRunning);
+  }
+  ASSERT_TRUE(SetNamedMutexDirectory(TestLockDirectory().c_str()));
 }
 
 }  // namespace

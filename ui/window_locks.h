@@ -1,0 +1,13 @@
+#pragma once
+// The window's own locks on the jobs' control words. Their names are system-wide and every running
+// copy of the program uses them, so a second copy finds them held by the first; without them a
+// window starts no job.
+
+#include <string>
+
+#include "ui/app_record.h"
+
+// Makes whichever of the two is missing: the cut job's first, the load job's only once the cut
+// job's exists. "" once both exist; else the "Infos" text that tells why they do not: another
+// copy holds them, or the system refused them.
+std::string MakeWindowLocks(AppRecord& app);
