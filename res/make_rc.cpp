@@ -1,6 +1,8 @@
 // Writes the Windows programs' resource scripts from the dialog templates and the version, and the
-// manifest they share (the common controls of version 6, no elevation, and UTF-8 as the code page
-// of the 8-bit calls, so that every file name reaches the program as it is):
+// manifest they share (the common controls of version 6, no elevation, UTF-8 as the code page of
+// the 8-bit calls, so that every file name reaches the program as it is, and awareness of each
+// monitor's DPI, so that the system lays the dialogs out in the screen's own pixels, from their
+// font at that DPI, rather than stretching a picture of them made at 96 DPI):
 //   trimmox.rc       Trimmox.exe: the two dialogs, the icon, the version resource, the manifest
 //   trimmox-cli.rc   trimmox-cli.exe: the version resource and the manifest
 //   trimmox.manifest
@@ -131,6 +133,8 @@ void WriteManifest(std::ostream& out) {
   <application xmlns="urn:schemas-microsoft-com:asm.v3">
     <windowsSettings>
       <activeCodePage xmlns="http://schemas.microsoft.com/SMI/2019/WindowsSettings">UTF-8</activeCodePage>
+      <dpiAware xmlns="http://schemas.microsoft.com/SMI/2005/WindowsSettings">true/pm</dpiAware>
+      <dpiAwareness xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">PerMonitorV2</dpiAwareness>
     </windowsSettings>
   </application>
   <trustInfo xmlns="urn:schemas-microsoft-com:asm.v3">
