@@ -1,14 +1,18 @@
 // The window layer on the real dialog manager: the program's templates as resources, the keys and
-// the close box as the procedure's messages, what a worker posts while the window thread waits,
-// and the boxes over the About box. (The system's file choosers: win32_chooser_test.)
+// the close box as the procedure's messages, files dropped on a dialog, what a worker posts while
+// the window thread waits, the boxes over the About box, and the awareness of the screen's DPI.
+// (The system's file choosers: win32_chooser_test.)
 
 #include <windows.h>
 #include <commctrl.h>
+#include <shellapi.h>
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -75,7 +79,7 @@ TEST(Win32Window, TheMainTemplateWithEveryControl) {
     EXPECT_EQ(TextOf(Window(dialog)), "Trimmox");
     int children = 0;
     for (HWND c = GetWindow(Window(dialog), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) ++children;
-    EXPECT_EQ(children, 41);
+    EXPECT_EQ(children, 42);
     for (const ControlTemplate& control : kMainDialog.controls) {
       if (control.id == kNoControlId) continue;
       HWND item = Window(GetDialogItem(dialog, control.id));
@@ -155,6 +159,96 @@ TEST(Win32Window, KeysAndTheCloseBoxReachTheProcedure) {
     // The completion messages' numbers are also DM_SETDEFID and DM_REPOSITION.
     EXPECT_EQ(programMessages, 0);
   }
+}
+
+// As the Qt window does it too: Tab comes to the checked radio button, which the button control
+// makes a tab stop, an arrow key moves to the other and checks it, and Enter presses the push
+// button that has the focus.
+TEST(Win32Window, TabReachesTheCheckedModeAndEnterPressesTheFocusedButton) {
+  constexpr uint32_t kLook = kMessageUser + 10;  // handled once the keys before it were
+  std::vector<std::string> steps;
+  Script run;
+  run.onInit = [](WindowHandle dialog) {
+    SetCheckState(GetDialogItem(dialog, IDC_BY_FRAME), kChecked);
+    // The dialog manager shows the window once its loop is idle; the keys need it on the screen.
+    HWND window = Window(dialog);
+    ShowWindow(window, SW_SHOWNORMAL);
+    SetTimer(window, 1, 20000, nullptr);  // a test that fails ends rather than waits
+    SetFocus(GetDlgItem(window, IDC_OUTPUT_FILE));
+    PressKey(GetDlgItem(window, IDC_OUTPUT_FILE), VK_TAB);
+    PostMessageA(window, kLook, 1, 0);
+  };
+  run.onMessage = [&](WindowHandle dialog, uint32_t message, uintptr_t wParam) {
+    HWND window = Window(dialog);
+    if (message == WM_TIMER) EndDialogWindow(dialog, 2);
+    if (message == kMessageCommand && CommandId(wParam) == IDC_BY_TIME) steps.push_back("Time");
+    if (message == kMessageCommand && CommandId(wParam) == IDC_ABOUT) {
+      steps.push_back("About");
+      EndDialogWindow(dialog, 1);
+    }
+    if (message != kLook) return;
+    if (wParam == 1) {
+      steps.push_back(GetFocus() == GetDlgItem(window, IDC_BY_FRAME) ? "Tab to Frame" : "Tab");
+      PressKey(GetFocus(), VK_DOWN);
+      PostMessageA(window, kLook, 2, 0);
+    } else {
+      steps.push_back(GetFocus() == GetDlgItem(window, IDC_BY_TIME) &&
+                              ReadCheckState(GetDialogItem(dialog, IDC_BY_TIME)) == kChecked
+                          ? "Down to Time"
+                          : "Down");
+      // The focus moved as the dialog manager moves it, which gives the button the default role.
+      SendMessageA(window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(window, IDC_ABOUT)),
+                   TRUE);
+      PressKey(GetDlgItem(window, IDC_ABOUT), VK_RETURN);
+    }
+  };
+  EXPECT_EQ(RunScript(run), 1);
+  EXPECT_EQ(steps, (std::vector<std::string>{"Tab to Frame", "Time", "Down to Time", "About"}));
+}
+
+// A drop of files as Explorer hands it over: the first file's name as the 8-bit calls read it,
+// whatever its characters, and a buffer too small for it refused rather than cut.
+TEST(Win32Window, FilesDroppedOnTheDialogReachItsProcedure) {
+  const std::wstring first = L"C:\\music\\\u0141\u00f3d\u017a.mp3", second = L"C:\\b.mp3";
+  std::vector<ChooserResult> results;
+  std::vector<std::string> paths;
+  bool acceptsFiles = false;
+  Script run;
+  run.onInit = [&](WindowHandle dialog) {
+    AcceptDroppedFiles(dialog);
+    acceptsFiles = (GetWindowLongA(Window(dialog), GWL_EXSTYLE) & WS_EX_ACCEPTFILES) != 0;
+    // DROPFILES, then the names in their wide form, each ended by a zero, and one zero more.
+    const std::wstring names = first + L'\0' + second + L'\0' + L'\0';
+    const size_t size = sizeof(DROPFILES) + names.size() * sizeof(wchar_t);
+    HGLOBAL drop = GlobalAlloc(GHND, size);
+    auto* files = static_cast<DROPFILES*>(GlobalLock(drop));
+    files->pFiles = sizeof(DROPFILES);
+    files->fWide = TRUE;
+    std::memcpy(reinterpret_cast<char*>(files) + sizeof(DROPFILES), names.data(),
+                names.size() * sizeof(wchar_t));
+    GlobalUnlock(drop);
+    PostMessageA(Window(dialog), WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+  };
+  run.onMessage = [&](WindowHandle dialog, uint32_t message, uintptr_t wParam) {
+    if (message != kMessageDropFiles) return;
+    char path[256];
+    results.push_back(DroppedFile(wParam, path, sizeof path));
+    paths.push_back(path);
+    results.push_back(DroppedFile(wParam, path, 8));
+    paths.push_back(path);
+    EndDialogWindow(dialog, 1);
+  };
+  EXPECT_EQ(RunScript(run), 1);
+  EXPECT_TRUE(acceptsFiles);
+  EXPECT_EQ(results, (std::vector<ChooserResult>{ChooserResult::Chosen, ChooserResult::TooLong}));
+  EXPECT_EQ(paths, (std::vector<std::string>{"C:\\music\\\xC5\x81\xC3\xB3" "d\xC5\xBA.mp3", ""}));
+}
+
+// The manifest makes the program aware of each monitor's DPI: the system lays the dialogs out at
+// the screen's DPI instead of stretching a picture of them made at 96.
+TEST(Win32Window, TheProgramIsAwareOfEachMonitorsDpi) {
+  EXPECT_EQ(GetAwarenessFromDpiAwarenessContext(GetThreadDpiAwarenessContext()),
+            DPI_AWARENESS_PER_MONITOR_AWARE);
 }
 
 // A worker's texts and positions never wait for the window thread, which here waits for the

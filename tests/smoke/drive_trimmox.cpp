@@ -1,12 +1,17 @@
-// Drives the real Trimmox.exe as a user does: starts it, finds its window by the caption,
-// presses "Input File", types the sample's path into the system's open chooser and presses Enter,
-// waits until the load has shown the frame count; cuts frames 10 to 19 into OUTPUT, chosen with
-// the save chooser, and closes the "Infos" box that says "Done" with Enter; then presses Esc and
-// expects the program to end with exit status 1. Every wait has a time limit; on any failure the
-// program is ended.
+// Drives the real Trimmox.exe as a user does, with every wait under a time limit; on any failure
+// the programs it started are ended:
+// - starts it with the sample named on its command line, as Explorer's "Open with" does, finds its
+//   window by the caption and waits until the load has shown the frame count and the VBR header;
+// - starts a second copy, whose "Infos" box says that another Trimmox is running, closes the box
+//   with Enter and that copy with Esc;
+// - in the first, presses "Input File", types the sample's path into the system's open chooser and
+//   presses Enter; cuts frames 10 to 19 into OUTPUT, chosen with the save chooser, and closes the
+//   "Infos" box that says "Done" with Enter; then presses Esc and expects exit status 1;
+// - starts it with a file that does not exist, whose "Infos" box says "Can't open file" and why on
+//   a second line.
 //
-// Usage: drive_trimmox PROGRAM.exe SAMPLE FRAMES OUTPUT [--hold]
-//   --hold: once the file is loaded, print "loaded" and wait for a line on standard input before
+// Usage: drive_trimmox PROGRAM.exe SAMPLE FRAMES VBRTAG OUTPUT [--hold]
+//   --hold: once the file is cut, print "loaded" and wait for a line on standard input before
 //           pressing Esc (a screenshot is taken meanwhile).
 
 #include <windows.h>
@@ -18,6 +23,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "res/resource_ids.h"
 
@@ -25,11 +31,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-PROCESS_INFORMATION program{};
+// The copies of the program started so far, ended when the drive fails.
+std::vector<PROCESS_INFORMATION> programs;
 
-int Fail(const char* what) {
-  std::fprintf(stderr, "drive_trimmox: %s\n", what);
-  if (program.hProcess != nullptr) TerminateProcess(program.hProcess, 99);
+int Fail(const std::string& what) {
+  std::fprintf(stderr, "drive_trimmox: %s\n", what.c_str());
+  for (const PROCESS_INFORMATION& program : programs) TerminateProcess(program.hProcess, 99);
   return 1;
 }
 
@@ -66,11 +73,12 @@ std::string TextOf(HWND window) {
 }
 
 // A visible top-level dialog of the program with this caption, or null.
-HWND ProgramDialog(const char* caption) {
+HWND ProgramDialog(const PROCESS_INFORMATION& program, const char* caption) {
   struct Search {
+    DWORD process;
     const char* caption;
     HWND found;
-  } search{caption, nullptr};
+  } search{program.dwProcessId, caption, nullptr};
   EnumWindows(
       [](HWND window, LPARAM parameter) -> BOOL {
         auto& s = *reinterpret_cast<Search*>(parameter);
@@ -78,7 +86,7 @@ HWND ProgramDialog(const char* caption) {
         GetWindowThreadProcessId(window, &process);
         char name[16] = "";
         GetClassNameA(window, name, sizeof name);
-        if (process == program.dwProcessId && IsWindowVisible(window) &&
+        if (process == s.process && IsWindowVisible(window) &&
             std::strcmp(name, "#32770") == 0 && TextOf(window) == s.caption) {
           s.found = window;
           return FALSE;
@@ -89,9 +97,9 @@ HWND ProgramDialog(const char* caption) {
   return search.found;
 }
 
-HWND WaitForDialog(const char* caption) {
+HWND WaitForDialog(const PROCESS_INFORMATION& program, const char* caption) {
   HWND found = nullptr;
-  WaitUntil([&] { return (found = ProgramDialog(caption)) != nullptr; }, 30s);
+  WaitUntil([&] { return (found = ProgramDialog(program, caption)) != nullptr; }, 30s);
   return found;
 }
 
@@ -125,18 +133,11 @@ void Type(const std::string& text) {
   }
 }
 
-// The control of a dialog that shows this text, or null.
-HWND ChildWithText(HWND dialog, const std::string& text) {
-  for (HWND c = GetWindow(dialog, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
-    if (TextOf(c) == text) return c;
-  }
-  return nullptr;
-}
-
 // Picks a file in the chooser that `button` opens, typing its path.
-bool ChooseWithKeyboard(HWND button, const char* caption, const std::string& path) {
+bool ChooseWithKeyboard(const PROCESS_INFORMATION& program, HWND button, const char* caption,
+                        const std::string& path) {
   PostMessageA(button, BM_CLICK, 0, 0);
-  HWND chooser = WaitForDialog(caption);
+  HWND chooser = WaitForDialog(program, caption);
   if (chooser == nullptr || !BringToFront(chooser)) return false;
   Type(path);
   PressKey(VK_RETURN);
@@ -149,64 +150,116 @@ int CountChildren(HWND dialog) {
   return count;
 }
 
+// Starts the program with its command line's arguments after its own name.
+bool Start(const std::wstring& program, const std::wstring& arguments, PROCESS_INFORMATION& started) {
+  std::wstring command = L"\"" + program + L"\"" + arguments;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &started)) {
+    return false;
+  }
+  programs.push_back(started);
+  return true;
+}
+
+// Esc on the window, and the program's end with exit status 1.
+bool EndsWithEsc(const PROCESS_INFORMATION& program, HWND window) {
+  if (!BringToFront(window)) return false;
+  PressKey(VK_ESCAPE);
+  if (WaitForSingleObject(program.hProcess, 20000) != WAIT_OBJECT_0) return false;
+  DWORD status = 0;
+  GetExitCodeProcess(program.hProcess, &status);
+  std::printf("Exit status: %lu\n", status);
+  return status == 1;
+}
+
+// The "Infos" box of the program, once it shows a text for which `says` holds; closed with Enter.
+bool InfosBoxSays(const PROCESS_INFORMATION& program, const std::function<bool(const std::string&)>& says,
+                  std::string& shown) {
+  HWND infos = WaitForDialog(program, "Infos");
+  if (infos == nullptr) return false;
+  for (HWND c = GetWindow(infos, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+    if (says(TextOf(c))) shown = TextOf(c);
+  }
+  if (shown.empty() || !BringToFront(infos)) return false;
+  PressKey(VK_RETURN);
+  return WaitUntil([&] { return !IsWindow(infos); }, 10s);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 5) {
-    std::fprintf(stderr, "usage: drive_trimmox PROGRAM.exe SAMPLE FRAMES OUTPUT [--hold]\n");
+  if (argc < 6) {
+    std::fprintf(stderr, "usage: drive_trimmox PROGRAM.exe SAMPLE FRAMES VBRTAG OUTPUT [--hold]\n");
     return 2;
   }
   int count = 0;
   LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
   if (arguments == nullptr || count != argc) return Fail("cannot read the command line");
-  std::string sample = Utf8(arguments[2]), output = Utf8(arguments[4]);
+  std::string sample = Utf8(arguments[2]), output = Utf8(arguments[5]);
   for (std::string* path : {&sample, &output}) {
     for (char& c : *path) c = c == '/' ? '\\' : c;
   }
-  const std::string frames = argv[3];
-  const bool hold = argc > 5 && std::strcmp(argv[5], "--hold") == 0;
+  const std::wstring exe = arguments[1];
+  const std::string frames = argv[3], vbrTag = argv[4];
+  const bool hold = argc > 6 && std::strcmp(argv[6], "--hold") == 0;
 
-  std::wstring command = std::wstring(L"\"") + arguments[1] + L"\"";
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &program)) {
-    return Fail("cannot start the program");
-  }
-
-  HWND main = WaitForDialog("Trimmox");
+  // Started with the sample, as Explorer starts it for "Open with".
+  PROCESS_INFORMATION first{};
+  if (!Start(exe, L" \"" + Wide(sample) + L"\"", first)) return Fail("cannot start the program");
+  HWND main = WaitForDialog(first, "Trimmox");
   if (main == nullptr) return Fail("no window captioned \"Trimmox\"");
-  if (CountChildren(main) != 41) return Fail("the window does not hold its 41 controls");
+  if (CountChildren(main) != 42) return Fail("the window does not hold its 42 controls");
   if (TextOf(GetDlgItem(main, IDC_GO)) != "Go !") return Fail("IDC_GO does not read \"Go !\"");
-
-  if (!ChooseWithKeyboard(GetDlgItem(main, IDC_INPUT_FILE), "Load MP3 File", sample)) {
-    return Fail("no file chosen with the chooser \"Load MP3 File\"");
-  }
-
   HWND frameCount = GetDlgItem(main, IDC_FRAMES);
   HWND input = GetDlgItem(main, IDC_INPUT_FILE);
-  const bool loaded = WaitUntil(
-      [&] { return !TextOf(frameCount).empty() && TextOf(input) == "Input File"; }, 60s);
-  if (!loaded) return Fail("the load does not end");
+  auto loaded = [&] {
+    return WaitUntil([&] { return !TextOf(frameCount).empty() && TextOf(input) == "Input File"; },
+                     60s);
+  };
+  if (!loaded()) return Fail("the load of the file named on the command line does not end");
+  if (TextOf(frameCount) != frames) return Fail("expected " + frames + " frames");
+  if (TextOf(GetDlgItem(main, IDC_INPUT_PATH)) != sample) return Fail("the path box is wrong");
+  const std::string tag = TextOf(GetDlgItem(main, IDC_VBR_TAG));
+  std::printf("Started with the file: %s frames, VBR Tag %s\n", frames.c_str(), tag.c_str());
+  if (tag != vbrTag) return Fail("expected the VBR Tag " + vbrTag);
+
+  // A second copy says that the first runs.
+  PROCESS_INFORMATION second{};
+  if (!Start(exe, L"", second)) return Fail("cannot start a second copy");
+  std::string said;
+  const bool toldOfTheFirst = InfosBoxSays(
+      second, [](const std::string& text) { return text.rfind("Another Trimmox is running", 0) == 0; },
+      said);
+  if (!toldOfTheFirst) return Fail("the second copy does not say that another Trimmox is running");
+  std::printf("Second copy: %s\n", said.c_str());
+  HWND secondWindow = WaitForDialog(second, "Trimmox");
+  if (secondWindow == nullptr || !EndsWithEsc(second, secondWindow)) {
+    return Fail("the second copy does not end with Esc and status 1");
+  }
+
+  SetDlgItemTextA(main, IDC_FRAMES, "");
+  if (!ChooseWithKeyboard(first, input, "Load MP3 File", sample)) {
+    return Fail("no file chosen with the chooser \"Load MP3 File\"");
+  }
+  if (!loaded()) return Fail("the load does not end");
   const std::string shown = TextOf(frameCount);
   std::printf("Frames: %s\n", shown.c_str());
-  if (shown != frames) return Fail(("expected " + frames + " frames").c_str());
+  if (shown != frames) return Fail("expected " + frames + " frames");
   if (TextOf(GetDlgItem(main, IDC_INPUT_PATH)) != sample) return Fail("the path box is wrong");
 
   // The cut: the range typed, the output chosen, Go !, and the box that tells the result.
   SetDlgItemTextA(main, IDC_BEGIN, "10");
   SetDlgItemTextA(main, IDC_END, "20");
-  if (!ChooseWithKeyboard(GetDlgItem(main, IDC_OUTPUT_FILE), "Output File", output)) {
+  if (!ChooseWithKeyboard(first, GetDlgItem(main, IDC_OUTPUT_FILE), "Output File", output)) {
     return Fail("no file chosen with the chooser \"Output File\"");
   }
   if (TextOf(GetDlgItem(main, IDC_OUTPUT_PATH)) != output) return Fail("the output box is wrong");
   PostMessageA(GetDlgItem(main, IDC_GO), BM_CLICK, 0, 0);
-  HWND infos = WaitForDialog("Infos");
-  if (infos == nullptr) return Fail("the cut shows no \"Infos\" box");
-  if (ChildWithText(infos, "Done") == nullptr) return Fail("the \"Infos\" box does not say Done");
-  if (!BringToFront(infos)) return Fail("the \"Infos\" box does not come to the front");
-  PressKey(VK_RETURN);
-  if (!WaitUntil([&] { return !IsWindow(infos); }, 10s)) return Fail("Enter leaves the box open");
+  if (!InfosBoxSays(first, [](const std::string& text) { return text == "Done"; }, said)) {
+    return Fail("the cut shows no \"Infos\" box that says Done and closes with Enter");
+  }
   WIN32_FILE_ATTRIBUTE_DATA written{};
   if (!GetFileAttributesExW(Wide(output).c_str(), GetFileExInfoStandard, &written)) {
     return Fail("the cut wrote no output file");
@@ -222,15 +275,26 @@ int main(int argc, char** argv) {
     char line[8];
     std::fgets(line, sizeof line, stdin);
   }
+  if (!EndsWithEsc(first, main)) return Fail("Esc does not end the program with status 1");
 
-  if (!BringToFront(main)) return Fail("the main window does not come to the front");
-  PressKey(VK_ESCAPE);
-  if (WaitForSingleObject(program.hProcess, 20000) != WAIT_OBJECT_0) {
-    return Fail("Esc does not end the program");
+  // A file that cannot be opened: the result, and why on the second line.
+  PROCESS_INFORMATION missing{};
+  if (!Start(exe, L" \"" + Wide(sample) + L".missing\"", missing)) {
+    return Fail("cannot start the program with a missing file");
   }
-  DWORD status = 0;
-  GetExitCodeProcess(program.hProcess, &status);
-  std::printf("Exit status: %lu\n", status);
-  if (status != 1) return Fail("the exit status is not 1");
+  const bool toldWhy = InfosBoxSays(
+      missing,
+      [](const std::string& text) {
+        const size_t end = text.find('\n');
+        return text.rfind("Can't open file\n", 0) == 0 && end + 1 < text.size();
+      },
+      said);
+  if (!toldWhy) return Fail("a missing file's box does not say \"Can't open file\" and why");
+  std::printf("Missing file: %s\n", said.c_str());
+  HWND missingWindow = WaitForDialog(missing, "Trimmox");
+  if (missingWindow == nullptr || TextOf(GetDlgItem(missingWindow, IDC_INPUT_PATH)) != "") {
+    return Fail("the path box still shows the missing file");
+  }
+  if (!EndsWithEsc(missing, missingWindow)) return Fail("Esc does not end the program");
   return 0;
 }

@@ -19,6 +19,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_main.h"
 #include "ui/about_box.h"
+#include "ui/file_probes.h"
 
 namespace {
 
@@ -175,14 +176,19 @@ TEST_F(MainDialogTest, TheVbrTagShowsTheHeaderOfTheFirstFrame) {
 TEST_F(MainDialogTest, AFailureSaysWhyOnASecondLine) {
   const std::string noFrames = dir.File("zeros.mp3");
   fixture::WriteBytes(noFrames, fixture::Bytes(5000, 0));
+  const std::string missing = dir.File("missing.mp3");
+  // The system's own words for a file that is not there.
+  const std::string notThere = WhyNotReadable(missing);
+#ifndef _WIN32
+  EXPECT_EQ(notThere, "No such file or directory");
+#endif
   struct Row {
     const char* what;
     std::function<void()> act;
     std::string box;
   };
   const Row rows[] = {
-      {"a load of a missing file", [&] { jobs.Load(dir.File("missing.mp3")); },
-       "Can't open file\nNo such file or directory"},
+      {"a load of a missing file", [&] { jobs.Load(missing); }, "Can't open file\n" + notThere},
       {"a load without frames", [&] { jobs.Load(noFrames); },
        "Can't read File\nno MPEG audio frame found"},
       {"a cut into a missing folder",
@@ -190,7 +196,7 @@ TEST_F(MainDialogTest, AFailureSaysWhyOnASecondLine) {
          jobs.Load(song);
          jobs.Cut(dir.File("gone/out.mp3"), "0", "10");
        },
-       "Can't open file\nout.mp3: No such file or directory"},
+       "Can't open file\nout.mp3: " + WhyNotWritable(song, dir.File("gone/out.mp3"))},
       {"a cut of an input removed since its load",
        [&] {
          const std::string gone = dir.File("gone.mp3");
@@ -199,7 +205,7 @@ TEST_F(MainDialogTest, AFailureSaysWhyOnASecondLine) {
          std::filesystem::remove(gone);
          jobs.Cut(dir.File("out.mp3"), "0", "10");
        },
-       "Can't open file\ngone.mp3: No such file or directory"},
+       "Can't open file\ngone.mp3: " + notThere},
       {"a cut without a load", [&] { jobs.Cut(dir.File("out.mp3"), "0", "10"); },
        "Invalid input file"},
   };
@@ -417,6 +423,9 @@ TEST_F(MainDialogTest, ASecondCopyOfTheProgramSaysSoOnceAndStartsNoJob) {
 }
 
 TEST_F(MainDialogTest, LocksThatTheSystemRefusesAreToldWithItsReason) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows names are kernel objects: no folder of locks to take away";
+#endif
   recording::Command(IDC_EXIT);
   TempDir gone;
   const std::string folder = gone.File("locks");
