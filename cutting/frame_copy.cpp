@@ -63,27 +63,26 @@ bool HeaderAsScanned(Copy& copy, const FrameEntry& entry) {
   return __builtin_memcmp(header, entry.rawHeader, 4) == 0;
 }
 
-// Copies up to the end of a frame, together with any bytes the scan passed over before it.
-// Nothing is copied twice: a frame that ends inside bytes already copied (one found again inside
-// a longer frame after damage) adds nothing. A frame counts as copied only once all its bytes are
-// read and its header is the table's; the bytes of a short read still go out.
-const char* CopyFrame(Copy& copy, const FrameEntry& entry) {
-  const uint64_t frameEnd = FrameEnd(entry);
-  while (copy.copiedUpTo < frameEnd) {
-    if (copy.copiedUpTo == copy.chunkEnd) {
-      if (const char* failure = NextChunk(copy)) return failure;
-    }
-    copy.copiedUpTo = std::min(frameEnd, copy.chunkEnd);
-  }
-  return HeaderAsScanned(copy, entry) ? nullptr : kCantReadFile;
-}
-
+// Copies the range frame by frame, each up to its end together with any bytes the scan passed
+// over before it. A frame that goes on past the chunk has all of the chunk copied, and the next
+// chunk read behind it. Nothing is copied twice: a frame that ends inside bytes already copied
+// (one found again inside a longer frame after damage) adds nothing. A frame counts as copied only
+// once all its bytes are read and its header is the table's; the bytes of a short read still go
+// out.
 const char* CopyRange(Copy& copy, const FrameEntry* table, uint32_t begin, uint32_t end,
                       const WorkReports& reports, uint32_t& index) {
   Reporter reporter{reports};
-  for (index = begin; index < end; ++index) {
-    if (const char* failure = CopyFrame(copy, table[index])) return failure;
+  for (index = begin; index < end;) {
+    const uint64_t frameEnd = FrameEnd(table[index]);
+    if (frameEnd > copy.chunkEnd) {
+      copy.copiedUpTo = copy.chunkEnd;
+      if (const char* failure = NextChunk(copy)) return failure;
+      continue;
+    }
+    copy.copiedUpTo = std::max(copy.copiedUpTo, frameEnd);
+    if (!HeaderAsScanned(copy, table[index])) return kCantReadFile;
     if (!reporter.Tell(index - begin)) return kCanceled;
+    ++index;
   }
   return kDone;
 }
