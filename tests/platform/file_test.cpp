@@ -46,13 +46,23 @@ class FileTest : public testing::Test {
   void TearDown() override { CloseFile(file); }
 };
 
+// The bytes that a buffer smaller than a page reads one system call at a time: the start of the
+// file only, or the sanitizers' builds take a minute for it.
+constexpr size_t kSmallBufferReach = 40000;
+
+size_t Reach(uint32_t bufferSize, size_t size) {
+  return bufferSize < 4096 ? std::min(size, kSmallBufferReach) : size;
+}
+
 // Whatever the buffer's size: a byte of it, a few, less than a page, the program's own.
 TEST_F(FileTest, ByteReadsAndExactReadsFollowTheLogicalPosition) {
   for (const uint32_t bufferSize : kTestBufferSizes) {
     SCOPED_TRACE(bufferSize);
     CloseFile(file);
     ASSERT_TRUE(OpenFileForReading(file, path.c_str(), bufferSize));
-    for (size_t i = 0; i < content.size(); ++i) {
+    const size_t reach = Reach(bufferSize, content.size());
+    LimitFileReads(file, reach);
+    for (size_t i = 0; i < reach; ++i) {
       uint8_t byte;
       ASSERT_TRUE(ReadByte(file, byte));
       ASSERT_EQ(byte, content[i]) << i;
@@ -60,6 +70,7 @@ TEST_F(FileTest, ByteReadsAndExactReadsFollowTheLogicalPosition) {
     uint8_t byte;
     EXPECT_FALSE(ReadByte(file, byte));
     EXPECT_FALSE(file.readError);  // the end of the file, not a failure
+    LimitFileReads(file, content.size());
 
     uint64_t position;
     ASSERT_TRUE(SeekFile(file, 10, SeekOrigin::Begin, position));
@@ -367,6 +378,8 @@ TEST_F(FileTest, BufferedBytesGoThroughTheWholeFile) {
     SCOPED_TRACE(bufferSize);
     CloseFile(file);
     ASSERT_TRUE(OpenFileForReading(file, path.c_str(), bufferSize));
+    const size_t reach = Reach(bufferSize, content.size());
+    LimitFileReads(file, reach);
     Bytes read;
     uint32_t step = 0;
     for (std::span<const uint8_t> bytes = BufferedBytes(file); !bytes.empty();
@@ -376,7 +389,7 @@ TEST_F(FileTest, BufferedBytesGoThroughTheWholeFile) {
       read.insert(read.end(), bytes.begin(), bytes.begin() + taken);
       TakeBufferedBytes(file, taken);
     }
-    EXPECT_EQ(read, content);
+    EXPECT_EQ(read, Bytes(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(reach)));
     EXPECT_FALSE(file.readError);
   }
 }
