@@ -47,14 +47,15 @@ class DialogEventFilter final : public QObject {
     if (auto* radio = qobject_cast<QRadioButton*>(watched)) {
       return event->type() == QEvent::KeyPress && MoveInGroup(radio, static_cast<QKeyEvent*>(event));
     }
-    if (watched != dialog_.widget) {
-      auto* button = static_cast<QPushButton*>(watched);
+    // A control that is being destroyed is a QWidget no longer, and casts to neither.
+    if (auto* button = qobject_cast<QPushButton*>(watched)) {
       if (event->type() == QEvent::FocusIn) button->setDefault(true);
       if (event->type() == QEvent::FocusOut) {
         button->setDefault(std::ranges::find(templateDefaults_, button) != templateDefaults_.end());
       }
       return false;
     }
+    if (watched != dialog_.widget) return false;
     switch (event->type()) {
       case QEvent::Close:
         event->ignore();
