@@ -4,6 +4,7 @@
 
 #include "analysis/bit_reservoir.h"
 #include "cutting/playing_time.h"
+#include "ui/stream_info_text.h"
 #include "cutting/cut_range.h"
 
 namespace {
@@ -73,7 +74,7 @@ std::vector<std::string> CutWarnings(File& input, const FrameEntry* table, uint3
   if (begin == 0 && end < frameCount && FindVbrHeader(input, table, frameCount, vbr) &&
       vbr.kind != VbrHeader::None) {
     warnings.push_back(std::string("frame 0 holds the file's VBR header (") +
-                       VbrHeaderKindName(vbr) +
+                       VbrTagText(vbr.kind) +
                        "), which states the whole file's length; players will show that length "
                        "for this cut too. Start at the next frame (--begin 1) to leave it out.");
   }
@@ -86,20 +87,10 @@ std::vector<std::string> CutWarnings(File& input, const FrameEntry* table, uint3
   return warnings;
 }
 
-const char* VbrHeaderKindName(const VbrHeader& header) {
-  switch (header.kind) {
-    case VbrHeader::Xing: return "Xing";
-    case VbrHeader::Info: return "Info";
-    case VbrHeader::Vbri: return "VBRI";
-    case VbrHeader::None: break;
-  }
-  return "none";
-}
-
 std::string VbrHeaderText(const VbrHeader& header) {
   if (header.kind == VbrHeader::None) return "none";
   // The VBR header is looked for in the first frame only.
-  std::string text = std::string(VbrHeaderKindName(header)) + " at frame 0";
+  std::string text = std::string(VbrTagText(header.kind)) + " at frame 0";
   if (header.hasFrames) text += ", " + std::to_string(header.frames) + " frames";
   if (header.hasBytes) text += ", " + WithThousands(header.bytes) + " bytes";
   return text;

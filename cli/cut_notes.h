@@ -28,7 +28,6 @@ std::vector<std::string> CutWarnings(File& input, const FrameEntry* table, uint3
 
 // "Info at frame 0, 11485 frames, 4,801,344 bytes"; "none" for no header.
 std::string VbrHeaderText(const VbrHeader& header);
-const char* VbrHeaderKindName(const VbrHeader& header);
 
 // 4801344 as "4,801,344".
 std::string WithThousands(uint64_t value);

@@ -34,6 +34,7 @@
 #include "ui/app_record.h"
 #include "ui/diagnosis.h"
 #include "ui/file_probes.h"
+#include "ui/loaded_vbr_header.h"
 #include "ui/stream_info_text.h"
 
 namespace {
@@ -44,19 +45,8 @@ const AppRecord& record = appRecord;
 constexpr std::array<const char*, 4> kChannelModeNames = {"Stereo", "Joint Stereo",
                                                           "Dual Channel", "Mono"};
 
-// The VBR header of the loaded file; kind None when it has none or it cannot be read.
-VbrHeader LoadedVbrHeader(const std::string& path) {
-  VbrHeader header{};
-  File file{};
-  if (OpenFileForReading(file, path.c_str())) {
-    FindVbrHeader(file, record.frameTable, record.streamInfo.frameCount, header);
-    CloseFile(file);
-  }
-  return header;
-}
-
 // The value statics as the window shows them, each with its label; the two durations share a line.
-void PrintInfo(WindowHandle dialog, const std::string& path) {
+void PrintInfo(WindowHandle dialog) {
   const char* previousLabel = nullptr;
   for (const StreamInfoRow& row : kStreamInfoRows) {
     char text[kPathSize];
@@ -69,7 +59,7 @@ void PrintInfo(WindowHandle dialog, const std::string& path) {
     }
     previousLabel = row.label;
   }
-  PrintOut("\nVBR header: %s\n", VbrHeaderText(LoadedVbrHeader(path)).c_str());
+  PrintOut("\nVBR header: %s\n", VbrHeaderText(LoadedVbrHeader(appRecord)).c_str());
 }
 
 // One JSON object on one line, so that several files give JSON Lines.
@@ -95,11 +85,11 @@ void PrintInfoJson(const std::string& path, const std::string& result, const Dia
     out["hasId3v2"] = info.hasId3v2 == 1;
     out["isWaveEmbedded"] = info.isWaveEmbedded == 1;
     out["isVbr"] = info.isVbr == 1;
-    const VbrHeader vbr = LoadedVbrHeader(path);
+    const VbrHeader vbr = LoadedVbrHeader(appRecord);
     if (vbr.kind == VbrHeader::None) {
       out["vbrHeader"] = nullptr;
     } else {
-      out["vbrHeader"] = {{"kind", VbrHeaderKindName(vbr)},
+      out["vbrHeader"] = {{"kind", VbrTagText(vbr.kind)},
                           {"frame", 0},  // the only frame looked at
                           {"frames", vbr.hasFrames ? nlohmann::json(vbr.frames) : nlohmann::json()},
                           {"bytes", vbr.hasBytes ? nlohmann::json(vbr.bytes) : nlohmann::json()}};
@@ -145,7 +135,7 @@ int Info(WindowHandle dialog, const Options& options) {
       PrintInfoJson(path, loaded, failure);
     } else if (loaded == kDone) {
       if (several) PrintOut("%s%s:\n", i > 0 ? "\n" : "", path.c_str());
-      PrintInfo(dialog, path);
+      PrintInfo(dialog);
     }
     worst = std::max(worst, status);
     if (InterruptSignal() != 0) break;  // the user asked the whole run to stop
