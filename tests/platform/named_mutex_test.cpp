@@ -133,7 +133,10 @@ TEST_F(NamedMutexTest, ClosingIsNoReleaseTheNextWaiterTakesTheAbandonedMutexOver
   EXPECT_EQ(waited, NamedMutexWait::Acquired);
   // Taken over by the waiter's thread: this thread's handle is the same, its thread another.
   EXPECT_FALSE(ReleaseNamedMutex(created));
-  EXPECT_EQ(WaitNamedMutex(created, 0), NamedMutexWait::Acquired);  // the waiter ended owning it
+  // The waiter ended owning it: taken over once its thread is gone. The join returns when the
+  // thread has let go of its memory, a moment before the kernel forgets it, so the wait may take
+  // a slice to see it gone.
+  EXPECT_EQ(WaitNamedMutex(created, 5000), NamedMutexWait::Acquired);
   EXPECT_TRUE(ReleaseNamedMutex(created));
   EXPECT_TRUE(OtherThreadCanTake("abandoned"));
   CloseNamedMutex(created);
