@@ -7,8 +7,9 @@
 // handles its messages; the window layer only turns its native events into those messages.
 // Everything here runs on the window thread, except the three posting calls and SetControlText,
 // which a worker may make: they never wait for the window thread. What one thread posts is
-// handled in the order it was posted; progress positions are coalesced (the latest one wins and
-// the window wakes once), so a job that reports after every byte costs the window nothing.
+// handled in the order it was posted, each post on its own: the jobs post only the positions and
+// percentages that change what the bar shows, a few hundred a job, so the window layers need no
+// thinning of their own.
 //
 // The names keep clear of the Windows headers' macros (WM_*, BST_*, IDOK), which the Windows
 // build includes beside this file; the values are the Windows dialog manager's.

@@ -1,6 +1,5 @@
 #include "platform/console/console_window.h"
 
-#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -18,10 +17,6 @@ struct WindowObject {
   bool enabled = true;
   int checkState = kUnchecked;
   int32_t low = 0, high = 100, position = 0;
-  // A worker posts a position by storing it; only the first post after the window took the last
-  // one queues an update, so a job that reports after every byte wakes the window once.
-  std::atomic<int32_t> latestPosition{0};
-  std::atomic<bool> positionQueued{false};
   bool drawn = false;  // the progress bar or percentage that is drawn on stderr
 };
 
@@ -31,7 +26,7 @@ struct Event {
   enum Kind { Message, Text, Range, Position } kind;
   WindowObject* target;
   uint32_t message;
-  int32_t low, high;
+  int32_t low, high;  // Range; Position: low
   std::string text;
 };
 
@@ -99,8 +94,7 @@ void Apply(Dialog& dialog, Event& event) {
       target.high = event.high;
       break;
     case Event::Position:
-      target.positionQueued = false;
-      target.position = target.latestPosition;
+      target.position = event.low;
       ++dialog.stats.positionsShown;  // only a drawn bar queues positions
       break;
     case Event::Message:
@@ -256,7 +250,5 @@ void PostProgressRange(WindowHandle progressBar, int32_t low, int32_t high) {
 
 void PostProgressPosition(WindowHandle progressBar, int32_t position) {
   if (!progressBar->drawn) return;  // nobody sees this bar
-  progressBar->latestPosition = position;
-  if (progressBar->positionQueued || progressBar->positionQueued.exchange(true)) return;
-  Queue(DialogOf(progressBar), {Event::Position, progressBar, 0, 0, 0, {}});
+  Queue(DialogOf(progressBar), {Event::Position, progressBar, 0, position, 0, {}});
 }

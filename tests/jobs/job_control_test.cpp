@@ -61,6 +61,7 @@ TEST(ShowProgress, PositionsAndPercentages) {
     recording::Clear();
     ProgressShown shown = Fresh(r.total, 1000, r.lastPercentBefore);
     ShowProgress(shown, r.done);
+    recording::DeliverPosted();
     EXPECT_EQ(recording::Positions(), std::vector<int32_t>{r.position});
     const std::vector<std::string> texts = recording::PercentTexts();
     if (r.text == nullptr) {
@@ -78,6 +79,7 @@ TEST(ShowProgress, AHugeTotalNeverGivesANegativeValue) {
   for (uint64_t done = 0; done <= 3000000000u; done += 7000000u) {
     ShowProgress(shown, static_cast<uint32_t>(done));
   }
+  recording::DeliverPosted();
   for (int32_t position : recording::Positions()) {
     ASSERT_GE(position, 0);
     ASSERT_LE(position, 50000);
@@ -118,6 +120,7 @@ TEST(ShowProgress, ReportsLeftOutChangeNoPercentage) {
       longestQuiet = std::max(longestQuiet, quiet);
     }
     const uint32_t told = some.told;
+    recording::DeliverPosted();
     EXPECT_EQ(recording::PercentTexts(), texts);
     EXPECT_LT(longestQuiet, row.quietSpan);
     const std::vector<int32_t> positions = recording::Positions();
@@ -135,18 +138,17 @@ class JobControlTest : public testing::Test {
   TempDir dir;
   JobHarness jobs;
 
-  // A sparse file of zeros as large as a load takes: it reads 4 GiB, far longer than the few
-  // steps before the test stops it.
-  std::string LongLoad() {
-    const std::string path = dir.File("zeros.bin");
-    { std::ofstream create(path); }
-    std::filesystem::resize_file(path, (1ull << 32) - 1);
+  // The path of a load that runs until the test stops it.
+  std::string HeldLoad() {
+    const std::string path = dir.File("held.mp3");
+    fixture::WriteBytes(path, fixture::Frames(0xFFFB9064, 100));
+    jobs.HoldUntilStopped(JobKind::Load);
     return path;
   }
 };
 
 TEST_F(JobControlTest, StopPressedTwiceEndsTheJobOnce) {
-  ASSERT_TRUE(StartLoadJob(jobs.app, LongLoad().c_str()));
+  ASSERT_TRUE(StartLoadJob(jobs.app, HeldLoad().c_str()));
   EXPECT_TRUE(jobs.app.loadRunning);
   RequestStop(jobs.app, JobKind::Load);
   RequestStop(jobs.app, JobKind::Load);
@@ -157,7 +159,7 @@ TEST_F(JobControlTest, StopPressedTwiceEndsTheJobOnce) {
 }
 
 TEST_F(JobControlTest, ASecondJobNeverStartsWhileOneRuns) {
-  const std::string path = LongLoad();
+  const std::string path = HeldLoad();
   ASSERT_TRUE(StartLoadJob(jobs.app, path.c_str()));
   EXPECT_FALSE(StartLoadJob(jobs.app, "/dev/null"));
   // Refused before the running worker's block was touched: it still names the file being read.
@@ -179,7 +181,7 @@ TEST_F(JobControlTest, ShutdownWhileAJobRunsStopsItAndWaits) {
   fixture::WriteBytes(path, fixture::Frames(0xFFFB9064, 10));
   ASSERT_EQ(jobs.Load(path), "Done");
   ASSERT_NE(jobs.app.frameTable, nullptr);
-  ASSERT_TRUE(StartLoadJob(jobs.app, LongLoad().c_str()));
+  ASSERT_TRUE(StartLoadJob(jobs.app, HeldLoad().c_str()));
   ShutdownJobs(jobs.app);
   EXPECT_NE(loadControl & JOB_STOPPED, 0u);
   EXPECT_STREQ(jobs.app.loadBlock.job.text, "Canceled");

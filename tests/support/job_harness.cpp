@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "res/resource_ids.h"
 #include "ui/main_dialog.h"
 
@@ -23,6 +26,22 @@ JobHarness::~JobHarness() {
   if (!recording::Ended()) recording::Command(IDC_EXIT);
 }
 
+void JobHarness::HoldUntilStopped(JobKind kind) {
+  std::atomic<uint32_t>& control = kind == JobKind::Load ? loadControl : cutControl;
+  recording::OnPosition([&control](size_t count) {
+    if (count != 2) return;
+    // Bounded, so that a test that never stops the job fails instead of hanging.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((control & JOB_STOP_REQUEST) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "the held job was never stopped";
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+}
+
 void JobHarness::WaitForJob() {
   while (app.loadRunning || app.cutRunning) {
     if (recording::Pump() == 0) {
@@ -30,6 +49,7 @@ void JobHarness::WaitForJob() {
       return;
     }
   }
+  recording::OnPosition(nullptr);  // a hook set for this job, which may not have reached it
 }
 
 std::string JobHarness::Load(const std::string& path) {

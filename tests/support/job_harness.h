@@ -7,6 +7,7 @@
 
 #include "tests/support/recording_window.h"
 #include "ui/app_record.h"
+#include "ui/job_starts.h"
 
 struct JobHarness {
   AppRecord& app = appRecord;
@@ -23,7 +24,12 @@ struct JobHarness {
   // returns the result text of the cut's "Infos" box (its first line).
   std::string Cut(const std::string& output, const std::string& begin, const std::string& end,
                   bool byFrame = true);
-  // Handles posted messages until the running job's end has been handled.
+  // The next job of that kind runs until it is stopped: its worker waits at its second progress
+  // report until a stop has been asked of it (by Stop, a close, a shutdown), so that a test acts
+  // while the job surely runs, however fast the scan and the copy are.
+  void HoldUntilStopped(JobKind kind);
+  // Handles posted messages until the running job's end has been handled; then forgets the
+  // position hook set for that job.
   void WaitForJob();
   std::vector<FrameEntry> Table() const;
 };

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "res/resource_ids.h"
 
@@ -23,9 +24,20 @@ struct Control {
   int32_t low = 0, high = 100, position = 0;
 };
 
+// Work that another thread posted, kept for the window thread in posting order, as every window
+// layer keeps it.
+struct Posted {
+  enum Kind { Message, Text, Range, Position } kind;
+  int controlId;
+  uint32_t message;
+  int32_t low, high;  // Range; Position: low
+  std::string text;
+};
+
 struct State {
   std::mutex mutex;
   std::condition_variable posted;
+  std::thread::id windowThread = std::this_thread::get_id();
   WindowObject dialog{0};
   DialogProc procedure = nullptr;
   std::map<int, std::unique_ptr<WindowObject>> handles;
@@ -34,7 +46,8 @@ struct State {
   std::vector<int32_t> positions;
   std::vector<std::string> percentTexts;
   std::vector<std::string> messageBoxes;
-  std::deque<uint32_t> messages;
+  std::deque<Posted> queue;
+  size_t positionsPosted = 0;
   std::string choice;
   bool ended = false;
   bool acceptsDrops = false;
@@ -49,6 +62,38 @@ State& state() {
 }
 
 void Record(State& s, WindowCall call) { s.calls.push_back(std::move(call)); }
+
+void ApplyText(State& s, int controlId, const std::string& text) {
+  s.controls[controlId].text = text;
+  if (controlId == IDC_PERCENT) s.percentTexts.push_back(text);
+}
+
+// On the window thread, with the mutex held: what a posted item changes; a message is handed to
+// the procedure by the caller, without the mutex.
+void Apply(State& s, const Posted& item) {
+  switch (item.kind) {
+    case Posted::Text:
+      ApplyText(s, item.controlId, item.text);
+      return;
+    case Posted::Range:
+      s.controls[item.controlId].low = item.low;
+      s.controls[item.controlId].high = item.high;
+      return;
+    case Posted::Position:
+      s.controls[item.controlId].position = item.low;
+      s.positions.push_back(item.low);
+      return;
+    case Posted::Message:
+      return;
+  }
+}
+
+// Queues an item, with the mutex held. Notified under the lock: once the waiter goes on, the
+// poster is done with the condition.
+void Queue(State& s, Posted item) {
+  s.queue.push_back(std::move(item));
+  s.posted.notify_all();
+}
 
 ChooserResult Choose(char* buffer, uint32_t bufferSize) {
   State& s = state();
@@ -102,9 +147,12 @@ void EnableControl(WindowHandle control, bool enabled) {
 void SetControlText(WindowHandle control, const char* text) {
   State& s = state();
   std::lock_guard<std::mutex> guard(s.mutex);
-  s.controls[control->controlId].text = text;
   Record(s, {WindowCall::Text, control->controlId, 0, 0, 0, text, {}});
-  if (control->controlId == IDC_PERCENT) s.percentTexts.push_back(text);
+  if (std::this_thread::get_id() == s.windowThread) {
+    ApplyText(s, control->controlId, text);
+  } else {
+    Queue(s, {Posted::Text, control->controlId, 0, 0, 0, text});
+  }
 }
 
 uint32_t ReadEditLine(WindowHandle edit, char* buffer, uint32_t bufferSize) {
@@ -167,20 +215,16 @@ ChooserResult DroppedFile(uintptr_t drop, char* buffer, uint32_t bufferSize) {
 
 void PostWindowMessage(WindowHandle window, uint32_t message) {
   State& s = state();
-  // Notified under the lock: once the waiter goes on, the poster is done with the condition.
   std::lock_guard<std::mutex> guard(s.mutex);
   Record(s, {WindowCall::Message, window->controlId, message, 0, 0, {}, {}});
-  if (window == &s.dialog) s.messages.push_back(message);
-  s.posted.notify_all();
+  if (window == &s.dialog) Queue(s, {Posted::Message, 0, message, 0, 0, {}});
 }
 
 void PostProgressRange(WindowHandle progressBar, int32_t low, int32_t high) {
   State& s = state();
   std::lock_guard<std::mutex> guard(s.mutex);
-  Control& bar = s.controls[progressBar->controlId];
-  bar.low = low;
-  bar.high = high;
   Record(s, {WindowCall::Range, progressBar->controlId, 0, low, high, {}, {}});
+  Queue(s, {Posted::Range, progressBar->controlId, 0, low, high, {}});
 }
 
 void PostProgressPosition(WindowHandle progressBar, int32_t position) {
@@ -189,10 +233,9 @@ void PostProgressPosition(WindowHandle progressBar, int32_t position) {
   size_t count;
   {
     std::lock_guard<std::mutex> guard(s.mutex);
-    s.positions.push_back(position);
-    s.controls[progressBar->controlId].position = position;
+    Queue(s, {Posted::Position, progressBar->controlId, 0, position, 0, {}});
     hook = s.positionHook;
-    count = s.positions.size();
+    count = ++s.positionsPosted;
   }
   if (hook) hook(count);
 }
@@ -219,7 +262,8 @@ void Clear() {
   s.positions.clear();
   s.percentTexts.clear();
   s.messageBoxes.clear();
-  s.messages.clear();
+  s.queue.clear();
+  s.positionsPosted = 0;
   s.positionHook = nullptr;
   s.dialogHook = nullptr;
 }
@@ -290,6 +334,7 @@ void OnPosition(std::function<void(size_t count)> hook) {
   State& s = state();
   std::lock_guard<std::mutex> guard(s.mutex);
   s.positionHook = std::move(hook);
+  s.positionsPosted = 0;
 }
 
 void Open(DialogProc procedure) {
@@ -297,6 +342,7 @@ void Open(DialogProc procedure) {
     State& s = state();
     std::lock_guard<std::mutex> guard(s.mutex);
     s.procedure = procedure;
+    s.windowThread = std::this_thread::get_id();
   }
   procedure(Dialog(), kMessageInitDialog, 0, 0);
 }
@@ -318,27 +364,59 @@ void DropFiles(const std::vector<std::string>& paths) {
   Procedure()(Dialog(), kMessageDropFiles, reinterpret_cast<uintptr_t>(&paths), 0);
 }
 
+// Applies what is queued, in order, up to the first message, which it takes; 0 when the queue
+// empties first. With the mutex held.
+uint32_t ApplyUpToMessage(State& s) {
+  while (!s.queue.empty()) {
+    Posted item = std::move(s.queue.front());
+    s.queue.pop_front();
+    if (item.kind == Posted::Message) return item.message;
+    Apply(s, item);
+  }
+  return 0;
+}
+
 uint32_t Pump(std::chrono::milliseconds timeout) {
   State& s = state();
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
   uint32_t message = 0;
   {
     std::unique_lock<std::mutex> lock(s.mutex);
-    if (!s.posted.wait_for(lock, timeout, [&] { return !s.messages.empty(); })) return 0;
-    message = s.messages.front();
-    s.messages.pop_front();
+    while ((message = ApplyUpToMessage(s)) == 0) {
+      if (s.posted.wait_until(lock, deadline) == std::cv_status::timeout &&
+          s.queue.empty()) {
+        return 0;
+      }
+    }
   }
   Procedure()(Dialog(), message, 0, 0);
   return message;
 }
 
+void DeliverPosted() {
+  while (true) {
+    uint32_t message;
+    {
+      State& s = state();
+      std::lock_guard<std::mutex> guard(s.mutex);
+      message = ApplyUpToMessage(s);
+    }
+    if (message == 0) return;
+    Procedure()(Dialog(), message, 0, 0);
+  }
+}
+
 bool WaitForMessage(uint32_t message, std::chrono::milliseconds timeout) {
   State& s = state();
   std::unique_lock<std::mutex> lock(s.mutex);
+  const auto isIt = [message](const Posted& item) {
+    return item.kind == Posted::Message && item.message == message;
+  };
   const bool arrived = s.posted.wait_for(lock, timeout, [&] {
-    return std::find(s.messages.begin(), s.messages.end(), message) != s.messages.end();
+    return std::find_if(s.queue.begin(), s.queue.end(), isIt) != s.queue.end();
   });
   if (!arrived) return false;
-  s.messages.erase(std::find(s.messages.begin(), s.messages.end(), message));
+  s.queue.erase(std::find_if(s.queue.begin(), s.queue.end(), isIt));
   return true;
 }
 

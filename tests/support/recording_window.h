@@ -1,7 +1,10 @@
 #pragma once
 // The tests' window: records what the dialog logic and the jobs asked of it, and lets a test play
 // the user's part: open the main dialog, say what the next chooser returns, type into the boxes,
-// click, and handle the messages the workers posted. The test's thread is the window thread.
+// click, and handle what the workers posted. The thread that opens the dialog is the window
+// thread: what other threads post (messages, texts, progress) is queued and applied there in
+// posting order, by Pump, as every window layer does, so that a test sees the window as its user
+// would at each message.
 
 #include <chrono>
 #include <cstdint>
@@ -28,9 +31,9 @@ void Clear();
 // Clear, and forgets the dialog and every control's state too.
 void Reset();
 std::vector<WindowCall> Calls();
-// Every position posted to the progress bar, in order.
+// Every position applied to the progress bar, in order.
 std::vector<int32_t> Positions();
-// Every text set on the percentage control, in order.
+// Every text applied to the percentage control, in order.
 std::vector<std::string> PercentTexts();
 // Every message box shown, in order: its text.
 std::vector<std::string> MessageBoxes();
@@ -56,14 +59,18 @@ void CloseBox();
 // Files dropped on the main dialog, which it gets only once it accepts drops.
 void DropFiles(const std::vector<std::string>& paths);
 
-// Called on the posting thread after each progress position, with the count posted so far; lets
-// a test act at an exact point of a job.
+// Called on the posting thread after each progress position, with the count posted since the
+// hook was set; lets a test act at an exact point of a job.
 void OnPosition(std::function<void(size_t count)> hook);
 
-// Waits for the next posted message and hands it to the dialog's procedure; returns it, or 0
-// after the timeout.
+// Applies what was posted until a message comes, and hands that to the dialog's procedure;
+// returns it, or 0 after the timeout.
 uint32_t Pump(std::chrono::milliseconds timeout = std::chrono::seconds(30));
-// Waits for the message to be posted and takes it without handing it on; false after the timeout.
+// Applies what is posted now, messages included, without waiting: for work that the test's own
+// thread posted.
+void DeliverPosted();
+// Waits for the message to be posted and takes it without handing it on, leaving what was posted
+// around it queued; false after the timeout.
 bool WaitForMessage(uint32_t message, std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
 }  // namespace recording

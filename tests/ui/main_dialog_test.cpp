@@ -52,19 +52,11 @@ class MainDialogTest : public testing::Test {
 
   void SetUp() override { fixture::WriteBytes(song, Frames(kCbr128, 100)); }
 
-  // A sparse file of zeros as large as a load takes: it reads 4 GiB, far longer than the few
-  // steps before the test stops it.
-  std::string LongLoad() {
-    const std::string path = dir.File("zeros.bin");
-    { std::ofstream create(path); }
-    std::filesystem::resize_file(path, (1ull << 32) - 1);
-    return path;
-  }
-
-  // Many frames: the cut runs long enough to be stopped.
-  std::string LongCutSource() {
-    const std::string path = dir.File("long.mp3");
-    fixture::WriteBytes(path, Frames(kCbr128, 200000));
+  // The path of a load that runs until the test stops it.
+  std::string HeldLoad() {
+    const std::string path = dir.File("held.mp3");
+    fixture::WriteBytes(path, Frames(kCbr128, 100));
+    jobs.HoldUntilStopped(JobKind::Load);
     return path;
   }
 
@@ -89,7 +81,7 @@ TEST_F(MainDialogTest, AtFirstSight) {
 }
 
 TEST_F(MainDialogTest, TheBusyStatesControlByControl) {
-  recording::SetChoice(LongLoad());
+  recording::SetChoice(HeldLoad());
   recording::Command(IDC_INPUT_FILE);
   ASSERT_TRUE(app.loadRunning);
   for (const BusyRow& row : kBusyRows) {
@@ -99,11 +91,11 @@ TEST_F(MainDialogTest, TheBusyStatesControlByControl) {
   recording::Command(IDC_INPUT_FILE);  // "Stop"
   jobs.WaitForJob();
   ExpectIdle();
-
-  ASSERT_EQ(jobs.Load(LongCutSource()), "Done");
-  recording::SetEditText(IDC_END, "200000");
+  ASSERT_EQ(jobs.Load(song), "Done");
+  recording::SetEditText(IDC_END, "100");
   recording::SetChoice(dir.File("out.mp3"));
   recording::Command(IDC_OUTPUT_FILE);
+  jobs.HoldUntilStopped(JobKind::Cut);
   recording::Command(IDC_GO);
   ASSERT_TRUE(app.cutRunning);
   for (const BusyRow& row : kBusyRows) {
@@ -120,9 +112,9 @@ TEST_F(MainDialogTest, StopDuringALoad) {
   ASSERT_EQ(jobs.Load(song), "Done");
   const std::string shown = recording::ControlText(IDC_FRAMES);
   recording::Clear();
-  recording::SetChoice(LongLoad());
+  recording::SetChoice(HeldLoad());
   recording::Command(IDC_INPUT_FILE);
-  EXPECT_EQ(recording::ControlText(IDC_INPUT_PATH), dir.File("zeros.bin"));
+  EXPECT_EQ(recording::ControlText(IDC_INPUT_PATH), dir.File("held.mp3"));
   recording::Command(IDC_INPUT_FILE);
   jobs.WaitForJob();
   EXPECT_EQ(recording::MessageBoxes(), std::vector<std::string>{"Canceled"});
@@ -230,10 +222,10 @@ TEST_F(MainDialogTest, TheFirstOfTheDroppedFilesIsLoaded) {
   EXPECT_STREQ(app.inputPath, other.c_str());
 
   // While a job runs a drop does nothing.
-  recording::SetChoice(LongLoad());
+  recording::SetChoice(HeldLoad());
   recording::Command(IDC_INPUT_FILE);
   recording::DropFiles({song});
-  EXPECT_EQ(recording::ControlText(IDC_INPUT_PATH), dir.File("zeros.bin"));
+  EXPECT_EQ(recording::ControlText(IDC_INPUT_PATH), dir.File("held.mp3"));
   recording::Command(IDC_INPUT_FILE);
   jobs.WaitForJob();
   EXPECT_STREQ(app.inputPath, other.c_str());
@@ -325,11 +317,11 @@ TEST_F(MainDialogTest, PathsLongerThanTheRecordHoldsAreRefusedNotCut) {
   EXPECT_EQ(boxes[1], boxes[0]);
 }
 
-// Starts a long load and closes the window while it runs, the way close() does.
+// Starts a load and closes the window while it runs, the way close() does.
 void CloseDuringALoad(MainDialogTest& test, void (*close)()) {
   AppRecord& app = test.jobs.app;
   ASSERT_EQ(test.jobs.Load(test.song), "Done");
-  recording::SetChoice(test.LongLoad());
+  recording::SetChoice(test.HeldLoad());
   recording::Command(IDC_INPUT_FILE);
   ASSERT_TRUE(app.loadRunning);
   close();
@@ -357,7 +349,7 @@ TEST_F(MainDialogTest, EnterDoesNothing) {
 }
 
 TEST_F(MainDialogTest, TheAboutBoxWhileAJobRuns) {
-  recording::SetChoice(LongLoad());
+  recording::SetChoice(HeldLoad());
   recording::Command(IDC_INPUT_FILE);
   ASSERT_TRUE(app.loadRunning);
   bool shown = false;
