@@ -37,10 +37,12 @@
 #include "res/resource_ids.h"
 #include "tests/qt/window_driver.h"
 #include "tests/support/frame_writer.h"
+#include "tests/support/held_job.h"
 #include "tests/support/helper_process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_main.h"
 #include "ui/app_record.h"
+#include "ui/job_starts.h"
 
 namespace {
 
@@ -133,12 +135,10 @@ class MainWindowTest : public testing::Test {
 
   void SetUp() override { fixture::WriteBytes(song, NumberedFrames(0, 100)); }
 
-  // A sparse file of zeros as large as a load takes: it reads 4 GiB, far longer than the few
-  // steps before the test stops it.
-  std::string LongLoad() {
-    const std::string path = dir.File("zeros.bin");
-    { std::ofstream create(path); }
-    EXPECT_EQ(truncate(path.c_str(), (1ll << 32) - 1), 0);
+  // A file for a load that a HeldJob keeps running until the test stops it.
+  std::string HeldLoad() {
+    const std::string path = dir.File("held.mp3");
+    fixture::WriteBytes(path, NumberedFrames(0, 100));
     return path;
   }
 };
@@ -513,27 +513,29 @@ TEST_F(MainWindowTest, ANameWithoutExtensionGetsMp3) {
 }
 
 TEST_F(MainWindowTest, StopEndsEitherJob) {
-  const std::string longSong = dir.File("long.mp3");
-  fixture::WriteBytes(longSong, fixture::Frames(kCbr128, 200000));
   RunMainWindow([&](QDialog* window) {
     std::string loadResult;
-    ChooseWhenAsked("Load MP3 File", LongLoad());
-    PressOkWhenShown("Infos", &loadResult);
-    Click(window, IDC_INPUT_FILE);
-    EXPECT_EQ(Shown(window, IDC_INPUT_FILE), "Stop");
-    EXPECT_FALSE(Control(window, IDC_GO)->isEnabled());
-    Click(window, IDC_INPUT_FILE);  // "Stop"
-    EXPECT_TRUE(WaitUntil([&] { return Shown(window, IDC_INPUT_FILE) == "Input File"; }));
+    {
+      HeldJob held(loadControl);
+      ChooseWhenAsked("Load MP3 File", HeldLoad());
+      PressOkWhenShown("Infos", &loadResult);
+      Click(window, IDC_INPUT_FILE);
+      EXPECT_EQ(Shown(window, IDC_INPUT_FILE), "Stop");
+      EXPECT_FALSE(Control(window, IDC_GO)->isEnabled());
+      Click(window, IDC_INPUT_FILE);  // "Stop"
+      EXPECT_TRUE(WaitUntil([&] { return Shown(window, IDC_INPUT_FILE) == "Input File"; }));
+    }
     EXPECT_EQ(loadResult, "Canceled");
     EXPECT_EQ(Shown(window, IDC_INPUT_PATH), "");
 
-    Load(window, longSong);
+    Load(window, song);
     Type(window, IDC_BEGIN, "0");
-    Type(window, IDC_END, "200000");
+    Type(window, IDC_END, "100");
     ChooseWhenAsked("Output File", dir.File("out.mp3"));
     Click(window, IDC_OUTPUT_FILE);
     std::string cutResult;
     PressOkWhenShown("Infos", &cutResult);
+    HeldJob held(cutControl);
     Click(window, IDC_GO);
     EXPECT_EQ(Shown(window, IDC_GO), "Stop");
     EXPECT_FALSE(Control(window, IDC_INPUT_FILE)->isEnabled());
@@ -547,8 +549,9 @@ TEST_F(MainWindowTest, StopEndsEitherJob) {
 
 TEST_F(MainWindowTest, EscDuringAJobEndsTheWindowOnceTheJobStopped) {
   const size_t boxes = MessageBoxesShown().size();
+  HeldJob held(loadControl);
   const intptr_t result = RunMainWindow([&](QDialog* window) {
-    ChooseWhenAsked("Load MP3 File", LongLoad());
+    ChooseWhenAsked("Load MP3 File", HeldLoad());
     Click(window, IDC_INPUT_FILE);
     ASSERT_EQ(Shown(window, IDC_INPUT_FILE), "Stop");
     PressKey(window, Qt::Key_Escape);
@@ -709,15 +712,18 @@ TEST_F(MainWindowTest, AFileDroppedOnTheWindowIsLoaded) {
 
     // While a job runs a drop starts nothing, as "Input File" then starts nothing.
     std::string stopped;
-    ChooseWhenAsked("Load MP3 File", LongLoad());
-    PressOkWhenShown("Infos", &stopped);
-    Click(window, IDC_INPUT_FILE);
-    ASSERT_EQ(Shown(window, IDC_INPUT_FILE), "Stop");
-    DropOn(Control(window, IDC_GO), FilesDrag({song}));
-    QApplication::processEvents();
-    EXPECT_EQ(Shown(window, IDC_INPUT_PATH), dir.File("zeros.bin"));
-    Click(window, IDC_INPUT_FILE);  // "Stop"
-    EXPECT_TRUE(WaitUntil([&] { return stopped == "Canceled"; }));
+    {
+      HeldJob held(loadControl);
+      ChooseWhenAsked("Load MP3 File", HeldLoad());
+      PressOkWhenShown("Infos", &stopped);
+      Click(window, IDC_INPUT_FILE);
+      ASSERT_EQ(Shown(window, IDC_INPUT_FILE), "Stop");
+      DropOn(Control(window, IDC_GO), FilesDrag({song}));
+      QApplication::processEvents();
+      EXPECT_EQ(Shown(window, IDC_INPUT_PATH), dir.File("held.mp3"));
+      Click(window, IDC_INPUT_FILE);  // "Stop"
+      EXPECT_TRUE(WaitUntil([&] { return stopped == "Canceled"; }));
+    }
     EXPECT_EQ(Shown(window, IDC_FRAMES), "30");
 
     EXPECT_TRUE(DropOn(Control(window, IDC_OUTPUT_PATH), FilesDrag({song})));

@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "res/resource_ids.h"
 #include "ui/main_dialog.h"
 
@@ -27,19 +24,7 @@ JobHarness::~JobHarness() {
 }
 
 void JobHarness::HoldUntilStopped(JobKind kind) {
-  std::atomic<uint32_t>& control = kind == JobKind::Load ? loadControl : cutControl;
-  recording::OnPosition([&control](size_t count) {
-    if (count != 2) return;
-    // Bounded, so that a test that never stops the job fails instead of hanging.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while ((control & JOB_STOP_REQUEST) == 0) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        ADD_FAILURE() << "the held job was never stopped";
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  });
+  held_.emplace(kind == JobKind::Load ? loadControl : cutControl);
 }
 
 void JobHarness::WaitForJob() {
@@ -49,7 +34,7 @@ void JobHarness::WaitForJob() {
       return;
     }
   }
-  recording::OnPosition(nullptr);  // a hook set for this job, which may not have reached it
+  held_.reset();
 }
 
 std::string JobHarness::Load(const std::string& path) {

@@ -2,9 +2,11 @@
 // The main dialog opened on the recording window, and the steps to run a job to its end as the
 // user would: choose the file, type the range, click, and let the window handle what comes.
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "tests/support/held_job.h"
 #include "tests/support/recording_window.h"
 #include "ui/app_record.h"
 #include "ui/job_starts.h"
@@ -24,12 +26,12 @@ struct JobHarness {
   // returns the result text of the cut's "Infos" box (its first line).
   std::string Cut(const std::string& output, const std::string& begin, const std::string& end,
                   bool byFrame = true);
-  // The next job of that kind runs until it is stopped: its worker waits at its second progress
-  // report until a stop has been asked of it (by Stop, a close, a shutdown), so that a test acts
-  // while the job surely runs, however fast the scan and the copy are.
+  // The next job of that kind runs until it is stopped (HeldJob), until its end is handled.
   void HoldUntilStopped(JobKind kind);
-  // Handles posted messages until the running job's end has been handled; then forgets the
-  // position hook set for that job.
+  // Handles posted messages until the running job's end has been handled.
   void WaitForJob();
   std::vector<FrameEntry> Table() const;
+
+ private:
+  std::optional<HeldJob> held_;
 };

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "res/resource_ids.h"
+#include "tests/support/held_job.h"
 
 struct WindowObject {
   int controlId;
@@ -238,6 +239,7 @@ void PostProgressPosition(WindowHandle progressBar, int32_t position) {
     count = ++s.positionsPosted;
   }
   if (hook) hook(count);
+  PositionPosted();
 }
 
 namespace recording {
