@@ -5,17 +5,18 @@
 //
 // A worker never waits for the window thread: SetWindowTextA and SendMessageA to a window of
 // another thread wait until that thread handles them, and the window thread may itself be
-// waiting for the worker (the shutdown). So what a worker asks for is posted to the dialog as a
-// private message and applied there, in the order the worker posted it.
+// waiting for the worker (the shutdown). So what a worker asks for is posted: a text to the dialog
+// as a private message that applies it there, a progress range or position to the bar as the
+// bar's own message. Messages that one thread posts to windows of one thread share that thread's
+// queue, so they are handled in the order the worker posted them. Every position is posted: the
+// jobs already leave out the reports that would change nothing, so there are a few hundred a job.
 
 #include <windows.h>
 #include <commctrl.h>
 #include <shellapi.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "platform/win32/window_handles.h"
@@ -24,59 +25,15 @@
 namespace {
 
 // The program's own messages lie in WM_USER's range (kMessageUser); the layer's in WM_APP's.
-constexpr UINT kApplyText = WM_APP + 1;      // wParam: the control; lParam: a malloc'ed text
-constexpr UINT kApplyPosition = WM_APP + 2;  // wParam: the progress bar
-
-// The latest position a worker gave a progress bar; only the first post after the window took the
-// last one queues a message, so a job that reports after every byte wakes the window once.
-struct ProgressSlot {
-  HWND bar = nullptr;
-  std::atomic<int32_t> latest{0};
-  std::atomic<bool> queued{false};
-};
+constexpr UINT kApplyText = WM_APP + 1;  // wParam: the control; lParam: a malloc'ed text
 
 // One per running dialog, on RunDialog's stack, found through the dialog's DWLP_USER.
 struct DialogState {
   DialogProc procedure;
-  std::unique_ptr<ProgressSlot[]> bars;
-  size_t barCount = 0;
 };
 
 DialogState* StateOf(HWND dialog) {
   return reinterpret_cast<DialogState*>(GetWindowLongPtrA(dialog, DWLP_USER));
-}
-
-bool IsProgressBar(HWND control) {
-  char name[32];
-  return GetClassNameA(control, name, sizeof name) > 0 && lstrcmpiA(name, PROGRESS_CLASSA) == 0;
-}
-
-// The slots are made before the procedure sees its first message, so before any worker starts.
-void FindProgressBars(HWND dialog, DialogState& state) {
-  size_t count = 0;
-  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-    if (IsProgressBar(child)) ++count;
-  }
-  state.bars = std::make_unique<ProgressSlot[]>(count);
-  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-    if (IsProgressBar(child)) state.bars[state.barCount++].bar = child;
-  }
-}
-
-ProgressSlot* SlotOf(HWND bar) {
-  DialogState* state = StateOf(GetParent(bar));
-  if (state == nullptr) return nullptr;
-  for (size_t i = 0; i < state->barCount; ++i) {
-    if (state->bars[i].bar == bar) return &state->bars[i];
-  }
-  return nullptr;
-}
-
-void ApplyPosition(HWND bar) {
-  ProgressSlot* slot = SlotOf(bar);
-  if (slot == nullptr) return;
-  slot->queued = false;  // before the read: a post from now on queues again
-  SendMessageA(bar, PBM_SETPOS, static_cast<WPARAM>(slot->latest.load()), 0);
 }
 
 // A dialog that ends leaves the texts queued for it unapplied; their copies are freed here.
@@ -90,7 +47,6 @@ void DropQueuedTexts(HWND dialog) {
 INT_PTR CALLBACK ForwardToProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
     SetWindowLongPtrA(dialog, DWLP_USER, lParam);
-    FindProgressBars(dialog, *reinterpret_cast<DialogState*>(lParam));
     lParam = 0;  // the procedure's parameter, as DialogBoxParamA's would be
   }
   DialogState* state = StateOf(dialog);
@@ -102,9 +58,6 @@ INT_PTR CALLBACK ForwardToProcedure(HWND dialog, UINT message, WPARAM wParam, LP
       std::free(text);
       return TRUE;
     }
-    case kApplyPosition:
-      ApplyPosition(reinterpret_cast<HWND>(wParam));
-      return TRUE;
     case WM_DROPFILES: {
       // The drop lives while its message is handled (DroppedFile), and is freed here.
       state->procedure(Handle(dialog), message, wParam, lParam);
@@ -164,7 +117,7 @@ HINSTANCE ProgramInstance() {
 intptr_t RunDialog(int templateId, WindowHandle owner, DialogProc procedure) {
   // A template may hold a progress bar, whose class must exist before the dialog is made.
   InitCommonControls();
-  DialogState state{procedure, nullptr, 0};
+  DialogState state{procedure};
   return DialogBoxParamA(ProgramInstance(), MAKEINTRESOURCEA(templateId), Window(owner),
                          ForwardToProcedure, reinterpret_cast<LPARAM>(&state));
 }
@@ -259,15 +212,5 @@ void PostProgressRange(WindowHandle progressBar, int32_t low, int32_t high) {
 }
 
 void PostProgressPosition(WindowHandle progressBar, int32_t position) {
-  HWND bar = Window(progressBar);
-  ProgressSlot* slot = SlotOf(bar);
-  if (slot == nullptr) {  // not a bar of a running dialog's template
-    PostMessageA(bar, PBM_SETPOS, static_cast<WPARAM>(position), 0);
-    return;
-  }
-  slot->latest = position;
-  if (slot->queued || slot->queued.exchange(true)) return;
-  if (!PostMessageA(GetParent(bar), kApplyPosition, reinterpret_cast<WPARAM>(bar), 0)) {
-    slot->queued = false;
-  }
+  PostMessageA(Window(progressBar), PBM_SETPOS, static_cast<WPARAM>(position), 0);
 }
