@@ -9,8 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/qt/posted_events.h"
-
 namespace {
 
 // What the program returns when its dialog cannot be created: RunDialog's -1.
@@ -113,7 +111,6 @@ void EnsureApplication() {
     }
     QGuiApplication::setDesktopFileName("trimmox");
   }
-  StartPostedEvents();
 }
 
 bool IsWindowThread() { return std::this_thread::get_id() == windowThread; }

@@ -1,12 +1,10 @@
 #include "platform/qt/posted_events.h"
 
-#include <sys/eventfd.h>
-#include <unistd.h>
-
+#include <QCoreApplication>
+#include <QEvent>
 #include <QObject>
-#include <QSocketNotifier>
-#include <deque>
-#include <mutex>
+#include <QWidget>
+#include <cstdint>
 #include <string>
 
 #include "platform/qt/controls.h"
@@ -15,121 +13,88 @@
 
 namespace {
 
-struct Event {
-  enum Kind { Message, Text, Range, Position } kind;
+QEvent::Type PostedWorkType() {
+  static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+  return type;
+}
+
+struct PostedWork : QEvent {
+  enum Kind { Message, Text, Range, Position };
+  PostedWork(Kind kind, WindowObject* target)
+      : QEvent(PostedWorkType()), kind(kind), target(target) {}
+
+  Kind kind;
   WindowObject* target;
-  uint32_t message;
-  int32_t low, high;
+  uint32_t message = 0;
+  int32_t low = 0, high = 0;  // a range
+  int32_t position = 0;
   std::string text;
 };
 
-struct Queue {
-  std::mutex mutex;  // guards events and wakePending
-  std::deque<Event> events;
-  bool wakePending = false;  // the descriptor was written and the window has not yet come
-  int wakeDescriptor = -1;
+// A message's procedure may run a modal loop (a message box, the About box); Qt's delivery of
+// posted events is re-entrant, so that loop goes on with the rest, in order.
+void Deliver(const PostedWork& work) {
+  WindowObject* target = work.target;
+  if (target->dialog->ended) return;  // its procedure no longer runs
+  switch (work.kind) {
+    case PostedWork::Message:
+      target->dialog->procedure(target->dialog, work.message, 0, 0);
+      return;
+    case PostedWork::Text:
+      SetControlText(target, work.text.c_str());
+      return;
+    case PostedWork::Range:
+      ApplyProgressRange(target, work.low, work.high);
+      return;
+    case PostedWork::Position:
+      SetProgressPosition(target, work.position);
+      return;
+  }
+}
+
+// A child of the dialog's widget: QObject's destructor removes the events still posted to it, so
+// nothing posted reaches a dialog that is gone.
+class Receiver : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  void customEvent(QEvent* event) override {
+    if (event->type() == PostedWorkType()) Deliver(static_cast<const PostedWork&>(*event));
+  }
 };
 
-// Never destroyed: a worker may still be returning when the process ends.
-Queue& queue() {
-  static Queue* instance = new Queue;
-  return *instance;
-}
-
-// With the queue's mutex held.
-void Wake(Queue& q) {
-  q.wakePending = true;
-  const uint64_t one = 1;
-  // The descriptor is a counter that only the window thread resets: a write never blocks.
-  [[maybe_unused]] const ssize_t written = write(q.wakeDescriptor, &one, sizeof one);
-}
-
-void Post(Event event) {
-  Queue& q = queue();
-  std::lock_guard<std::mutex> guard(q.mutex);
-  q.events.push_back(std::move(event));
-  if (!q.wakePending) Wake(q);
-}
-
-void Deliver(Event& event) {
-  WindowObject* target = event.target;
-  if (target->dialog->ended) return;  // its procedure no longer runs
-  switch (event.kind) {
-    case Event::Message:
-      target->dialog->procedure(target->dialog, event.message, 0, 0);
-      return;
-    case Event::Text:
-      SetControlText(target, event.text.c_str());
-      return;
-    case Event::Range:
-      ApplyProgressRange(target, event.low, event.high);
-      return;
-    case Event::Position:
-      target->positionQueued = false;  // before the read: a later post queues again
-      SetProgressPosition(target, target->latestPosition);
-      return;
-  }
-}
-
-// Handles what is queued, in order. A message's procedure may run a modal loop (a message box,
-// the About box): the window is woken again first, so that the loop goes on with the rest.
-void HandlePosted() {
-  Queue& q = queue();
-  uint64_t count;
-  [[maybe_unused]] const ssize_t read = ::read(q.wakeDescriptor, &count, sizeof count);
-  for (;;) {
-    Event event;
-    {
-      std::lock_guard<std::mutex> guard(q.mutex);
-      if (q.events.empty()) {
-        q.wakePending = false;
-        return;
-      }
-      event = std::move(q.events.front());
-      q.events.pop_front();
-      if (event.kind == Event::Message) {
-        if (q.events.empty()) {
-          q.wakePending = false;
-        } else {
-          Wake(q);
-        }
-      }
-    }
-    Deliver(event);
-    if (event.kind == Event::Message) return;
-  }
+void Post(PostedWork* work) {
+  QCoreApplication::postEvent(work->target->dialog->postedReceiver, work);
 }
 
 }  // namespace
 
-void StartPostedEvents() {
-  Queue& q = queue();
-  q.wakeDescriptor = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  // Lives as long as the application, on the window thread.
-  auto* notifier = new QSocketNotifier(q.wakeDescriptor, QSocketNotifier::Read);
-  QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] { HandlePosted(); });
+void ReceivePostedEvents(WindowObject& dialog) {
+  dialog.postedReceiver = new Receiver(dialog.widget);
 }
 
 void PostControlText(WindowObject* control, const char* text) {
-  Post({Event::Text, control, 0, 0, 0, text});
-}
-
-void DropPostedEvents(const WindowObject* dialog) {
-  Queue& q = queue();
-  std::lock_guard<std::mutex> guard(q.mutex);
-  std::erase_if(q.events, [dialog](const Event& event) { return event.target->dialog == dialog; });
+  auto* work = new PostedWork(PostedWork::Text, control);
+  work->text = text;
+  Post(work);
 }
 
 void PostWindowMessage(WindowHandle dialog, uint32_t message) {
-  Post({Event::Message, dialog, message, 0, 0, {}});
+  auto* work = new PostedWork(PostedWork::Message, dialog);
+  work->message = message;
+  Post(work);
 }
 
 void PostProgressRange(WindowHandle progressBar, int32_t low, int32_t high) {
-  Post({Event::Range, progressBar, 0, low, high, {}});
+  auto* work = new PostedWork(PostedWork::Range, progressBar);
+  work->low = low;
+  work->high = high;
+  Post(work);
 }
 
 void PostProgressPosition(WindowHandle progressBar, int32_t position) {
-  progressBar->latestPosition = position;
-  if (progressBar->positionQueued || progressBar->positionQueued.exchange(true)) return;
-  Post({Event::Position, progressBar, 0, 0, 0, {}});
+  auto* work = new PostedWork(PostedWork::Position, progressBar);
+  work->position = position;
+  Post(work);
 }

@@ -31,14 +31,14 @@ intptr_t RunDialog(int templateId, WindowHandle owner, DialogProc procedure) {
   std::unique_ptr<WindowObject> dialog = BuildDialog(*dialogTemplate, OwnerWidget(owner));
   dialog->procedure = procedure;
   ConnectDialogEvents(*dialog);
+  ReceivePostedEvents(*dialog);
   procedure(dialog.get(), kMessageInitDialog, 0, 0);
   if (!dialog->ended) {  // the procedure may end it at once
     FocusFirstTabStop(*dialog);
     static_cast<QDialog*>(dialog->widget)->exec();
   }
-  // Nothing queued for it is handled once it is gone.
-  DropPostedEvents(dialog.get());
-  delete dialog->widget;  // and its controls' widgets with it
+  // And its controls' widgets and its receiver with it: what is still posted for it is dropped.
+  delete dialog->widget;
   return dialog->result;
 }
 

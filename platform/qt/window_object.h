@@ -3,13 +3,13 @@
 // widget that shows it. Shared by the files of platform/qt only.
 
 #include <QRect>
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "platform/window.h"
 
+class QObject;
 class QWidget;
 
 struct WindowObject {
@@ -20,16 +20,12 @@ struct WindowObject {
   // and returns to it when the text fits again.
   QRect templateRect;
 
-  // A progress bar. A worker posts a position by storing it; only the first post after the window
-  // took the last one queues an update, so a job that reports after every byte wakes it once.
-  std::atomic<int32_t> latestPosition{0};
-  std::atomic<bool> positionQueued{false};
-
   // A dialog.
   DialogProc procedure = nullptr;
   std::vector<std::unique_ptr<WindowObject>> controls;  // in template order
   bool ended = false;                                   // EndDialogWindow was called
   intptr_t result = 0;
+  QObject* postedReceiver = nullptr;  // what other threads post for it and its controls goes here
 };
 
 // The widget that a dialog owned by this handle gets as its parent: the owner's dialog, or none.

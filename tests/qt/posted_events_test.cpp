@@ -1,5 +1,5 @@
 // What workers post to the desktop window: messages, texts and progress arrive on the window
-// thread in posting order, positions coalesced, also within a modal loop, and nothing reaches a
+// thread in posting order, every one of them, also within a modal loop, and nothing reaches a
 // dialog that has ended.
 
 #include <gtest/gtest.h>
@@ -89,59 +89,68 @@ TEST_F(PostedEventsTest, AWorkersTextsProgressAndMessagesComeInPostingOrder) {
   for (int step = 1; step <= kSteps; ++step) {
     const Seen& seen = Noting::seen[static_cast<size_t>(step) - 1];
     EXPECT_EQ(seen.message, kFirst + static_cast<uint32_t>(step) - 1);
-    EXPECT_EQ(seen.percent, std::to_string(step));  // the text posted just before
-    // The latest position wins, so the bar may be ahead of the message, never behind it.
-    EXPECT_GE(seen.barValue, step);
+    // The text and the position posted just before.
+    EXPECT_EQ(seen.percent, std::to_string(step));
+    EXPECT_EQ(seen.barValue, step);
     EXPECT_TRUE(seen.onWindowThread);
   }
   EXPECT_EQ(Noting::seen.back().barValue, kSteps);
 }
 
-TEST_F(PostedEventsTest, PositionsPostedMeanwhileAreShownOnceAsTheLatest) {
-  int shown = 0;
+TEST_F(PostedEventsTest, EveryPositionPostedMeanwhileIsShownInTurn) {
+  const std::vector<int> posted = {10, 20, 5, 60, 100};  // back as well as forward
+  std::vector<int> shown;
   Noting::atInit = [&](WindowHandle dialog) {
     QProgressBar* bar = nullptr;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
       if (widget->windowTitle() == "Trimmox") bar = ControlAs<QProgressBar>(widget, IDC_PROGRESS);
     }
     ASSERT_NE(bar, nullptr);
-    QObject::connect(bar, &QProgressBar::valueChanged, [&shown] { ++shown; });
+    QObject::connect(bar, &QProgressBar::valueChanged,
+                     [&shown](int value) { shown.push_back(value); });
     WindowHandle barHandle = GetDialogItem(dialog, IDC_PROGRESS);
     // The window thread is busy here until the worker has posted everything.
-    std::thread worker([=] {
-      PostProgressRange(barHandle, 0, 100000);
-      for (int32_t position = 1; position <= 100000; ++position) PostProgressPosition(barHandle, position);
+    std::thread worker([&, barHandle] {
+      PostProgressRange(barHandle, 0, 100);
+      for (const int position : posted) PostProgressPosition(barHandle, position);
       PostWindowMessage(dialog, kLast);
     });
     worker.join();
   };
   Noting::atMessage = [](WindowHandle dialog, uint32_t) { EndDialogWindow(dialog, 1); };
   Run();
-  ASSERT_EQ(Noting::seen.size(), 1u);
-  EXPECT_EQ(Noting::seen[0].barValue, 100000);
-  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(shown, posted);
 }
 
 TEST_F(PostedEventsTest, MessagesAreHandledWhileAMessageBoxRunsItsLoop) {
-  std::thread worker;
-  Noting::atInit = [](WindowHandle dialog) { PostWindowMessage(dialog, kFirst); };
-  Noting::atMessage = [&](WindowHandle dialog, uint32_t message) {
-    if (message == kFirst) {
-      worker = std::thread([=] { PostWindowMessage(dialog, kFirst + 1); });
-      ShowMessageBox(dialog, "Waiting", "Infos");  // until the next message closes it
-      EndDialogWindow(dialog, 1);
-      return;
-    }
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->text(), "Waiting");
-    box->button(QMessageBox::Ok)->click();
-  };
-  Run();
-  worker.join();
-  ASSERT_EQ(Noting::seen.size(), 2u);
-  EXPECT_EQ(Noting::seen[1].message, kFirst + 1);
-  EXPECT_TRUE(Noting::seen[1].underMessageBox);
+  // The second message comes while the box that the first opens runs, or it was already waiting
+  // behind the first.
+  for (const bool waiting : {false, true}) {
+    SCOPED_TRACE(waiting ? "waiting behind the first" : "posted while the box runs");
+    Noting::seen.clear();
+    std::thread worker;
+    Noting::atInit = [&](WindowHandle dialog) {
+      PostWindowMessage(dialog, kFirst);
+      if (waiting) PostWindowMessage(dialog, kFirst + 1);
+    };
+    Noting::atMessage = [&](WindowHandle dialog, uint32_t message) {
+      if (message == kFirst) {
+        if (!waiting) worker = std::thread([=] { PostWindowMessage(dialog, kFirst + 1); });
+        ShowMessageBox(dialog, "Waiting", "Infos");  // until the next message closes it
+        EndDialogWindow(dialog, 1);
+        return;
+      }
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      EXPECT_EQ(box->text(), "Waiting");
+      box->button(QMessageBox::Ok)->click();
+    };
+    Run();
+    if (worker.joinable()) worker.join();
+    ASSERT_EQ(Noting::seen.size(), 2u);
+    EXPECT_EQ(Noting::seen[1].message, kFirst + 1);
+    EXPECT_TRUE(Noting::seen[1].underMessageBox);
+  }
 }
 
 TEST_F(PostedEventsTest, WhatIsQueuedForAnEndedDialogIsNeverHandled) {
