@@ -252,9 +252,11 @@ TEST(Win32Window, TheProgramIsAwareOfEachMonitorsDpi) {
 }
 
 // A worker's texts and positions never wait for the window thread, which here waits for the
-// worker as the shutdown does; they and the worker's last message arrive in posting order.
+// worker as the shutdown does; they and the worker's last message arrive in posting order. Each
+// position is a posted message, as many as a job posts: a few hundred, far below the system's
+// quota of messages posted to one thread (10000 by default).
 TEST(Win32Window, AWorkerPostsWhileTheWindowThreadWaitsForIt) {
-  constexpr int32_t kPositions = 200000;
+  constexpr int32_t kPositions = 400;
   std::string textAtDone;
   int32_t positionAtDone = -1;
   int32_t lowAtDone = -1, highAtDone = -1;
@@ -266,11 +268,11 @@ TEST(Win32Window, AWorkerPostsWhileTheWindowThreadWaitsForIt) {
     WindowHandle percent = GetDialogItem(dialog, IDC_PERCENT);
     std::atomic<bool> ended{false};
     std::thread worker([&] {
-      PostProgressRange(bar, 0, 50000);
+      PostProgressRange(bar, 0, kPositions);
       const auto start = std::chrono::steady_clock::now();
       for (int32_t i = 1; i <= kPositions; ++i) {
-        PostProgressPosition(bar, i / 4);
-        if (i % 2000 == 0) SetControlText(percent, (std::to_string(i / 2000) + " %").c_str());
+        PostProgressPosition(bar, i);
+        if (i % 4 == 0) SetControlText(percent, (std::to_string(i / 4) + " %").c_str());
       }
       postMicroseconds = std::chrono::duration<double, std::micro>(
                              std::chrono::steady_clock::now() - start).count() / kPositions;
@@ -298,9 +300,9 @@ TEST(Win32Window, AWorkerPostsWhileTheWindowThreadWaitsForIt) {
   EXPECT_EQ(RunScript(run), 1);
   ASSERT_TRUE(workerEnded) << "the worker waited for the window thread";
   EXPECT_EQ(textAtDone, "100 %");
-  EXPECT_EQ(positionAtDone, 50000);
+  EXPECT_EQ(positionAtDone, kPositions);
   EXPECT_EQ(lowAtDone, 0);
-  EXPECT_EQ(highAtDone, 50000);
+  EXPECT_EQ(highAtDone, kPositions);
   std::printf("one progress position posted in %.2f us\n", postMicroseconds);
 }
 
