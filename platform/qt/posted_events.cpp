@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QObject>
 #include <QWidget>
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -29,11 +30,18 @@ struct PostedWork : QEvent {
   int32_t low = 0, high = 0;  // a range
   int32_t position = 0;
   std::string text;
+
+  // Set last by the poster, read first on the window thread. Qt's queue already orders the two,
+  // under a lock that the thread sanitizer cannot see in a Qt not built with it: the flag shows
+  // it the same order, so that it finds the real races of the layer.
+  std::atomic<bool> handedOver{false};
+  ~PostedWork() override { static_cast<void>(handedOver.load(std::memory_order_acquire)); }
 };
 
 // A message's procedure may run a modal loop (a message box, the About box); Qt's delivery of
 // posted events is re-entrant, so that loop goes on with the rest, in order.
 void Deliver(const PostedWork& work) {
+  static_cast<void>(work.handedOver.load(std::memory_order_acquire));
   WindowObject* target = work.target;
   if (target->dialog->ended) return;  // its procedure no longer runs
   switch (work.kind) {
@@ -59,13 +67,14 @@ class Receiver : public QObject {
   using QObject::QObject;
 
  protected:
-  void customEvent(QEvent* event) override {
-    if (event->type() == PostedWorkType()) Deliver(static_cast<const PostedWork&>(*event));
-  }
+  // Only Post() posts to a receiver, and Qt sends it no event of a type from QEvent::User on.
+  void customEvent(QEvent* event) override { Deliver(static_cast<const PostedWork&>(*event)); }
 };
 
 void Post(PostedWork* work) {
-  QCoreApplication::postEvent(work->target->dialog->postedReceiver, work);
+  QObject* receiver = work->target->dialog->postedReceiver;
+  work->handedOver.store(true, std::memory_order_release);  // from here on only Qt touches it
+  QCoreApplication::postEvent(receiver, work);
 }
 
 }  // namespace

@@ -50,12 +50,13 @@ ShownBoxes& shownBoxes() {
 class MessageBoxRecorder final : public QObject {
  public:
   using QObject::QObject;
+  // The receiver first: the events that workers post for a dialog pass here before it has read
+  // them, and only that read shows the thread sanitizer that the worker's writes came before.
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Show) {
-      if (auto* box = qobject_cast<QMessageBox*>(watched)) {
-        std::lock_guard<std::mutex> guard(shownBoxes().mutex);
-        shownBoxes().texts.push_back(box->text().toStdString());
-      }
+    auto* box = qobject_cast<QMessageBox*>(watched);
+    if (box != nullptr && event->type() == QEvent::Show) {
+      std::lock_guard<std::mutex> guard(shownBoxes().mutex);
+      shownBoxes().texts.push_back(box->text().toStdString());
     }
     return false;
   }
