@@ -160,7 +160,15 @@ TEST_F(PostedEventsTest, WhatIsQueuedForAnEndedDialogIsNeverHandled) {
     std::thread([=] { SetControlText(percent, "late"); }).join();
     PostWindowMessage(dialog, kFirst + 1);
   };
-  Noting::atMessage = [](WindowHandle dialog, uint32_t) { EndDialogWindow(dialog, 1); };
+  Noting::atMessage = [](WindowHandle dialog, uint32_t) {
+    EndDialogWindow(dialog, 1);
+    // Posted while the window thread delivers, so still queued when the dialog is destroyed.
+    WindowHandle bar = GetDialogItem(dialog, IDC_PROGRESS);
+    std::thread([=] {
+      PostProgressPosition(bar, 50);
+      PostWindowMessage(dialog, kFirst + 2);
+    }).join();
+  };
   Run();
   QApplication::processEvents();
   ASSERT_EQ(Noting::seen.size(), 1u);
