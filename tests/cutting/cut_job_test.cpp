@@ -285,6 +285,30 @@ TEST_F(CutJobTest, AStopDuringTheCopyKeepsTheWholeFramesCopied) {
   EXPECT_EQ(fixture::ReadBytes(output), Slice(content, 10 * 417, 14 * 417));
 }
 
+// A piece of a split leaves nothing when it is stopped: no new file, and the file that was at its
+// name before stays as it was.
+TEST_F(CutJobTest, AStoppedCutThatDiscardsLeavesNothingOfItself) {
+  LoadFile(NumberedFrames(kCbr128, 100));
+  const Bytes before = {1, 2, 3};
+  for (const bool existed : {false, true}) {
+    SCOPED_TRACE(existed);
+    if (existed) fixture::WriteBytes(output, before);
+    jobs.app.cutOptions.discardWhenStopped = true;
+    recording::Clear();
+    recording::OnPosition([](size_t count) {
+      if (count == 3) cutControl |= JOB_STOP_REQUEST;
+    });
+    EXPECT_EQ(jobs.Cut(output, "10", "90"), "Canceled");
+    if (existed) {
+      EXPECT_EQ(fixture::ReadBytes(output), before);
+    } else {
+      EXPECT_FALSE(Exists(output));
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()),
+              existed ? 2 : 1);  // the input and the output, or the input alone
+  }
+}
+
 TEST_F(CutJobTest, ACutOfAnEncoderMadeFileScansAsItsRange) {
   const std::string sample = std::string(TRIMMOX_SAMPLES_DIR) + "/tagged_v2_v1.mp3";
   ASSERT_EQ(jobs.Load(sample), "Done");
