@@ -67,6 +67,26 @@ struct Launch {
 // A status Wait gives for a program it had to kill because it never ended.
 constexpr int kStuck = -2;
 
+// What runs a command in a mount namespace of its own, as root or as the root of a user namespace
+// where the system allows that; empty where neither can be made. Its mounts are private, so that
+// none reaches the system's namespace; inside a chroot, whose / is no mount point and cannot be made
+// private, the namespace keeps the propagation it had, and the scripts below unmount what they
+// mounted.
+std::vector<std::string> MountNamespace() {
+  std::vector<std::string> command = {"unshare", "--mount"};
+  if (geteuid() != 0) command.push_back("--map-root-user");
+  for (const char* propagation : {"private", "unchanged"}) {
+    std::string probe;
+    for (const std::string& word : command) probe += word + " ";
+    probe += std::string("--propagation ") + propagation + " true 2>/dev/null";
+    if (std::system(probe.c_str()) == 0) {
+      command.insert(command.end(), {"--propagation", propagation});
+      return command;
+    }
+  }
+  return {};
+}
+
 class CliTest : public testing::Test {
  protected:
   TempDir dir;
@@ -967,23 +987,19 @@ TEST_F(CliTest, ARuntimeDirectoryThatIsNotTheUsersIsPassedOver) {
 // A runtime folder on a file system without room: the locks cannot be made, and the program says
 // so at once instead of starting jobs that cannot run.
 TEST_F(CliTest, ALockFolderWithoutRoomIsToldAtOnce) {
-  const bool root = geteuid() == 0;
-  const char* probe = root ? "unshare --mount true 2>/dev/null"
-                           : "unshare --mount --map-root-user true 2>/dev/null";
-  if (std::system(probe) != 0) {
+  Launch full{.through = MountNamespace()};
+  if (full.through.empty()) {
     GTEST_SKIP() << "cannot make a mount namespace here (as root, or with user namespaces)";
   }
-  std::vector<std::string> unshare = {"unshare", "--mount"};
-  if (!root) unshare.push_back("--map-root-user");
   // A tmpfs of one page in place of the runtime folder, filled before the program starts.
-  const std::vector<std::string> fill = {
+  full.through.insert(full.through.end(), {
       "sh", "-c",
-      "mount -t tmpfs -o size=4k,mode=0700 trimmox-test \"$XDG_RUNTIME_DIR\" && "
-      "head -c 65536 /dev/zero >\"$XDG_RUNTIME_DIR/fill\" 2>/dev/null; exec \"$@\"",
-      "sh"};
-  Launch full{.through = unshare};
-  full.through.insert(full.through.end(), fill.begin(), fill.end());
+      "mount -t tmpfs -o size=4k,mode=0700 trimmox-test \"$XDG_RUNTIME_DIR\" || exit 99; "
+      "head -c 65536 /dev/zero >\"$XDG_RUNTIME_DIR/fill\" 2>/dev/null; "
+      "\"$@\"; status=$?; umount \"$XDG_RUNTIME_DIR\"; exit $status",
+      "sh"});
   const Outcome o = Run({"info", Sample("cbr128_44k_js.mp3")}, full);
+  if (o.status == 99) GTEST_SKIP() << "cannot mount a tmpfs here: " << o.err;
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out, "");
   EXPECT_EQ(o.err, "trimmox-cli: no room for its lock files in " + runtime.File("trimmox") +
@@ -995,9 +1011,8 @@ TEST_F(CliTest, ALockFolderWithoutRoomIsToldAtOnce) {
 // and the locks of the two do not meet. The cut is written beside the output and takes its name
 // at the end, so it is read whole and comes out whole: never an input emptied before it is read.
 TEST_F(CliTest, AnInputSeenThroughAnOverlayIsReadWholeWhenTheOutputNamesItsLowerFile) {
-  const bool root = geteuid() == 0;
-  if (std::system(root ? "unshare --mount true 2>/dev/null"
-                       : "unshare --mount --map-root-user true 2>/dev/null") != 0) {
+  std::vector<std::string> through = MountNamespace();
+  if (through.empty()) {
     GTEST_SKIP() << "cannot make a mount namespace here (as root, or with user namespaces)";
   }
   for (const char* folder : {"lower", "upper", "work", "merged"}) {
@@ -1005,12 +1020,12 @@ TEST_F(CliTest, AnInputSeenThroughAnOverlayIsReadWholeWhenTheOutputNamesItsLower
   }
   const Bytes content = Frames(0xFFFB9064, 10, 0x11) + Frames(0xFFFBA064, 10, 0x22);
   fixture::WriteBytes(dir.File("lower/in.mp3"), content);
-  std::vector<std::string> through = {"unshare", "--mount"};
-  if (!root) through.push_back("--map-root-user");
   const std::string options = "lowerdir=" + dir.File("lower") + ",upperdir=" + dir.File("upper") +
                               ",workdir=" + dir.File("work");
   through.insert(through.end(),
-                 {"sh", "-c", "mount -t overlay overlay -o \"$0\" \"$1\" || exit 99; shift; exec \"$@\"",
+                 {"sh", "-c",
+                  "mount -t overlay overlay -o \"$0\" \"$1\" || exit 99; merged=$1; shift; "
+                  "\"$@\"; status=$?; umount \"$merged\"; exit $status",
                   options, dir.File("merged")});
   const Outcome o = Run({"cut", dir.File("merged/in.mp3"), dir.File("lower/in.mp3"), "--begin", "5",
                          "--end", "15"},

@@ -119,6 +119,11 @@ TEST_F(JobFaultTest, AFullFileSystemEndsTheCutWithAWriteFailure) {
     GTEST_SKIP() << "cannot mount a 64 KiB tmpfs here (" << std::strerror(errno)
                  << "); the full disk is tested on /dev/full only";
   }
+  // Unmounted however the test ends: the mount is the system's, not the test's.
+  struct Unmount {
+    const std::string& point;
+    ~Unmount() { EXPECT_EQ(umount2(point.c_str(), MNT_DETACH), 0); }
+  } unmount{mountPoint};
   const Bytes content = Frames(kCbr128, 500, 0x33);  // 208 KB
   ASSERT_EQ(jobs.Load(Write("input.mp3", content)), "Done");
   const std::string output = mountPoint + "/out.mp3";
@@ -130,7 +135,6 @@ TEST_F(JobFaultTest, AFullFileSystemEndsTheCutWithAWriteFailure) {
   EXPECT_EQ(std::distance(fs::directory_iterator(mountPoint), fs::directory_iterator()), 1);
   EXPECT_EQ(jobs.Cut(output, "", "100"), "Done");
   EXPECT_EQ(fixture::ReadBytes(output), Bytes(content.begin(), content.begin() + 100 * 417));
-  ASSERT_EQ(umount2(mountPoint.c_str(), MNT_DETACH), 0);
 }
 
 // Each run ends "Canceled" or "Done"; a stopped load keeps the table and path of the last load
