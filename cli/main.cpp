@@ -34,7 +34,6 @@
 #include "ui/app_record.h"
 #include "ui/diagnosis.h"
 #include "ui/file_probes.h"
-#include "ui/loaded_vbr_header.h"
 #include "ui/stream_info_text.h"
 
 namespace {
@@ -59,7 +58,7 @@ void PrintInfo(WindowHandle dialog) {
     }
     previousLabel = row.label;
   }
-  PrintOut("\nVBR header: %s\n", VbrHeaderText(LoadedVbrHeader(appRecord)).c_str());
+  PrintOut("\nVBR header: %s\n", VbrHeaderText(record.vbrHeader).c_str());
 }
 
 // One JSON object on one line, so that several files give JSON Lines.
@@ -85,7 +84,7 @@ void PrintInfoJson(const std::string& path, const std::string& result, const Dia
     out["hasId3v2"] = info.hasId3v2 == 1;
     out["isWaveEmbedded"] = info.isWaveEmbedded == 1;
     out["isVbr"] = info.isVbr == 1;
-    const VbrHeader vbr = LoadedVbrHeader(appRecord);
+    const VbrHeader& vbr = record.vbrHeader;
     if (vbr.kind == VbrHeader::None) {
       out["vbrHeader"] = nullptr;
     } else {

@@ -6,6 +6,7 @@
 
 #include "analysis/load_job.h"
 #include "analysis/stream_info.h"
+#include "analysis/vbr_header.h"
 #include "cutting/cut_job.h"
 #include "jobs/named_lock.h"
 #include "platform/thread.h"
@@ -18,6 +19,7 @@ struct AppRecord {
   char inputPath[kPathSize];     // the file the frame table describes; empty: none
   char loadingPath[kPathSize];   // the file the last load was given; inputPath once it is Done
   FileStamp inputStamp;          // that file as it was when it was scanned
+  VbrHeader vbrHeader;           // that file's, read once its load is Done (LoadedVbrHeader)
   WindowHandle dialogWindow;
   FrameEntry* frameTable;        // frameCount entries after a successful load, or null
   bool loadRunning;              // from the worker's start until its completion is handled

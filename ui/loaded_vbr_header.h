@@ -1,6 +1,7 @@
 #pragma once
-// The VBR header of the file that the last successful load scanned, read as the command line's
-// info reads it: in the file itself, at the first frame of the frame table.
+// The VBR header of the file that the last successful load scanned, read in the file itself at the
+// first frame of the frame table. The main dialog reads it once a load is Done and keeps it in the
+// record, where the window's static and the command line's info take it.
 
 #include "analysis/vbr_header.h"
 #include "ui/app_record.h"

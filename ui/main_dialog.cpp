@@ -120,7 +120,11 @@ void LoadDone(AppRecord& app) {
     SetControlText(Item(app, IDC_INPUT_PATH), "");
   }
   JoinEndedJob(app, JobKind::Load);
-  if (done) ShowStreamInfo(app);
+  if (done) {
+    // Read here once, for the window's static and for whatever a front end prints of it.
+    app.vbrHeader = LoadedVbrHeader(app);
+    ShowStreamInfo(app);
+  }
   LeaveBusyState(app, JobKind::Load);
 }
 
@@ -209,7 +213,7 @@ void LeaveBusyState(AppRecord& app, JobKind job) {
 void ShowStreamInfo(AppRecord& app) {
   const StreamInfoTexts texts = FormatStreamInfo(app.streamInfo);
   for (const StreamInfoRow& row : kStreamInfoRows) SetControlText(Item(app, row.controlId), row.text(texts));
-  SetControlText(Item(app, IDC_VBR_TAG), VbrTagText(LoadedVbrHeader(app).kind));
+  SetControlText(Item(app, IDC_VBR_TAG), VbrTagText(app.vbrHeader.kind));
 }
 
 intptr_t MainDialogProc(WindowHandle dialog, uint32_t message, uintptr_t wParam, intptr_t) {
