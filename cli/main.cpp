@@ -174,9 +174,10 @@ bool PreparePiece(const std::string& input, bool gapless, CutTexts& texts, Piece
   }
   PieceSource source{};
   File file{};
-  const bool opened = ReadPieceSource(input, record.frameTable, record.streamInfo, source) &&
-                      OpenFileForReading(file, input.c_str());
+  const bool opened = OpenFileForReading(file, input.c_str()) &&
+                      ReadPieceSource(file, record.frameTable, record.streamInfo, source);
   if (!opened) {
+    CloseFile(file);
     std::fprintf(stderr, "trimmox-cli: %s: cannot be read again for the header frame\n", input.c_str());
     return false;
   }

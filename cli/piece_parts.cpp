@@ -45,15 +45,12 @@ void ReadTags(File& file, const StreamInfo& info, PieceSource& source) {
 
 }  // namespace
 
-bool ReadPieceSource(const std::string& path, const FrameEntry* table, const StreamInfo& info,
+bool ReadPieceSource(File& file, const FrameEntry* table, const StreamInfo& info,
                      PieceSource& source) {
   source = PieceSource{};
   source.isLayer3 = info.layerNumber == 3;
-  File file{};
-  if (!OpenFileForReading(file, path.c_str())) return false;
   const bool read = FindVbrHeader(file, table, info.frameCount, source.vbr);
   ReadTags(file, info, source);
-  CloseFile(file);
   if (!read) return false;
   if (source.vbr.kind != VbrHeader::None) source.firstAudio = 1;
   if (source.vbr.lameOffset != 0) {

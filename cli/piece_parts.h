@@ -22,8 +22,9 @@ struct PieceSource {
   ByteString id3v2, id3v1;   // its tags as they stand in the file, empty when it has none
 };
 
-// False when the file cannot be read again.
-bool ReadPieceSource(const std::string& path, const FrameEntry* table, const StreamInfo& info,
+// From the loaded file, opened again for reading by the caller, who reads the pieces' leads
+// through it too. False when it cannot be read.
+bool ReadPieceSource(File& file, const FrameEntry* table, const StreamInfo& info,
                      PieceSource& source);
 
 // What goes before a piece's copied frames: its header frame (Layer III) and, for a gapless

@@ -227,26 +227,18 @@ bool PieceBytes(const Options& options, const PieceSource& source, const CueShee
 }
 
 // Every piece can be given gapless, asked before anything is written.
-bool GaplessPlans(const Options& options, const PieceSource& source,
+bool GaplessPlans(File& input, const Options& options, const PieceSource& source,
                   const std::vector<Piece>& pieces, std::string& error) {
   if (!options.gapless || !source.isLayer3) return true;
-  File input{};
-  if (!OpenFileForReading(input, options.inputs.front().c_str())) {
-    error = options.inputs.front() + ": cannot be read again";
-    return false;
-  }
-  bool planned = true;
   for (const Piece& piece : pieces) {
     Priming priming{};
     if (!PlanPieceLead(input, record.frameTable, record.streamInfo.frameCount, source, piece.begin,
                        piece.end, true, priming, error)) {
       error = "piece " + std::to_string(piece.number) + " (" + piece.path + "): " + error;
-      planned = false;
-      break;
+      return false;
     }
   }
-  CloseFile(input);
-  return planned;
+  return true;
 }
 
 // Cuts the pieces in order, each published whole; a stop keeps the pieces done and leaves the
@@ -303,19 +295,27 @@ int Split(WindowHandle dialog, const Options& options) {
   ClearConsoleProgress(dialog);
   if (loaded != kDone) return Fail(loaded, DiagnoseLoad(input, loaded, StopReason()));
   PieceSource source{};
-  if (!ReadPieceSource(input, record.frameTable, record.streamInfo, source)) {
+  // Closed before the pieces are cut: on Windows the cut's own open of the input shares nothing.
+  File file{};
+  if (!OpenFileForReading(file, input.c_str()) ||
+      !ReadPieceSource(file, record.frameTable, record.streamInfo, source)) {
+    CloseFile(file);
     std::fprintf(stderr, "trimmox-cli: %s: cannot be read again\n", input.c_str());
     return kExitFailed;
   }
   if (source.firstAudio >= record.streamInfo.frameCount) {
+    CloseFile(file);
     std::fprintf(stderr, "trimmox-cli: %s: no audio frame behind its header frame\n", input.c_str());
     return kExitFailed;
   }
   std::vector<Piece> pieces;
   CueSheet sheet;
   std::string error;
-  if (!PlanPieces(options, source.firstAudio, pieces, sheet, error) ||
-      !NamePieces(options, pieces, error) || !GaplessPlans(options, source, pieces, error)) {
+  const bool planned = PlanPieces(options, source.firstAudio, pieces, sheet, error) &&
+                       NamePieces(options, pieces, error) &&
+                       GaplessPlans(file, options, source, pieces, error);
+  CloseFile(file);
+  if (!planned) {
     std::fprintf(stderr, "trimmox-cli: %s\n", error.c_str());
     return kExitFailed;
   }
