@@ -22,6 +22,12 @@ bool Attach(File& file, HANDLE handle, bool writing, uint32_t bufferSize) {
   return AttachFile(file, reinterpret_cast<intptr_t>(handle), writing, bufferSize);
 }
 
+FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& information) {
+  return FileIdentity{information.dwVolumeSerialNumber,
+                      (static_cast<uint64_t>(information.nFileIndexHigh) << 32) |
+                          information.nFileIndexLow};
+}
+
 // The size and the identity of the open file are asked for with the attributes right.
 bool OpenForWriting(File& file, const char* path, DWORD disposition) {
   const HANDLE handle = CreateFileA(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, nullptr,
@@ -118,17 +124,17 @@ bool GetFileIdentity(const File& file, FileIdentity& identity) {
   }
   BY_HANDLE_FILE_INFORMATION information;
   if (!GetFileInformationByHandle(Handle(file), &information)) return false;
-  identity.device = information.dwVolumeSerialNumber;
-  identity.inode = (static_cast<uint64_t>(information.nFileIndexHigh) << 32) |
-                   information.nFileIndexLow;
+  identity = IdentityOf(information);
   return true;
 }
 
+// A device has no file index, nor a time it was last written: it has no stamp.
 bool GetFileStamp(const File& file, FileStamp& stamp) {
   BY_HANDLE_FILE_INFORMATION information;
-  if (!GetFileIdentity(file, stamp.identity) || !GetFileInformationByHandle(Handle(file), &information)) {
+  if (!IsDiskFile(Handle(file)) || !GetFileInformationByHandle(Handle(file), &information)) {
     return false;
   }
+  stamp.identity = IdentityOf(information);
   stamp.size = (static_cast<uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
   stamp.modified = static_cast<int64_t>((static_cast<uint64_t>(information.ftLastWriteTime.dwHighDateTime) << 32) |
                                         information.ftLastWriteTime.dwLowDateTime);
