@@ -12,6 +12,9 @@
 #include "analysis/vbr_header.h"
 #include "platform/file.h"
 
+// The reason the command line gives for an output that exists and is left as it is.
+constexpr const char* kKeptOutput = "exists; --no-clobber leaves it as it is";
+
 // The range as the cut job reads the texts. When it is refused, `why` says what was read and what
 // the file allows.
 bool ReadCutRange(const std::string& beginText, const std::string& endText, bool byTime,

@@ -236,7 +236,8 @@ int Cut(WindowHandle dialog, const Options& options) {
     return StatusOf(kCanceled);  // quietly, as a listing ends when its reader goes away
   }
   if (result != kDone) {
-    CutCase cut{input, output, "", options.noClobber, record.inputStamp, StopReason()};
+    CutCase cut{input, output, "", options.noClobber ? kKeptOutput : nullptr, record.inputStamp,
+                 StopReason()};
     uint32_t begin = 0, end = 0;
     if (result == kInvalidRange) {
       ReadCutRange(options.begin, options.end, options.byTime, record.streamInfo, begin, end,

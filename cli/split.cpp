@@ -268,8 +268,8 @@ int WritePieces(WindowHandle dialog, const Options& options, const PieceSource& 
                                                 std::to_string(piece.end), false);
     ClearConsoleProgress(dialog);
     if (result != kDone) {
-      CutCase cut{options.inputs.front(), piece.path, "", !options.overwrite, record.inputStamp,
-                  StopReason()};
+      CutCase cut{options.inputs.front(), piece.path, "", options.overwrite ? nullptr : kKeptOutput,
+                  record.inputStamp, StopReason()};
       Diagnosis diagnosis = DiagnoseCut(cut, result);
       diagnosis.path = which + ", " + diagnosis.path;
       return Fail(result, diagnosis);

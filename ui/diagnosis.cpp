@@ -52,7 +52,7 @@ Diagnosis DiagnoseCut(const CutCase& cut, const std::string& result) {
   if (result == kCantOpenFile) {
     const std::string why = WhyNotReadable(input);
     if (!why.empty()) return {input, why};
-    if (cut.keepExisting && FileExists(output)) return {output, kKeptOutput};
+    if (cut.keptOutput != nullptr && FileExists(output)) return {output, cut.keptOutput};
     return {Named(output), WhyNotWritable(input, output)};
   }
   if (result == kCanceled) return {Named(output), cut.stopReason};

@@ -19,16 +19,15 @@ Diagnosis DiagnoseLoad(const std::string& input, const std::string& result,
 struct CutCase {
   std::string input, output;
   std::string rangeReason;  // what ReadCutRange said of the range; "" when it was read
-  bool keepExisting;        // --no-clobber
+  // Why an output that stood at its name was left alone, in the front end's own words; null
+  // when the cut replaces one.
+  const char* keptOutput;
   FileStamp loaded;         // the input as the load found it
   std::string stopReason;   // as for a load
 };
 
 // Whether anything stands at path; a link counts, also one that leads nowhere.
 bool FileExists(const std::string& path);
-
-// The reason --no-clobber gives for an output that exists.
-constexpr const char* kKeptOutput = "exists; --no-clobber leaves it as it is";
 
 // A cut that did not end with "Done".
 Diagnosis DiagnoseCut(const CutCase& cut, const std::string& result);

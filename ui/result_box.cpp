@@ -26,8 +26,9 @@ std::string LoadResultBox(const AppRecord& app) {
 std::string CutResultBox(const AppRecord& app) {
   const CutJobBlock& block = app.cutBlock;
   const char* result = block.job.text;
-  const CutCase cut{block.inputPath, block.outputPath, "", block.options.keepExisting,
-                    block.inputStamp, kNoStopReason};
+  // The window's cuts replace an output that exists: its cut options are zero.
+  const CutCase cut{block.inputPath, block.outputPath, "", nullptr, block.inputStamp,
+                    kNoStopReason};
   const Diagnosis diagnosis = DiagnoseCut(cut, result);
   if (diagnosis.reason.empty() || diagnosis.path.empty()) return WithReason(result, diagnosis.reason);
   // A cut concerns two files, whose paths the window shows: the line names the one it is about.
