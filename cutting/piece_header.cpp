@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cutting/crc16.h"
+#include "cutting/playing_time.h"
 
 namespace {
 
@@ -27,28 +28,22 @@ bool SmallestFrame(const FrameHeader& first, uint32_t needed, uint8_t* out, Fram
   return false;
 }
 
-// Each audio frame's playing time in samples at its own rate, summed in seconds: the times at
-// which the frames start, relative to the piece's length.
-double FrameSeconds(const FrameEntry& entry) {
-  FrameHeader header{};
-  DecodeFrameHeader(header, entry.rawHeader);
-  if (!ValidateFrameHeader(header)) return 0;
-  return static_cast<double>(SamplesPerFrame(header)) / header.sampleRate;
-}
-
 // Entry i: the position of the frame that plays at i percent of the piece, in 256ths of the
-// piece's bytes, counted from the header frame's first byte.
+// piece's bytes, counted from the header frame's first byte. The frames' times are counted in
+// exact ticks, so that a frame that starts right at a percentage is the one found there.
 void PutTableOfContents(const PieceFacts& facts, uint32_t headerLength, uint8_t* toc) {
-  double total = 0;
-  for (uint32_t i = 0; i < facts.count; ++i) total += FrameSeconds(facts.audio[i]);
+  EntryDecoder decoded;
+  uint64_t total = 0;
+  for (uint32_t i = 0; i < facts.count; ++i) total += FrameTicks(decoded(facts.audio[i]));
   const double bytes = static_cast<double>(headerLength + facts.audioBytes);
-  double startsAt = 0;
+  uint64_t startsAt = 0;
   uint32_t frame = 0;
+  uint64_t length = FrameTicks(decoded(facts.audio[0]));
   for (int percent = 0; percent < 100; ++percent) {
-    const double wanted = total * percent / 100;
-    while (frame + 1 < facts.count && startsAt + FrameSeconds(facts.audio[frame]) <= wanted) {
-      startsAt += FrameSeconds(facts.audio[frame]);
-      ++frame;
+    // In hundredths of ticks: a piece of 2^32 frames stays far below 2^64 of them.
+    while (frame + 1 < facts.count && (startsAt + length) * 100 <= total * percent) {
+      startsAt += length;
+      length = FrameTicks(decoded(facts.audio[++frame]));
     }
     const double position = headerLength + static_cast<double>(facts.audio[frame].offset -
                                                                 facts.audio[0].offset);

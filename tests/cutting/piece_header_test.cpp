@@ -119,6 +119,22 @@ TEST(PieceHeader, AVariableBitRateGetsXingAndATableOfContents) {
   EXPECT_EQ(toc[50], static_cast<uint8_t>(256 * (length + table[150].offset - 1000) / bytes));
 }
 
+// A hundred frames of one kind: frame i starts right at i percent, and entry i names it. A sum of
+// each frame's seconds misses some of them (entry 1 named frame 0).
+TEST(PieceHeader, EachEntryNamesTheFrameThatStartsAtItsPercentage) {
+  uint64_t audioBytes = 0;
+  const std::vector<FrameEntry> table = Table({0xFFFB9064}, 100, audioBytes);
+  uint8_t frame[kMaxFrameLength];
+  const uint32_t length =
+      BuildPieceHeader({table.data(), 100, audioBytes, 0, 0, 0, nullptr, 0}, frame);
+  ASSERT_NE(length, 0u);
+  const uint8_t* toc = frame + 4 + 32 + 16;
+  const double bytes = static_cast<double>(length + audioBytes);
+  for (uint32_t i = 0; i < 100; ++i) {
+    EXPECT_EQ(toc[i], static_cast<uint8_t>(256 * (length + table[i].offset - 1000) / bytes)) << i;
+  }
+}
+
 // A source's LAME extension is kept but for the piece's own counts and CRCs.
 TEST(PieceHeader, TheSourcesLameExtensionIsKeptButForTheCounts) {
   uint64_t audioBytes = 0;
