@@ -113,6 +113,18 @@ void EncodeHeaderLike(const FrameHeader& like, int32_t bitrateIndex, uint8_t* by
   EncodeFrameHeader(header, bytes);
 }
 
+bool EncodeHeaderHolding(const FrameHeader& like, int32_t preferredIndex, uint32_t audioBytes,
+                         uint8_t* bytes, FrameHeader& header) {
+  for (int32_t candidate = 0; candidate <= 14; ++candidate) {
+    const int32_t index = candidate == 0 ? preferredIndex : candidate;
+    if (index == 0 || index == 15) continue;
+    EncodeHeaderLike(like, index, bytes);
+    DecodeFrameHeader(header, bytes);
+    if (ValidateFrameHeader(header) && AudioDataBytes(header) >= audioBytes) return true;
+  }
+  return false;
+}
+
 bool ValidateFrameHeader(FrameHeader& header) {
   if (header.sync != kSync) return false;
   if (header.version == kReservedVersion) return false;
@@ -188,6 +200,12 @@ uint32_t SideInfoOffset(const FrameHeader& header) {
 uint32_t SideInfoLength(const FrameHeader& header) {
   if (header.layerIndex != 2) return 0;
   return kSideInfoLengths[Set(header)][header.channelMode == kSingleChannel ? 1 : 0];
+}
+
+uint32_t AudioDataBytes(const FrameHeader& header) {
+  const uint32_t before = SideInfoOffset(header) + SideInfoLength(header);
+  const auto length = static_cast<uint32_t>(header.frameLength);
+  return length > before ? length - before : 0;
 }
 
 HeaderPattern ResyncPattern(const uint8_t* lastHeader) {

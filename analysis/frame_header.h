@@ -75,6 +75,11 @@ void EncodeFrameHeader(const FrameHeader& header, uint8_t* bytes);
 // sample rate, channel mode, copyright, original and emphasis, at the given bit-rate index, with
 // no check word, no padding, no private bit and mode extension 0.
 void EncodeHeaderLike(const FrameHeader& like, int32_t bitrateIndex, uint8_t* bytes);
+// Such a header, written to bytes and accepted into header, whose frame holds audioBytes bytes of
+// audio data: at preferredIndex where that frame holds them, else at the smallest bit rate whose
+// frame does (0 prefers none). False when none does.
+bool EncodeHeaderHolding(const FrameHeader& like, int32_t preferredIndex, uint32_t audioBytes,
+                         uint8_t* bytes, FrameHeader& header);
 
 // True when the header is usable. Writes the derived fields as far as the checks get: a header
 // rejected for its sync, version or layer writes none; one rejected for its bit rate has this
@@ -103,6 +108,8 @@ uint32_t SideInfoOffset(const FrameHeader& header);
 // Bytes of Layer III side information of an accepted header: 17 or 32 for MPEG-1 mono or not,
 // 9 or 17 for MPEG-2 and 2.5; 0 for Layers I and II.
 uint32_t SideInfoLength(const FrameHeader& header);
+// The bytes of audio data that a frame of an accepted header holds behind its side information.
+uint32_t AudioDataBytes(const FrameHeader& header);
 
 // When two headers belong to one stream. A search looks for a header whose four bytes have at
 // least the bits of its pattern set.

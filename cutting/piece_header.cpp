@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "analysis/vbr_header.h"
 #include "cutting/crc16.h"
 #include "cutting/playing_time.h"
 
@@ -9,23 +10,10 @@ namespace {
 
 constexpr uint32_t kAllFields = 0x0F;  // frames, bytes, TOC, quality
 constexpr uint32_t kXingLength = 4 + 4 + 4 + 4 + 100 + 4;
-constexpr uint32_t kLameLength = 36;
 constexpr uint32_t kDelayAt = 21, kMusicLengthAt = 28, kMusicCrcAt = 32, kTagCrcAt = 34;
 
 void PutBigEndian(uint8_t* at, uint64_t value, int bytes) {
   for (int i = bytes - 1; i >= 0; --i, value >>= 8) at[i] = static_cast<uint8_t>(value);
-}
-
-// The smallest bit rate whose frame holds `needed` bytes; false when none does.
-bool SmallestFrame(const FrameHeader& first, uint32_t needed, uint8_t* out, FrameHeader& chosen) {
-  for (int index = 1; index <= 14; ++index) {
-    EncodeHeaderLike(first, index, out);
-    DecodeFrameHeader(chosen, out);
-    if (ValidateFrameHeader(chosen) && static_cast<uint32_t>(chosen.frameLength) >= needed) {
-      return true;
-    }
-  }
-  return false;
 }
 
 // Entry i: the position of the frame that plays at i percent of the piece, in 256ths of the
@@ -65,9 +53,9 @@ bool OneBitrate(const PieceFacts& facts) {
 // string they know; then the counts of the piece.
 void PutLameTag(const PieceFacts& facts, uint64_t bytes, uint8_t* tag) {
   if (facts.lameTag != nullptr) {
-    std::memcpy(tag, facts.lameTag, kLameLength);
+    std::memcpy(tag, facts.lameTag, kLameExtensionLength);
   } else {
-    std::memset(tag, 0, kLameLength);
+    std::memset(tag, 0, kLameExtensionLength);
     std::memcpy(tag, kPieceEncoder, 9);
   }
   PutBigEndian(tag + kDelayAt, static_cast<uint64_t>(facts.delay) << 12 | facts.padding, 3);
@@ -88,7 +76,7 @@ uint32_t BuildPieceHeader(const PieceFacts& facts, uint8_t* frame) {
   const uint32_t xingAt = kHeaderLength + SideInfoLength(first);
   const uint32_t lameAt = xingAt + kXingLength;
   FrameHeader chosen{};
-  if (!SmallestFrame(first, lameAt + kLameLength, frame, chosen)) return 0;
+  if (!EncodeHeaderHolding(first, 0, kXingLength + kLameExtensionLength, frame, chosen)) return 0;
   const auto length = static_cast<uint32_t>(chosen.frameLength);
   std::memset(frame + kHeaderLength, 0, length - kHeaderLength);  // side information and silence
 

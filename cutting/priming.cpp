@@ -30,16 +30,6 @@ uint32_t CarriedBytes(uint32_t copyFrom, uint32_t end,
 
 std::string Frame(uint32_t index) { return "frame " + std::to_string(index); }
 
-}  // namespace
-
-uint32_t AudioDataBytes(const FrameHeader& header) {
-  const uint32_t before = SideInfoOffset(header) + SideInfoLength(header);
-  const auto length = static_cast<uint32_t>(header.frameLength);
-  return length > before ? length - before : 0;
-}
-
-namespace {
-
 // Frames of samples each that go once around a decoder's cycle of 16 time slots of 32 samples.
 uint32_t FramesAround(uint64_t samples) {
   const uint64_t slots = samples / 32;
@@ -136,18 +126,11 @@ uint32_t BuildCarrierFrame(const uint8_t like[4], const uint8_t* tail, uint32_t 
   DecodeFrameHeader(stream, like);
   if (!ValidateFrameHeader(stream) || stream.layerIndex != 2) return 0;
   // The stream's own bit rate where it holds them, so that a piece of one bit rate keeps it.
-  for (int candidate = 0; candidate <= 14; ++candidate) {
-    const int index = candidate == 0 ? stream.bitrateIndex : candidate;
-    if (index == 0 || index == 15) continue;
-    EncodeHeaderLike(stream, index, frame);
-    FrameHeader header{};
-    DecodeFrameHeader(header, frame);
-    if (!ValidateFrameHeader(header) || AudioDataBytes(header) < count) continue;
-    const auto length = static_cast<uint32_t>(header.frameLength);
-    // Side information of silence: nothing to read.
-    std::memset(frame + kHeaderLength, 0, length - kHeaderLength);
-    if (count > 0) std::memcpy(frame + length - count, tail, count);
-    return length;
-  }
-  return 0;
+  FrameHeader header{};
+  if (!EncodeHeaderHolding(stream, stream.bitrateIndex, count, frame, header)) return 0;
+  const auto length = static_cast<uint32_t>(header.frameLength);
+  // Side information of silence: nothing to read.
+  std::memset(frame + kHeaderLength, 0, length - kHeaderLength);
+  if (count > 0) std::memcpy(frame + length - count, tail, count);
+  return length;
 }

@@ -62,6 +62,3 @@ bool PlanPriming(const GaplessSource& source, uint32_t begin, uint32_t end,
 // data ends with the count bytes of tail, at like's bit rate where it holds them, else at the
 // smallest that does: its length, or 0 when none does.
 uint32_t BuildCarrierFrame(const uint8_t like[4], const uint8_t* tail, uint32_t count, uint8_t* frame);
-
-// The bytes of audio data that a frame of this header holds behind its side information.
-uint32_t AudioDataBytes(const FrameHeader& header);

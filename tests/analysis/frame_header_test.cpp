@@ -283,6 +283,33 @@ TEST(FrameHeader, AHeaderLikeAnother) {
   }
 }
 
+// A header the program writes whose frame holds a given count of audio data bytes: at the
+// preferred bit rate where its frame holds them, else at the smallest that does.
+TEST(FrameHeader, AHeaderLikeAnotherThatHoldsSomeBytes) {
+  struct Row { int32_t preferred; uint32_t audioBytes; bool found; int32_t bitrateIndex; };
+  const Row rows[] = {
+      {9, 381, true, 9},     // 128 kbit/s: 417 bytes, 36 of them header and side information
+      {9, 382, true, 10},    // 160 kbit/s holds one more
+      {0, 100, true, 3},     // 32 and 40 kbit/s hold 68 and 94
+      {1, 68, true, 1},
+      {0, 1008, true, 14},   // 320 kbit/s: 1044 bytes
+      {9, 1009, false, 0},
+  };
+  const FrameHeader like = Decoded(0xFFFA9164);  // a check word, a private bit: none written
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.preferred << ", " << row.audioBytes);
+    uint8_t bytes[4];
+    FrameHeader header{};
+    ASSERT_EQ(EncodeHeaderHolding(like, row.preferred, row.audioBytes, bytes, header), row.found);
+    if (!row.found) continue;
+    uint8_t expected[4];
+    EncodeHeaderLike(like, row.bitrateIndex, expected);
+    EXPECT_EQ(fixture::Bytes(bytes, bytes + 4), fixture::Bytes(expected, expected + 4));
+    EXPECT_EQ(header.bitrateIndex, row.bitrateIndex);
+    EXPECT_GE(AudioDataBytes(header), row.audioBytes);
+  }
+}
+
 // Where Layer III side information begins and how long it is.
 TEST(FrameHeader, SideInformation) {
   struct Row { uint32_t header; uint32_t offset, length; };
