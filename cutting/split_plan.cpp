@@ -77,10 +77,12 @@ bool PlanPiecesAtFrames(const std::vector<uint32_t>& starts, uint32_t first, uin
   return true;
 }
 
-bool PlanPiecesAtTimes(const FrameEntry* table, uint32_t first, uint32_t end,
-                       const std::vector<uint64_t>& starts, std::vector<PlannedPiece>& pieces,
-                       std::string& error) {
-  const uint64_t total = StreamTicks(table, first, end);
+namespace {
+
+// PlanPiecesAtTimes for a stream whose playing time its caller has counted already.
+bool PlanAtTimes(const FrameEntry* table, uint32_t first, uint32_t end, uint64_t total,
+                 const std::vector<uint64_t>& starts, std::vector<PlannedPiece>& pieces,
+                 std::string& error) {
   for (size_t i = 0; i < starts.size(); ++i) {
     const std::string which = "start " + std::to_string(i + 1) + " (" + TimeText(starts[i]) + ")";
     if (starts[i] >= total) {
@@ -104,6 +106,14 @@ bool PlanPiecesAtTimes(const FrameEntry* table, uint32_t first, uint32_t end,
   return PlanPiecesAtFrames(frames, first, end, pieces, error);
 }
 
+}  // namespace
+
+bool PlanPiecesAtTimes(const FrameEntry* table, uint32_t first, uint32_t end,
+                       const std::vector<uint64_t>& starts, std::vector<PlannedPiece>& pieces,
+                       std::string& error) {
+  return PlanAtTimes(table, first, end, StreamTicks(table, first, end), starts, pieces, error);
+}
+
 bool PlanParts(const FrameEntry* table, uint32_t first, uint32_t end, uint32_t n,
                std::vector<PlannedPiece>& pieces, std::string& error) {
   if (n == 0 || n > end - first) {
@@ -114,7 +124,7 @@ bool PlanParts(const FrameEntry* table, uint32_t first, uint32_t end, uint32_t n
   const uint64_t total = StreamTicks(table, first, end);
   std::vector<uint64_t> starts;
   for (uint32_t i = 1; i < n; ++i) starts.push_back(total / n * i + total % n * i / n);
-  return PlanPiecesAtTimes(table, first, end, starts, pieces, error);
+  return PlanAtTimes(table, first, end, total, starts, pieces, error);
 }
 
 bool PlanEvery(const FrameEntry* table, uint32_t first, uint32_t end, uint64_t length,
@@ -130,7 +140,7 @@ bool PlanEvery(const FrameEntry* table, uint32_t first, uint32_t end, uint64_t l
   if (!starts.empty() && NearestFrames(table, first, end, {starts.back()}).front() >= end) {
     starts.pop_back();
   }
-  return PlanPiecesAtTimes(table, first, end, starts, pieces, error);
+  return PlanAtTimes(table, first, end, total, starts, pieces, error);
 }
 
 bool ParseSplitTime(const std::string& text, uint64_t& ticks) {
