@@ -89,7 +89,7 @@ bool NoStopRequested(const void* jobBlock) {
 }
 
 bool PollStop(JobBlock& block, NamedLock& lock) {
-  if ((block.control->load(std::memory_order_relaxed) & JOB_STOP_REQUEST) == 0) return false;
+  if (NoStopRequested(&block)) return false;
   if (!lock.Acquire(kStopPollMs)) return false;
   const bool stopRequested = TakeStopRequest(block);
   lock.Release();
