@@ -135,11 +135,12 @@ class MainWindowTest : public testing::Test {
 
   void SetUp() override { fixture::WriteBytes(song, NumberedFrames(0, 100)); }
 
-  // A file for a load that a HeldJob keeps running until the test stops it.
-  std::string HeldLoad() {
+  // "Input File" on held.mp3, for a load that a HeldJob keeps running until the test stops it.
+  void StartHeldLoad(QDialog* window) {
     const std::string path = dir.File("held.mp3");
     fixture::WriteBytes(path, NumberedFrames(0, 100));
-    return path;
+    ChooseWhenAsked("Load MP3 File", path);
+    Click(window, IDC_INPUT_FILE);
   }
 };
 
@@ -517,9 +518,8 @@ TEST_F(MainWindowTest, StopEndsEitherJob) {
     std::string loadResult;
     {
       HeldJob held(loadControl);
-      ChooseWhenAsked("Load MP3 File", HeldLoad());
       PressOkWhenShown("Infos", &loadResult);
-      Click(window, IDC_INPUT_FILE);
+      StartHeldLoad(window);
       EXPECT_EQ(Shown(window, IDC_INPUT_FILE), "Stop");
       EXPECT_FALSE(Control(window, IDC_GO)->isEnabled());
       Click(window, IDC_INPUT_FILE);  // "Stop"
@@ -551,8 +551,7 @@ TEST_F(MainWindowTest, EscDuringAJobEndsTheWindowOnceTheJobStopped) {
   const size_t boxes = MessageBoxesShown().size();
   HeldJob held(loadControl);
   const intptr_t result = RunMainWindow([&](QDialog* window) {
-    ChooseWhenAsked("Load MP3 File", HeldLoad());
-    Click(window, IDC_INPUT_FILE);
+    StartHeldLoad(window);
     ASSERT_EQ(Shown(window, IDC_INPUT_FILE), "Stop");
     PressKey(window, Qt::Key_Escape);
     EXPECT_FALSE(window->isVisible());
@@ -714,9 +713,8 @@ TEST_F(MainWindowTest, AFileDroppedOnTheWindowIsLoaded) {
     std::string stopped;
     {
       HeldJob held(loadControl);
-      ChooseWhenAsked("Load MP3 File", HeldLoad());
       PressOkWhenShown("Infos", &stopped);
-      Click(window, IDC_INPUT_FILE);
+      StartHeldLoad(window);
       ASSERT_EQ(Shown(window, IDC_INPUT_FILE), "Stop");
       DropOn(Control(window, IDC_GO), FilesDrag({song}));
       QApplication::processEvents();
