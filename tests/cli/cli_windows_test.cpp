@@ -164,28 +164,39 @@ TEST(CliWindows, ACutToStandardOutputIsTheRangesBytes) {
   EXPECT_EQ(outcome.err.find("frames 3-6 (0:00.078-0:00.183), 1668 bytes"), 0u) << outcome.err;
 }
 
-// A reader of the cut that goes away ends it quietly with 1, as on Linux.
-TEST(CliWindows, AReaderThatGoesAwayEndsTheCutQuietly) {
+// A reader that goes away ends the cut or the listing quietly with 1, as on Linux
+// (frames song.mp3 | more).
+TEST(CliWindows, AReaderThatGoesAwayEndsTheOutputQuietly) {
   TempDir dir;
   const std::string input = dir.File("in.mp3");
-  fixture::WriteBytes(input, fixture::Frames(0xFFFB9064, 20000));  // more than a pipe holds
-  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  HANDLE reader = nullptr, writer = nullptr;
-  ASSERT_TRUE(CreatePipe(&reader, &writer, &inherit, 0));
-  SetHandleInformation(reader, HANDLE_FLAG_INHERIT, 0);
-  // The reader takes the first frame's header, then goes, while the program writes on.
-  std::thread readFirst([&] {
-    char header[4] = {};
-    DWORD got = 0;
-    ReadFile(reader, header, sizeof header, &got, nullptr);
-    EXPECT_EQ(std::string(header, got), "\xFF\xFB\x90\x64");
-    CloseHandle(reader);
-  });
-  const Outcome outcome = RunCli(dir, "cut \"" + input + "\" - --end 20000", writer);
-  CloseHandle(writer);
-  readFirst.join();
-  EXPECT_EQ(outcome.status, 1u);
-  EXPECT_EQ(outcome.err, "");
+  // More than a pipe holds, as frames and as lines.
+  fixture::WriteBytes(input, fixture::Frames(0xFFFB9064, 20000));
+  const struct {
+    std::string arguments;
+    std::string first;  // what the reader takes before it goes, while the program writes on
+  } rows[] = {
+      {"cut \"" + input + "\" - --end 20000", "\xFF\xFB\x90\x64"},  // the first frame's header
+      {"frames \"" + input + "\"", "0 0 "},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.arguments);
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE reader = nullptr, writer = nullptr;
+    ASSERT_TRUE(CreatePipe(&reader, &writer, &inherit, 0));
+    SetHandleInformation(reader, HANDLE_FLAG_INHERIT, 0);
+    std::thread readFirst([&] {
+      std::string first(row.first.size(), '\0');
+      DWORD got = 0;
+      ReadFile(reader, first.data(), static_cast<DWORD>(first.size()), &got, nullptr);
+      EXPECT_EQ(first.substr(0, got), row.first);
+      CloseHandle(reader);
+    });
+    const Outcome outcome = RunCli(dir, row.arguments, writer);
+    CloseHandle(writer);
+    readFirst.join();
+    EXPECT_EQ(outcome.status, 1u);
+    EXPECT_EQ(outcome.err, "");
+  }
 }
 
 // Wildcards are the program's to expand, as cmd.exe leaves them.
@@ -239,29 +250,6 @@ TEST(CliWindows, AFileThatAnotherProgramHasOpenIsSaidToBe) {
     EXPECT_EQ(outcome.status, 1u);
     EXPECT_EQ(outcome.err.find(row.err), 0u) << outcome.err;
   }
-}
-
-// A listing whose reader goes away ends quietly with 1, as on Linux (frames song.mp3 | more).
-TEST(CliWindows, AReaderThatGoesAwayEndsAListingQuietly) {
-  TempDir dir;
-  const std::string input = dir.File("in.mp3");
-  fixture::WriteBytes(input, fixture::Frames(0xFFFB9064, 20000));  // more lines than a pipe holds
-  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  HANDLE reader = nullptr, writer = nullptr;
-  ASSERT_TRUE(CreatePipe(&reader, &writer, &inherit, 0));
-  SetHandleInformation(reader, HANDLE_FLAG_INHERIT, 0);
-  std::thread readFirst([&] {
-    char line[8] = {};
-    DWORD got = 0;
-    ReadFile(reader, line, sizeof line, &got, nullptr);
-    EXPECT_EQ(std::string(line, got).substr(0, 4), "0 0 ");
-    CloseHandle(reader);
-  });
-  const Outcome outcome = RunCli(dir, "frames \"" + input + "\"", writer);
-  CloseHandle(writer);
-  readFirst.join();
-  EXPECT_EQ(outcome.status, 1u);
-  EXPECT_EQ(outcome.err, "");
 }
 
 // A name that the program's code page cannot hold must never reach it as a look-alike, the name of
