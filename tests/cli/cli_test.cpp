@@ -191,6 +191,20 @@ class CliTest : public testing::Test {
     return Wait(Spawn(std::move(args), launch));
   }
 
+  // Sends the signal once the program has filled the pipe or FIFO that nobody reads (its 64 KiB,
+  // nearly; 30 s at most), and waits for its end; the read end is closed then.
+  Outcome SignalOnceFilled(pid_t pid, int readEnd, int signal) {
+    int queued = 0;
+    for (int i = 0; i < 3000 && queued < 60000; ++i) {
+      ioctl(readEnd, FIONREAD, &queued);
+      usleep(10 * 1000);
+    }
+    kill(pid, signal);
+    const Outcome o = Wait(pid, 60);
+    close(readEnd);
+    return o;
+  }
+
   // The private lock directories in the runtime directory, by the process ids in their names.
   std::vector<std::string> PrivateDirectories() {
     std::vector<std::string> found;
@@ -803,15 +817,6 @@ TEST_F(CliTest, AnInterruptStopsTheLoadAndTheLockDirectoryGoes) {
   }
 }
 
-// Waits until the pipe or FIFO that nobody reads is full (its 64 KiB, nearly), 30 s at most.
-void WaitUntilFilled(int readEnd) {
-  int queued = 0;
-  for (int i = 0; i < 3000 && queued < 60000; ++i) {
-    ioctl(readEnd, FIONREAD, &queued);
-    usleep(10 * 1000);
-  }
-}
-
 fs::perms Permissions(const std::string& path) {
   return fs::symlink_status(path).permissions() & fs::perms::mask;
 }
@@ -825,10 +830,7 @@ TEST_F(CliTest, AnInterruptBreaksOffTheListingAlsoWhileItWaitsForTheReader) {
     const pid_t pid = Spawn({"frames", path}, {.output = ends[1]});
     close(ends[1]);
     // Nobody reads: the listing fills the pipe and waits.
-    WaitUntilFilled(ends[0]);
-    kill(pid, signal);
-    const Outcome o = Wait(pid, 60);
-    close(ends[0]);
+    const Outcome o = SignalOnceFilled(pid, ends[0], signal);
     EXPECT_EQ(o.status, status);
     EXPECT_EQ(o.err, "");
     EXPECT_EQ(PrivateDirectories(), Paths{});
@@ -855,10 +857,7 @@ TEST_F(CliTest, AnInterruptEndsACutWhoseReaderStalls) {
         pid = Spawn({"cut", path, "-", "--end", "2000"}, {.output = ends[1]});
         close(ends[1]);
       }
-      WaitUntilFilled(ends[0]);
-      kill(pid, signal);
-      const Outcome o = Wait(pid, 60);
-      close(ends[0]);
+      const Outcome o = SignalOnceFilled(pid, ends[0], signal);
       EXPECT_EQ(o.status, status);
       EXPECT_EQ(o.err, "trimmox-cli: " + (toFifo ? fifo : std::string("standard output")) +
                            ": Canceled (" + reason + ")\n");
