@@ -50,10 +50,8 @@ bool ReadCutRange(const std::string& beginText, const std::string& endText, bool
   return false;
 }
 
-std::string CutSummary(const FrameEntry* table, uint32_t begin, uint32_t end) {
+std::string CutSummary(const FrameEntry* table, uint32_t begin, uint32_t end, PlayingTime time) {
   EntryDecoder decoded;
-  PlayingTime time;
-  for (uint32_t i = 0; i < begin; ++i) AddFrame(time, decoded(table[i]));
   const uint64_t start = Milliseconds(time);
   uint64_t reach = table[begin].offset;
   for (uint32_t i = begin; i < end; ++i) {

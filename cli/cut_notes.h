@@ -10,6 +10,7 @@
 
 #include "analysis/stream_info.h"
 #include "analysis/vbr_header.h"
+#include "cutting/playing_time.h"
 #include "platform/file.h"
 
 // The reason the command line gives for an output that exists and is left as it is.
@@ -21,8 +22,9 @@ bool ReadCutRange(const std::string& beginText, const std::string& endText, bool
                   const StreamInfo& info, uint32_t& begin, uint32_t& end, std::string& why);
 
 // "frames 100-199 (0:02.612-0:05.224), 41796 bytes": the times from the frames' own sample counts
-// and rates (as PlayingMilliseconds reckons them), the bytes as the copy takes them.
-std::string CutSummary(const FrameEntry* table, uint32_t begin, uint32_t end);
+// and rates (as PlayingMilliseconds reckons them), the bytes as the copy takes them. before: the
+// playing time of the frames before begin.
+std::string CutSummary(const FrameEntry* table, uint32_t begin, uint32_t end, PlayingTime before);
 
 // Warnings for a cut of frames begin to end - 1 of the table; the input is read for the VBR header
 // and the first frame's side information.

@@ -249,7 +249,9 @@ int Cut(WindowHandle dialog, const Options& options) {
   // prime the decoder.
   const uint32_t end = record.cutBlock.end;
   const uint32_t begin = lead.bytes.empty() ? record.cutBlock.begin : pieceBegin;
-  std::fprintf(stderr, "%s%s\n", CutSummary(record.frameTable, begin, end).c_str(),
+  std::fprintf(stderr, "%s%s\n",
+               CutSummary(record.frameTable, begin, end,
+                          ElapsedTime(record.frameTable, 0).Before(begin)).c_str(),
                LeadText(lead, begin).c_str());
   File file{};
   if (!options.gapless && OpenFileForReading(file, input.c_str())) {

@@ -27,6 +27,9 @@ namespace {
 
 const AppRecord& record = appRecord;
 
+// Why a piece's name is refused when a file has it; split replaces such files only when told.
+constexpr const char* kPieceExists = "exists; --overwrite replaces it";
+
 // A CUE sheet is text of a few kilobytes; anything this large is no sheet.
 constexpr std::streamsize kLargestSheet = 1 << 20;
 
@@ -156,18 +159,15 @@ bool NamePieces(const Options& options, std::vector<Piece>& pieces, std::string&
       return false;
     }
     if (!options.overwrite && FileExists(piece.path)) {
-      error = which + ": exists; --overwrite replaces it";
+      error = which + ": " + kPieceExists;
       return false;
     }
   }
   return true;
 }
 
-uint64_t StartMs(uint32_t first, uint32_t frame) {
-  return PlayingMilliseconds(record.frameTable, first, frame);
-}
-
-nlohmann::ordered_json PieceJson(const Piece& piece, uint32_t first) {
+// startMs: where the piece starts after the first audio frame.
+nlohmann::ordered_json PieceJson(const Piece& piece, uint64_t startMs) {
   const FrameEntry* table = record.frameTable;
   const uint64_t start = table[piece.begin].offset;
   return {{"piece", piece.number},
@@ -176,13 +176,15 @@ nlohmann::ordered_json PieceJson(const Piece& piece, uint32_t first) {
           {"lastFrame", piece.end - 1},
           {"byteBegin", start},
           {"byteEnd", start + CopiedBytes(table, piece.begin, piece.end)},
-          {"startMs", StartMs(first, piece.begin)},
+          {"startMs", startMs},
           {"lengthMs", PlayingMilliseconds(table, piece.begin, piece.end)}};
 }
 
 void PrintPlan(const std::vector<Piece>& pieces, uint32_t first, bool json) {
+  ElapsedTime sinceFirst(record.frameTable, first);
   for (const Piece& piece : pieces) {
-    const nlohmann::ordered_json plan = PieceJson(piece, first);
+    const nlohmann::ordered_json plan =
+        PieceJson(piece, Milliseconds(sinceFirst.Before(piece.begin)));
     if (json) {
       PrintOut("%s\n", plan.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
     } else {
@@ -249,6 +251,7 @@ int WritePieces(WindowHandle dialog, const Options& options, const PieceSource& 
   appRecord.cutOptions.keepExisting = !options.overwrite;
   appRecord.cutOptions.discardWhenStopped = true;
   ByteString before, after;
+  ElapsedTime sinceStart(record.frameTable, 0), sinceFirst(record.frameTable, source.firstAudio);
   for (const Piece& piece : pieces) {
     const std::string which = "piece " + std::to_string(piece.number) + " of " +
                               std::to_string(pieces.size());
@@ -268,19 +271,22 @@ int WritePieces(WindowHandle dialog, const Options& options, const PieceSource& 
                                                 std::to_string(piece.end), false);
     ClearConsoleProgress(dialog);
     if (result != kDone) {
-      CutCase cut{options.inputs.front(), piece.path, "", options.overwrite ? nullptr : kKeptOutput,
+      CutCase cut{options.inputs.front(), piece.path, "", options.overwrite ? nullptr : kPieceExists,
                   record.inputStamp, StopReason()};
       Diagnosis diagnosis = DiagnoseCut(cut, result);
       diagnosis.path = which + ", " + diagnosis.path;
       return Fail(result, diagnosis);
     }
     if (options.json) {
-      nlohmann::ordered_json done = PieceJson(piece, source.firstAudio);
+      nlohmann::ordered_json done =
+          PieceJson(piece, Milliseconds(sinceFirst.Before(piece.begin)));
       done["result"] = result;
       PrintOut("%s\n", done.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
     } else {
       std::fprintf(stderr, "%s: %s: %s%s\n", which.c_str(), piece.path.c_str(),
-                   CutSummary(record.frameTable, piece.begin, piece.end).c_str(), leadText.c_str());
+                   CutSummary(record.frameTable, piece.begin, piece.end,
+                              sinceStart.Before(piece.begin)).c_str(),
+                   leadText.c_str());
     }
     if (InterruptSignal() != 0) return kExitSignalled + InterruptSignal();
   }

@@ -44,6 +44,12 @@ uint64_t PlayingMilliseconds(const FrameEntry* table, uint32_t begin, uint32_t e
   return Milliseconds(time);
 }
 
+const PlayingTime& ElapsedTime::Before(uint32_t frame) {
+  if (frame < reached_) *this = ElapsedTime(table_, first_);  // asked out of order: count again  // asked out of order: count again
+  for (; reached_ < frame; ++reached_) AddFrame(time_, decoded_(table_[reached_]));
+  return time_;
+}
+
 uint64_t FrameTicks(const FrameHeader& header) {
   return SamplesPerFrame(header) * (kTicksPerSecond / static_cast<uint32_t>(header.sampleRate));
 }

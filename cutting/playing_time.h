@@ -31,6 +31,24 @@ uint64_t Milliseconds(const PlayingTime& time);
 // Of frames begin to end - 1.
 uint64_t PlayingMilliseconds(const FrameEntry* table, uint32_t begin, uint32_t end);
 
+// The playing time from a first frame of the table up to a later one, for frames asked in order
+// (the pieces of a split): each frame is counted once, where counting from the first frame for
+// every piece would take time growing with the square of their number.
+class ElapsedTime {
+ public:
+  ElapsedTime(const FrameEntry* table, uint32_t first)
+      : table_(table), first_(first), reached_(first) {}
+  // Of the frames from the first one to frame - 1.
+  const PlayingTime& Before(uint32_t frame);
+
+ private:
+  const FrameEntry* table_;
+  uint32_t first_;
+  uint32_t reached_;  // the first frame not counted yet
+  EntryDecoder decoded_;
+  PlayingTime time_;
+};
+
 // Times counted exactly: ticks of 1 / 14,112,000 s, the least common multiple of the nine sample
 // rates, so that every frame lasts a whole number of them, and so do a millisecond and the
 // 75th of a second of a CUE sheet. 2^32 frames of the longest kind stay below 2^63 ticks.

@@ -66,6 +66,20 @@ TEST(SplitPlan, StartsAtFramesCoverTheStream) {
 
 // A time starts the piece at the frame whose start is nearest, the later one on a tie; frames of
 // another rate count their own time.
+// The pieces of a split ask for their start in order; a count that goes on from the last one
+// must give what counting from the first frame gives, at every rate, and so must one asked again.
+TEST(PlayingTime, TheElapsedTimeIsThatOfTheFramesBeforeHoweverItIsAsked) {
+  std::vector<uint32_t> headers(30, kCbr128);
+  headers.insert(headers.end(), 30, kMpeg2);
+  headers.insert(headers.end(), 30, 0xFFFB9464);  // 48000 Hz
+  const std::vector<FrameEntry> table = Table(headers);
+  ElapsedTime elapsed(table.data(), 3);
+  for (const uint32_t frame : {3u, 4u, 20u, 31u, 60u, 89u, 90u, 45u, 3u, 90u}) {
+    EXPECT_EQ(Milliseconds(elapsed.Before(frame)), PlayingMilliseconds(table.data(), 3, frame))
+        << frame;
+  }
+}
+
 TEST(SplitPlan, ATimeStartsThePieceAtTheNearestFrame) {
   std::vector<uint32_t> headers(100, kCbr128);
   for (uint32_t i = 50; i < 100; ++i) headers[i] = kMpeg2;
