@@ -171,8 +171,7 @@ TEST_F(JobFaultTest, StopAtAnyMomentOfALoad) {
       }
     }
     ASSERT_EQ(std::string(jobs.app.inputPath), donePath);
-    ASSERT_NE(jobs.app.frameTable, nullptr);
-    ASSERT_EQ(std::memcmp(jobs.app.frameTable, doneTable.data(), doneTable.size() * sizeof(FrameEntry)), 0);
+    ASSERT_TRUE(jobs.HoldsTable(doneTable));
   }
   std::printf("%d loads: %d canceled, %d done\n", kRuns, canceled, done);
   EXPECT_GT(canceled, 0);
@@ -215,7 +214,7 @@ TEST_F(JobFaultTest, StopAtAnyMomentOfACut) {
       }
     }
     ASSERT_EQ(jobs.Table().size(), table.size());
-    ASSERT_EQ(std::memcmp(jobs.app.frameTable, table.data(), table.size() * sizeof(FrameEntry)), 0);
+    ASSERT_TRUE(jobs.HoldsTable(table));
   }
   std::printf("%d cuts: %d canceled, %d done\n", kRuns, canceled, done);
   EXPECT_GT(canceled, 0);

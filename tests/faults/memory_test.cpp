@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <set>
 #include <string>
 
@@ -42,16 +41,15 @@ TEST_F(MemoryTest, ALoadWithoutMemoryForItsTableKeepsTheLastTable) {
   ASSERT_EQ(jobs.Load(path), "Done");
   const int requests = failing_allocations::Requests(Kind::Realloc);
   ASSERT_GE(requests, 4);
-  ASSERT_EQ(jobs.Load(first), "Done");
   for (int failing = 1; failing <= requests; ++failing) {
     SCOPED_TRACE(failing);
+    ASSERT_EQ(jobs.Load(first), "Done");  // each failing load follows one that ended well
     failing_allocations::FailAt(Kind::Realloc, failing);
     EXPECT_EQ(jobs.Load(path), "Not enough memory");
     failing_allocations::Heal();
     EXPECT_EQ(std::string(jobs.app.inputPath), first);
     EXPECT_EQ(jobs.app.streamInfo.frameCount, 0u);
-    jobs.app.streamInfo.frameCount = 100;  // only to read the table that stayed
-    EXPECT_EQ(std::memcmp(jobs.Table().data(), table.data(), table.size() * sizeof(FrameEntry)), 0);
+    EXPECT_TRUE(jobs.HoldsTable(table));
   }
   // The file's own buffer is the load's other request: without it the file cannot be opened.
   failing_allocations::FailAt(Kind::AlignedNew, 1);

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "tests/faults/failing_reads.h"
 #include "tests/support/frame_writer.h"
 #include "tests/support/job_harness.h"
@@ -63,10 +61,7 @@ TEST_F(ReadErrorTest, ALoadThatMeetsAReadErrorKeepsTheLastTable) {
     failing_reads::Heal();
     EXPECT_EQ(std::string(jobs.app.inputPath), first);
     EXPECT_EQ(jobs.app.streamInfo.frameCount, 0u);
-    jobs.app.streamInfo.frameCount = 100;  // only to read the table that stayed
-    EXPECT_EQ(jobs.Table().size(), table.size());
-    EXPECT_EQ(std::memcmp(jobs.Table().data(), table.data(), table.size() * sizeof(FrameEntry)), 0);
-    jobs.app.streamInfo.frameCount = 0;
+    EXPECT_TRUE(jobs.HoldsTable(table));
   }
 }
 

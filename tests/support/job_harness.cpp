@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "res/resource_ids.h"
 #include "ui/main_dialog.h"
 
@@ -65,4 +67,9 @@ std::string JobHarness::Cut(const std::string& output, const std::string& begin,
 std::vector<FrameEntry> JobHarness::Table() const {
   if (app.frameTable == nullptr) return {};
   return std::vector<FrameEntry>(app.frameTable, app.frameTable + app.streamInfo.frameCount);
+}
+
+bool JobHarness::HoldsTable(const std::vector<FrameEntry>& table) const {
+  return app.frameTable != nullptr &&
+         std::memcmp(app.frameTable, table.data(), table.size() * sizeof(FrameEntry)) == 0;
 }

@@ -31,6 +31,9 @@ struct JobHarness {
   // Handles posted messages until the running job's end has been handled.
   void WaitForJob();
   std::vector<FrameEntry> Table() const;
+  // Whether the table in memory begins with these entries, whatever the frame count says now: a
+  // load that failed or was stopped keeps the last table under a count of 0.
+  bool HoldsTable(const std::vector<FrameEntry>& table) const;
 
  private:
   std::optional<HeldJob> held_;
