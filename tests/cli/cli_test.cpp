@@ -982,7 +982,6 @@ TEST_F(CliTest, ARuntimeDirectoryThatIsNotTheUsersIsPassedOver) {
   }
 }
 
-// /tmp/trimmox-<uid> is the one place that anyone can plant something in before us.
 // A runtime folder on a file system without room: the locks cannot be made, and the program says
 // so at once instead of starting jobs that cannot run.
 TEST_F(CliTest, ALockFolderWithoutRoomIsToldAtOnce) {
@@ -1035,6 +1034,7 @@ TEST_F(CliTest, AnInputSeenThroughAnOverlayIsReadWholeWhenTheOutputNamesItsLower
             Bytes(content.begin() + 5 * 417, content.begin() + 10 * 417 + 5 * 522));
 }
 
+// /tmp/trimmox-<uid> is the one place that anyone can plant something in before us.
 TEST_F(CliTest, WhatIsPlantedInTmpInsteadOfOurDirectoryIsNeverUsed) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root, to run the program as another user";
   if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs setpriv, to run the program as another user";
