@@ -39,6 +39,11 @@ Diagnosis DiagnoseLoad(const std::string& input, const std::string& result,
   if (result == kCantStartJob) return {"", kLockLost};
   if (result == kCantOpenFile) return {input, WhyNotReadable(input)};
   if (result == kCantReadFile) {
+    // A file of 0 bytes ends before anything could be read; /proc files say so of themselves too.
+    std::error_code error;
+    if (std::filesystem::file_size(input, error) == 0 && !error) {
+      return {input, "its size is 0 bytes"};
+    }
     return {input, "its ID3v2 tag or WAVE header is cut short or malformed, or reading failed"};
   }
   if (result == kNoFrameFound) return {input, "no MPEG audio frame found"};

@@ -359,6 +359,7 @@ TEST_F(CliTest, CommandLines) {
   fs::create_directories(work + "/folder");
   fixture::WriteBytes(work + "/song.mp3", fixture::Id3v2Tag(64) + Frames(0xFFFB9064, 500));
   fixture::WriteBytes(work + "/zeros.bin", Bytes(1000, 0));
+  fixture::WriteBytes(work + "/empty.mp3", {});
   fixture::WriteBytes(work + "/kept.mp3", Bytes(10, 7));
   fs::copy_file(Sample("cbr128_44k_js.mp3"), work + "/lame.mp3");
   struct Row {
@@ -392,6 +393,7 @@ TEST_F(CliTest, CommandLines) {
       {{"info", "missing.mp3"}, 1, "trimmox-cli: missing.mp3: Can't open file (No such file or directory)"},
       {{"info", "folder"}, 1, "trimmox-cli: folder: Can't open file (Is a directory)"},
       {{"info", "zeros.bin"}, 1, "trimmox-cli: zeros.bin: Can't read File (no MPEG audio frame found)"},
+      {{"info", "empty.mp3"}, 1, "trimmox-cli: empty.mp3: Can't read file (its size is 0 bytes)"},
       {{"frames", "missing.mp3"}, 1, "trimmox-cli: missing.mp3: Can't open file (No such file or directory)"},
       {{"cut", "song.mp3", "out.mp3", "--begin", "", "--end", "100"}, 0,
        "frames 0-99 (0:00.000-0:02.612), 41700 bytes"},
