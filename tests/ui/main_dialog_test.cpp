@@ -52,12 +52,13 @@ class MainDialogTest : public testing::Test {
 
   void SetUp() override { fixture::WriteBytes(song, Frames(kCbr128, 100)); }
 
-  // The path of a load that runs until the test stops it.
-  std::string HeldLoad() {
+  // "Input File" on held.mp3, for a load that runs until the test stops it.
+  void StartHeldLoad() {
     const std::string path = dir.File("held.mp3");
     fixture::WriteBytes(path, Frames(kCbr128, 100));
     jobs.HoldUntilStopped(JobKind::Load);
-    return path;
+    recording::SetChoice(path);
+    recording::Command(IDC_INPUT_FILE);
   }
 
   void ExpectIdle() {
@@ -81,8 +82,7 @@ TEST_F(MainDialogTest, AtFirstSight) {
 }
 
 TEST_F(MainDialogTest, TheBusyStatesControlByControl) {
-  recording::SetChoice(HeldLoad());
-  recording::Command(IDC_INPUT_FILE);
+  StartHeldLoad();
   ASSERT_TRUE(app.loadRunning);
   for (const BusyRow& row : kBusyRows) {
     EXPECT_EQ(recording::IsEnabled(row.controlId), row.enabledWhileLoading) << row.controlId;
@@ -112,8 +112,7 @@ TEST_F(MainDialogTest, StopDuringALoad) {
   ASSERT_EQ(jobs.Load(song), "Done");
   const std::string shown = recording::ControlText(IDC_FRAMES);
   recording::Clear();
-  recording::SetChoice(HeldLoad());
-  recording::Command(IDC_INPUT_FILE);
+  StartHeldLoad();
   EXPECT_EQ(recording::ControlText(IDC_INPUT_PATH), dir.File("held.mp3"));
   recording::Command(IDC_INPUT_FILE);
   jobs.WaitForJob();
@@ -222,8 +221,7 @@ TEST_F(MainDialogTest, TheFirstOfTheDroppedFilesIsLoaded) {
   EXPECT_STREQ(app.inputPath, other.c_str());
 
   // While a job runs a drop does nothing.
-  recording::SetChoice(HeldLoad());
-  recording::Command(IDC_INPUT_FILE);
+  StartHeldLoad();
   recording::DropFiles({song});
   EXPECT_EQ(recording::ControlText(IDC_INPUT_PATH), dir.File("held.mp3"));
   recording::Command(IDC_INPUT_FILE);
@@ -321,8 +319,7 @@ TEST_F(MainDialogTest, PathsLongerThanTheRecordHoldsAreRefusedNotCut) {
 void CloseDuringALoad(MainDialogTest& test, void (*close)()) {
   AppRecord& app = test.jobs.app;
   ASSERT_EQ(test.jobs.Load(test.song), "Done");
-  recording::SetChoice(test.HeldLoad());
-  recording::Command(IDC_INPUT_FILE);
+  test.StartHeldLoad();
   ASSERT_TRUE(app.loadRunning);
   close();
   EXPECT_TRUE(recording::Ended());
@@ -349,8 +346,7 @@ TEST_F(MainDialogTest, EnterDoesNothing) {
 }
 
 TEST_F(MainDialogTest, TheAboutBoxWhileAJobRuns) {
-  recording::SetChoice(HeldLoad());
-  recording::Command(IDC_INPUT_FILE);
+  StartHeldLoad();
   ASSERT_TRUE(app.loadRunning);
   bool shown = false;
   recording::OnDialog([&](DialogProc procedure) {
