@@ -24,11 +24,19 @@ bool CountRecorder::Heard(void* context, uint32_t done) {
   return recorder.told_.size() != recorder.stopAt_;
 }
 
+// Written out apart from the Reporter that the routines tell through, so that a fault of its rule
+// shows instead of being expected.
 std::vector<uint32_t> CountsKept(const std::vector<uint32_t>& every, QuietRuns quietRuns) {
-  CountRecorder recorder(std::move(quietRuns));
-  Reporter reporter(recorder.reports());
-  for (const uint32_t count : every) reporter.Tell(count);
-  return recorder.told();
+  std::vector<uint32_t> kept;
+  uint32_t previous = 0, quietUntil = 0;
+  for (const uint32_t count : every) {
+    if (!(count > previous && count < quietUntil)) {
+      kept.push_back(count);
+      quietUntil = quietRuns(count);
+    }
+    previous = count;
+  }
+  return kept;
 }
 
 }  // namespace fixture

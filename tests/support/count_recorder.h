@@ -44,8 +44,8 @@ class CountRecorder {
   std::vector<uint32_t> told_;
 };
 
-// What a recorder opening quietRuns hears when the counts of a run that told every count (every)
-// are told to it again through a Reporter: the counts that the routine itself tells it.
+// The counts of a run that told every count (every) that a context opening quietRuns hears: each
+// count but those above the one before and below the quiet run that the last count heard opened.
 std::vector<uint32_t> CountsKept(const std::vector<uint32_t>& every, QuietRuns quietRuns);
 
 }  // namespace fixture
