@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -100,11 +101,13 @@ void ExpectPlayersUnderstand(const std::string& path, uint32_t audioFrames, size
   const Stated stated = StatedBy(piece, tagLength);
   ASSERT_TRUE(stated.headerFrame);
   EXPECT_EQ(stated.frames, audioFrames);
-  // mp3val's one warning for a file without tags is about the tags, not the stream.
-  for (const std::string& line : {Shell("mp3val " + Quoted(path)).out}) {
-    std::string rest = line;
-    for (size_t at; (at = rest.find("WARNING")) != std::string::npos; rest = rest.substr(at + 7)) {
-      EXPECT_NE(rest.find("No supported tags in the file"), std::string::npos) << line;
+  // mp3val's one warning for a file without tags is about the tags, not the stream; it says each
+  // warning on a line of its own, before the tags' one.
+  const std::string report = Shell("mp3val " + Quoted(path)).out;
+  std::istringstream lines(report);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("WARNING")) {
+      EXPECT_NE(line.find("No supported tags in the file"), std::string::npos) << report;
     }
   }
   const std::string told = Shell("mpg123 -t " + Quoted(path)).out;
