@@ -181,11 +181,10 @@ TEST_F(PieceTest, AFreshHeaderIsUnderstoodInEveryVersionAndChannelMode) {
 TEST_F(PieceTest, TheWholeFileWithAFreshHeaderDecodesAsTheSource) {
   const std::string piece = dir.File("whole.mp3");
   Cli("cut " + Quoted(Sample("vbr_v4_44k.mp3")) + " " + Quoted(piece) + " --end 232 --fresh-header");
-  const std::string decode = "ffmpeg -v error -i %s -f s16le - | md5sum";
-  char source[512], copy[512];
-  std::snprintf(source, sizeof source, decode.c_str(), Quoted(Sample("vbr_v4_44k.mp3")).c_str());
-  std::snprintf(copy, sizeof copy, decode.c_str(), Quoted(piece).c_str());
-  EXPECT_EQ(Shell(source).out, Shell(copy).out);
+  const auto decoded = [](const std::string& path) {
+    return Shell("ffmpeg -v error -i " + Quoted(path) + " -f s16le - | md5sum").out;
+  };
+  EXPECT_EQ(decoded(Sample("vbr_v4_44k.mp3")), decoded(piece));
 }
 
 // Ten minutes of pink noise and a tone, made by the reference encoder.
