@@ -60,6 +60,15 @@ bool Installed(const char* tool) {
 
 std::string Cli(const std::string& args) { return Shell(Quoted(TRIMMOX_CLI) + " " + args).out; }
 
+// What --json prints: an object a line.
+std::vector<nlohmann::json> JsonLines(const std::string& text) {
+  std::vector<nlohmann::json> objects;
+  for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+    objects.push_back(nlohmann::json::parse(text.substr(at, end - at)));
+  }
+  return objects;
+}
+
 // Samples per channel that a decoder gives.
 uint64_t FfmpegSamples(const std::string& path) {
   return std::stoull(Shell("ffmpeg -v error -i " + Quoted(path) + " -ac 1 -f s16le - | wc -c").out) / 2;
@@ -230,10 +239,7 @@ TEST_F(PieceTest, TenPartsOfTenMinutesHoldTheSourcesFramesByteForByte) {
   fs::create_directory(folder);
   const std::string said = Cli("split " + Quoted(source) + " --parts 10 --folder " + Quoted(folder) +
                                " --json");
-  std::vector<nlohmann::json> pieces;
-  for (size_t at = 0, end; (end = said.find('\n', at)) != std::string::npos; at = end + 1) {
-    pieces.push_back(nlohmann::json::parse(said.substr(at, end - at)));
-  }
+  const std::vector<nlohmann::json> pieces = JsonLines(said);
   ASSERT_EQ(pieces.size(), 10u) << said;
   const Bytes whole = fixture::ReadBytes(source);
   Bytes joined;
@@ -275,10 +281,7 @@ TEST_F(PieceTest, ACueSheetsTracksWithTheirNamesAndTags) {
   fs::create_directory(folder);
   const std::string said = Cli("split " + Quoted(source) + " --cue " + Quoted(sheet) + " --folder " +
                                Quoted(folder) + " --tags cue --json");
-  std::vector<nlohmann::json> pieces;
-  for (size_t at = 0, end; (end = said.find('\n', at)) != std::string::npos; at = end + 1) {
-    pieces.push_back(nlohmann::json::parse(said.substr(at, end - at)));
-  }
+  const std::vector<nlohmann::json> pieces = JsonLines(said);
   ASSERT_EQ(pieces.size(), 3u) << said;
   // 62 s and 6030.493 s at 72 ms a frame: frames 861.1 and 83756.8, the nearest starts.
   EXPECT_EQ(pieces[1]["firstFrame"], 861);
