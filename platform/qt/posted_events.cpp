@@ -95,11 +95,6 @@ void PostWindowMessage(WindowHandle dialog, uint32_t message) {
   Post(work);
 }
 
-bool IsPostedProgressPosition(const QEvent& event) {
-  return event.type() == PostedWorkType() &&
-         static_cast<const PostedWork&>(event).kind == PostedWork::Position;
-}
-
 void PostProgressRange(WindowHandle progressBar, int32_t low, int32_t high) {
   auto* work = new PostedWork(PostedWork::Range, progressBar);
   work->low = low;

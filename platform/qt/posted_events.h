@@ -4,7 +4,6 @@
 // touches a widget, Qt delivers the events on the window thread in the order they were posted,
 // and every modal loop (a message box, a chooser, the About box) goes on delivering them.
 
-class QEvent;
 struct WindowObject;
 
 // On the window thread, before the dialog's procedure first runs: gives the dialog the receiver
@@ -13,6 +12,3 @@ struct WindowObject;
 void ReceivePostedEvents(WindowObject& dialog);
 // Any thread: the text is shown on the control when the window thread comes to it.
 void PostControlText(WindowObject* control, const char* text);
-// Whether the event is a progress position that this layer posted: the window tests tell the
-// positions a job posts from those it posts to Qt's queue.
-bool IsPostedProgressPosition(const QEvent& event);

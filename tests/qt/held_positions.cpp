@@ -1,24 +1,18 @@
-// The desktop window's progress posts, told to HeldJob. The window tests' link wraps Qt's
-// postEvent (its mangled name, -Wl,--wrap in CMakeLists.txt), through which the layer posts each
-// position, so that a job can be held without a hook in the program. The layer's own function
-// cannot be wrapped: with link-time optimisation the linker leaves the calls to a symbol defined
-// in the program unwrapped, while a call into a shared library is always wrapped.
+// The desktop window's progress posts, told to HeldJob. The window tests' link wraps the layer's
+// PostProgressPosition (its mangled name, -Wl,--wrap in CMakeLists.txt), so that a job can be held
+// without a hook in the program.
 
-#include <QEvent>
-#include <QObject>
+#include <cstdint>
 
-#include "platform/qt/posted_events.h"
+#include "platform/window.h"
 #include "tests/support/held_job.h"
 
 // NOLINTBEGIN(bugprone-reserved-identifier): the names the linker gives the wrapped symbol.
-extern "C" void __real__ZN16QCoreApplication9postEventEP7QObjectP6QEventi(QObject*, QEvent*, int);
+extern "C" void __real__Z20PostProgressPositionP12WindowObjecti(WindowHandle, int32_t);
 
-extern "C" void __wrap__ZN16QCoreApplication9postEventEP7QObjectP6QEventi(QObject* receiver,
-                                                                          QEvent* event,
-                                                                          int priority) {
-  // Asked first: once posted, the event is the window thread's, which may have handled it.
-  const bool position = IsPostedProgressPosition(*event);
-  __real__ZN16QCoreApplication9postEventEP7QObjectP6QEventi(receiver, event, priority);
-  if (position) PositionPosted();
+extern "C" void __wrap__Z20PostProgressPositionP12WindowObjecti(WindowHandle progressBar,
+                                                                int32_t position) {
+  __real__Z20PostProgressPositionP12WindowObjecti(progressBar, position);
+  PositionPosted();
 }
 // NOLINTEND(bugprone-reserved-identifier)

@@ -522,6 +522,7 @@ TEST_F(MainWindowTest, StopEndsEitherJob) {
       StartHeldLoad(window);
       EXPECT_EQ(Shown(window, IDC_INPUT_FILE), "Stop");
       EXPECT_FALSE(Control(window, IDC_GO)->isEnabled());
+      EXPECT_TRUE(WaitUntil([&] { return held.Reached(); }));
       Click(window, IDC_INPUT_FILE);  // "Stop"
       EXPECT_TRUE(WaitUntil([&] { return Shown(window, IDC_INPUT_FILE) == "Input File"; }));
     }
@@ -539,6 +540,7 @@ TEST_F(MainWindowTest, StopEndsEitherJob) {
     Click(window, IDC_GO);
     EXPECT_EQ(Shown(window, IDC_GO), "Stop");
     EXPECT_FALSE(Control(window, IDC_INPUT_FILE)->isEnabled());
+    EXPECT_TRUE(WaitUntil([&] { return held.Reached(); }));
     Click(window, IDC_GO);  // "Stop"
     EXPECT_TRUE(WaitUntil([&] { return Shown(window, IDC_GO) == "Go !"; }));
     EXPECT_EQ(cutResult, "Canceled");
@@ -553,6 +555,7 @@ TEST_F(MainWindowTest, EscDuringAJobEndsTheWindowOnceTheJobStopped) {
   const intptr_t result = RunMainWindow([&](QDialog* window) {
     StartHeldLoad(window);
     ASSERT_EQ(Shown(window, IDC_INPUT_FILE), "Stop");
+    EXPECT_TRUE(WaitUntil([&] { return held.Reached(); }));
     PressKey(window, Qt::Key_Escape);
     EXPECT_FALSE(window->isVisible());
   });
@@ -716,6 +719,7 @@ TEST_F(MainWindowTest, AFileDroppedOnTheWindowIsLoaded) {
       PressOkWhenShown("Infos", &stopped);
       StartHeldLoad(window);
       ASSERT_EQ(Shown(window, IDC_INPUT_FILE), "Stop");
+      EXPECT_TRUE(WaitUntil([&] { return held.Reached(); }));
       DropOn(Control(window, IDC_GO), FilesDrag({song}));
       QApplication::processEvents();
       EXPECT_EQ(Shown(window, IDC_INPUT_PATH), dir.File("held.mp3"));

@@ -21,6 +21,8 @@ HeldJob::HeldJob(const std::atomic<uint32_t>& control) {
 
 HeldJob::~HeldJob() { held = nullptr; }
 
+bool HeldJob::Reached() const { return positions >= 2; }
+
 void PositionPosted() {
   const std::atomic<uint32_t>* control = held;
   if (control == nullptr || ++positions != 2) return;
