@@ -72,17 +72,24 @@ void Load(QDialog* window, const std::string& path) {
   EXPECT_TRUE(WaitUntil([&] { return Shown(window, IDC_INPUT_FILE) == "Input File"; }));
 }
 
-// The range typed, the mode clicked, the output chosen in the save chooser and "Go !" pressed;
-// returns the text of the "Infos" box that the cut ends with.
-std::string Cut(QDialog* window, const std::string& output, const std::string& begin,
-                const std::string& end, int mode = IDC_BY_FRAME) {
+// The range typed and the output chosen in the save chooser, in the mode the window is in; the
+// "Infos" box that the cut will end with is answered, its text in *result.
+void PrepareCut(QDialog* window, const std::string& output, const std::string& begin,
+                const std::string& end, std::string* result) {
   Type(window, IDC_BEGIN, begin);
   Type(window, IDC_END, end);
-  Click(window, mode);
   ChooseWhenAsked("Output File", output);
   Click(window, IDC_OUTPUT_FILE);
+  PressOkWhenShown("Infos", result);
+}
+
+// The range typed, the mode clicked, the output chosen and "Go !" pressed; returns the text of
+// the "Infos" box that the cut ends with.
+std::string Cut(QDialog* window, const std::string& output, const std::string& begin,
+                const std::string& end, int mode = IDC_BY_FRAME) {
   std::string result;
-  PressOkWhenShown("Infos", &result);
+  PrepareCut(window, output, begin, end, &result);
+  Click(window, mode);
   Click(window, IDC_GO);
   EXPECT_TRUE(WaitUntil([&] { return !result.empty() && Shown(window, IDC_GO) == "Go !"; }));
   return result;
@@ -291,12 +298,8 @@ TEST_F(MainWindowTest, TabReachesTheModeAndTheArrowsChooseIt) {
     EXPECT_EQ(window->focusWidget(), Control(window, IDC_BY_TIME));
 
     // 0 to 1 second of frames of 26 ms: the cut reads the range as times.
-    Type(window, IDC_BEGIN, "0");
-    Type(window, IDC_END, "1");
-    ChooseWhenAsked("Output File", dir.File("second.mp3"));
-    Click(window, IDC_OUTPUT_FILE);
     std::string result;
-    PressOkWhenShown("Infos", &result);
+    PrepareCut(window, dir.File("second.mp3"), "0", "1", &result);
     Click(window, IDC_GO);
     EXPECT_TRUE(WaitUntil([&] { return result == "Done"; }));
     EXPECT_EQ(fixture::ReadBytes(dir.File("second.mp3")), NumberedFrames(0, 100 / 2));
@@ -530,12 +533,8 @@ TEST_F(MainWindowTest, StopEndsEitherJob) {
     EXPECT_EQ(Shown(window, IDC_INPUT_PATH), "");
 
     Load(window, song);
-    Type(window, IDC_BEGIN, "0");
-    Type(window, IDC_END, "100");
-    ChooseWhenAsked("Output File", dir.File("out.mp3"));
-    Click(window, IDC_OUTPUT_FILE);
     std::string cutResult;
-    PressOkWhenShown("Infos", &cutResult);
+    PrepareCut(window, dir.File("out.mp3"), "0", "100", &cutResult);
     HeldJob held(cutControl);
     Click(window, IDC_GO);
     EXPECT_EQ(Shown(window, IDC_GO), "Stop");

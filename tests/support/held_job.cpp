@@ -11,6 +11,7 @@ namespace {
 
 std::atomic<const std::atomic<uint32_t>*> held{nullptr};
 std::atomic<uint32_t> positions{0};
+constexpr uint32_t kHeldAtPosition = 2;
 
 }  // namespace
 
@@ -21,11 +22,11 @@ HeldJob::HeldJob(const std::atomic<uint32_t>& control) {
 
 HeldJob::~HeldJob() { held = nullptr; }
 
-bool HeldJob::Reached() const { return positions >= 2; }
+bool HeldJob::Reached() const { return positions >= kHeldAtPosition; }
 
 void PositionPosted() {
   const std::atomic<uint32_t>* control = held;
-  if (control == nullptr || ++positions != 2) return;
+  if (control == nullptr || ++positions != kHeldAtPosition) return;
   // Bounded, so that a test that never stops the job fails instead of hanging.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while ((*control & JOB_STOP_REQUEST) == 0) {

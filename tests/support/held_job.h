@@ -14,10 +14,11 @@ class HeldJob {
   explicit HeldJob(const std::atomic<uint32_t>& control);
   ~HeldJob();
   HeldJob(const HeldJob&) = delete;
+  HeldJob& operator=(const HeldJob&) = delete;
+
   // Whether the worker has come to its hold: it waits there, or went on once stopped. A test
   // that waits for it before stopping the job knows that the job was held.
   bool Reached() const;
-  HeldJob& operator=(const HeldJob&) = delete;
 };
 
 // On the posting thread, after each progress position posted.
