@@ -7,6 +7,7 @@ if(WIN32)
 endif()
 include(GNUInstallDirs)
 find_program(GZIP_PROGRAM gzip REQUIRED)
+include(${CMAKE_CURRENT_LIST_DIR}/uninstall.cmake)
 
 # Installs `page` (a man(7) source) as <name>.gz into section 1 of the manual, with `component`.
 function(trimmox_install_man_page page component)
@@ -17,6 +18,7 @@ function(trimmox_install_man_page page component)
     DEPENDS ${page} VERBATIM)
   add_custom_target(${name}_gz ALL DEPENDS ${compressed})
   install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${component})
+  trimmox_install_folders(${CMAKE_INSTALL_MANDIR}/man1)
 endfunction()
 
 # The changelog of a release, in Debian's format, made from the release and its date: one text for
@@ -35,6 +37,7 @@ add_custom_target(changelog_gz ALL DEPENDS ${TRIMMOX_CHANGELOG}.gz)
 # share/doc/<package>.
 function(trimmox_install_package_docs package component)
   set(docs ${CMAKE_INSTALL_DATADIR}/doc/${package})
+  trimmox_install_folders(${docs})
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${docs} RENAME copyright
           COMPONENT ${component})
   install(FILES ${TRIMMOX_CHANGELOG}.gz ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${docs}

@@ -1,0 +1,22 @@
+# Part of the install (cmake/uninstall.cmake): writes down which of the project's folders are
+# missing before anything is installed, so that the uninstall knows which ones the install made.
+set(root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+file(READ ${folders_list} folders)
+set(made)
+if(EXISTS ${folders_made})
+  file(STRINGS ${folders_made} earlier)
+  list(POP_FRONT earlier earlier_root)
+  # What an earlier install into the same place made is still the install's own.
+  if(earlier_root STREQUAL root)
+    set(made ${earlier})
+  endif()
+endif()
+foreach(folder ${folders})
+  if(NOT IS_DIRECTORY "${root}/${folder}")
+    list(APPEND made "${root}/${folder}")
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES made)
+list(PREPEND made ${root})
+list(JOIN made "\n" text)
+file(WRITE ${folders_made} "${text}\n")
