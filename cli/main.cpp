@@ -161,10 +161,11 @@ struct CutTexts {
 // A piece's lead for the range: a fresh header frame, and for a gapless piece the frames before
 // it that prime the decoder; the range then as frame numbers from the first frame copied, without
 // the source's own header frame. Layers I and II take their length from the frame headers, and no
-// decoder honours a delay there: the cut goes on plain, and the user is told. False, told, when
-// the range holds the source's header frame alone, cannot be given gapless, or the input cannot be
-// read again; a range that cannot be read at all is left to the job. begin is the piece's own
-// first frame.
+// decoder honours a delay there: the cut goes on plain, and the user is told. A piece ends at the
+// last frame that the file holds whole, and the user is told when that leaves one out. False,
+// told, when the range holds the source's header frame alone or no whole frame, cannot be given
+// gapless, or the input cannot be read again; a range that cannot be read at all is left to the
+// job. begin is the piece's own first frame.
 bool PreparePiece(const std::string& input, bool gapless, CutTexts& texts, PieceLead& lead,
                   uint32_t& begin) {
   uint32_t end = 0;
@@ -172,24 +173,38 @@ bool PreparePiece(const std::string& input, bool gapless, CutTexts& texts, Piece
   if (!ReadCutRange(texts.begin, texts.end, texts.byTime, record.streamInfo, begin, end, ignored)) {
     return true;
   }
+  const uint32_t count = record.streamInfo.frameCount;
+  std::string note;
+  const uint32_t whole = PieceFrameCount(record.frameTable, count, record.inputStamp, note);
+  if (end > whole) {
+    std::fprintf(stderr, "trimmox-cli: %s: %s\n", input.c_str(), note.c_str());
+    end = whole;
+    if (begin >= end) {
+      std::fprintf(stderr, "trimmox-cli: %s: the range holds no whole frame\n", input.c_str());
+      return false;
+    }
+    texts = CutTexts{std::to_string(begin), std::to_string(end), false};
+  }
   PieceSource source{};
   File file{};
-  const bool opened = OpenFileForReading(file, input.c_str()) &&
-                      ReadPieceSource(file, record.frameTable, record.streamInfo, source);
-  if (!opened) {
-    CloseFile(file);
-    std::fprintf(stderr, "trimmox-cli: %s: cannot be read again for the header frame\n", input.c_str());
-    return false;
-  }
-  if (!source.isLayer3) {
+  std::string error = kNotReadAgain;
+  bool made = OpenFileForReading(file, input.c_str()) &&
+              ReadPieceSource(file, record.frameTable, record.streamInfo, source);
+  if (made && !source.isLayer3) {
     std::fprintf(stderr, "trimmox-cli: %s\n", NoHeaderForLayer(record.streamInfo.layerNumber, gapless).c_str());
     CloseFile(file);
     return true;
   }
-  begin = std::max(begin, source.firstAudio);
-  std::string error = "the range holds the source's header frame alone";
-  const bool made = begin < end && MakePieceLead(file, record.frameTable, record.streamInfo.frameCount,
-                                                 source, begin, end, gapless, lead, error);
+  if (made) {
+    begin = std::max(begin, source.firstAudio);
+    if (begin >= end) error = "the range holds the source's header frame alone";
+    made = begin < end &&
+           MakePieceLead(file, record.frameTable, count, source, begin, end, gapless, lead, error);
+  }
+  if (!made && error == kNotReadAgain) {
+    const std::string why = WhyNotReadAgain(input, file, record.inputStamp, record.frameTable, count, end);
+    if (!why.empty()) error += ": " + why;
+  }
   CloseFile(file);
   if (!made) {
     std::fprintf(stderr, "trimmox-cli: %s: %s\n", input.c_str(), error.c_str());
@@ -221,6 +236,9 @@ int Cut(WindowHandle dialog, const Options& options) {
   if (loaded != kDone) return Fail(loaded, DiagnoseLoad(input, loaded, StopReason()));
 
   appRecord.cutOptions.keepExisting = options.noClobber;
+  // A piece's header frame, written first, states the whole range: a stopped piece that holds
+  // less is not what was asked for, and goes (as a split's does).
+  appRecord.cutOptions.discardWhenStopped = options.freshHeader || options.gapless;
   CutTexts texts{options.begin, options.end, options.byTime};
   PieceLead lead{};
   uint32_t pieceBegin = 0;
@@ -236,8 +254,15 @@ int Cut(WindowHandle dialog, const Options& options) {
     return StatusOf(kCanceled);  // quietly, as a listing ends when its reader goes away
   }
   if (result != kDone) {
-    CutCase cut{input, output, "", options.noClobber ? kKeptOutput : nullptr, record.inputStamp,
-                 StopReason()};
+    CutCase cut{input,
+                output,
+                "",
+                options.noClobber ? kKeptOutput : nullptr,
+                record.inputStamp,
+                StopReason(),
+                record.frameTable,
+                record.streamInfo.frameCount,
+                record.cutBlock.end};
     uint32_t begin = 0, end = 0;
     if (result == kInvalidRange) {
       ReadCutRange(options.begin, options.end, options.byTime, record.streamInfo, begin, end,

@@ -9,6 +9,7 @@
 #include "cutting/piece_header.h"
 #include "cutting/priming.h"
 #include "cutting/playing_time.h"
+#include "ui/diagnosis.h"
 
 namespace {
 
@@ -119,6 +120,17 @@ bool AudioDataBefore(File& input, const FrameEntry* table, uint32_t first, uint3
   return true;
 }
 
+// Why no carrier frame could be built like frame copyFrom: the stream changes layer between the
+// source's first audio frame and it.
+std::string LayerChangeText(const FrameEntry* table, uint32_t first, uint32_t copyFrom) {
+  FrameHeader header{};
+  DecodeFrameHeader(header, table[copyFrom].rawHeader);
+  if (!ValidateFrameHeader(header) || header.layerIndex == 2) return kNotReadAgain;
+  return std::string(kNotReadAgain) + ": the stream changes layer: frame " +
+         std::to_string(first) + " is Layer III, frame " + std::to_string(copyFrom) +
+         " Layer " + std::to_string(header.layerIndex + 1);
+}
+
 }  // namespace
 
 bool PlanPieceLead(File& input, const FrameEntry* table, uint32_t frameCount, const PieceSource& source,
@@ -144,7 +156,7 @@ bool MakePieceLead(File& input, const FrameEntry* table, uint32_t frameCount,
   if (!PlanPieceLead(input, table, frameCount, source, begin, end, gapless, priming, error)) {
     return false;
   }
-  error = "cannot be read again for the header frame";
+  error = kNotReadAgain;
   lead = PieceLead{};
   lead.copyFrom = priming.copyFrom;
   lead.built = priming.built;
@@ -162,7 +174,10 @@ bool MakePieceLead(File& input, const FrameEntry* table, uint32_t frameCount,
     uint8_t frame[kMaxFrameLength];
     const uint32_t length =
         BuildCarrierFrame(table[priming.copyFrom].rawHeader, tail.data(), carried, frame);
-    if (length == 0) return false;
+    if (length == 0) {
+      error = LayerChangeText(table, source.firstAudio, priming.copyFrom);
+      return false;
+    }
     FrameEntry entry{};
     std::memcpy(entry.rawHeader, frame, 4);
     entry.offset = static_cast<uint32_t>(carrier.size());
@@ -193,6 +208,13 @@ bool MakePieceLead(File& input, const FrameEntry* table, uint32_t frameCount,
   lead.bytes.insert(lead.bytes.end(), carrier.begin(), carrier.end());
   error.clear();
   return true;
+}
+
+uint32_t PieceFrameCount(const FrameEntry* table, uint32_t count, const FileStamp& loaded,
+                         std::string& note) {
+  const std::string cutShort = CutShortText(table, count, loaded);
+  note = cutShort.empty() ? "" : cutShort + ": that frame is left out";
+  return cutShort.empty() ? count : count - 1;
 }
 
 std::string NoHeaderForLayer(int32_t layer, bool gapless) {

@@ -60,6 +60,14 @@ bool MakePieceLead(File& input, const FrameEntry* table, uint32_t frameCount,
 // takes them.
 uint64_t CopiedBytes(const FrameEntry* table, uint32_t begin, uint32_t end);
 
+// What MakePieceLead says when the input could not be read; the caller adds why (WhyNotReadAgain).
+constexpr const char* kNotReadAgain = "cannot be read again for the header frame";
+
+// How many of the table's count frames a piece may take: all of them, or all but a last one that
+// the file (as loaded) cuts short, which note then names ("" when none is left out).
+uint32_t PieceFrameCount(const FrameEntry* table, uint32_t count, const FileStamp& loaded,
+                         std::string& note);
+
 // Why a Layer I or II stream's pieces get no header frame (or cannot be gapless).
 std::string NoHeaderForLayer(int32_t layer, bool gapless);
 // ", behind a header frame of 208 bytes that states them", and what primes a gapless piece's

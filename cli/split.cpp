@@ -97,7 +97,9 @@ bool ReadSheet(const std::string& path, CueSheet& sheet, std::string& error) {
 bool PlanPieces(const Options& options, uint32_t first, std::vector<Piece>& pieces,
                 CueSheet& sheet, std::string& error) {
   const FrameEntry* table = record.frameTable;
-  const uint32_t end = record.streamInfo.frameCount;
+  std::string note;
+  const uint32_t end = PieceFrameCount(table, record.streamInfo.frameCount, record.inputStamp, note);
+  if (!note.empty()) std::fprintf(stderr, "trimmox-cli: %s: %s\n", options.inputs.front().c_str(), note.c_str());
   const SplitPoints& points = options.points;
   std::vector<PlannedPiece> planned;
   bool made = false;
@@ -199,10 +201,11 @@ void PrintPlan(const std::vector<Piece>& pieces, uint32_t first, bool json) {
 }
 
 // What goes before and after a piece's frames: its tag, its lead (header frame, carrier); the
-// source's ID3v1. copyFrom is the first frame copied.
+// source's ID3v1. copyFrom is the first frame copied. False with the reason when the lead cannot
+// be made.
 bool PieceBytes(const Options& options, const PieceSource& source, const CueSheet& sheet,
                 const Piece& piece, ByteString& before, ByteString& after, uint32_t& copyFrom,
-                std::string& leadText) {
+                std::string& leadText, std::string& error) {
   before.clear();
   after.clear();
   copyFrom = piece.begin;
@@ -217,10 +220,16 @@ bool PieceBytes(const Options& options, const PieceSource& source, const CueShee
   if (options.raw || !source.isLayer3) return true;
   File input{};
   PieceLead lead{};
-  std::string error;
-  const bool made = OpenFileForReading(input, options.inputs.front().c_str()) &&
-                    MakePieceLead(input, record.frameTable, record.streamInfo.frameCount, source,
-                                  piece.begin, piece.end, options.gapless, lead, error);
+  error = kNotReadAgain;
+  const std::string& path = options.inputs.front();
+  const uint32_t count = record.streamInfo.frameCount;
+  const bool made = OpenFileForReading(input, path.c_str()) &&
+                    MakePieceLead(input, record.frameTable, count, source, piece.begin, piece.end,
+                                  options.gapless, lead, error);
+  if (!made && error == kNotReadAgain) {
+    const std::string why = WhyNotReadAgain(path, input, record.inputStamp, record.frameTable, count, piece.end);
+    if (!why.empty()) error += ": " + why;
+  }
   CloseFile(input);
   before.insert(before.end(), lead.bytes.begin(), lead.bytes.end());
   copyFrom = lead.copyFrom;
@@ -256,10 +265,9 @@ int WritePieces(WindowHandle dialog, const Options& options, const PieceSource& 
     const std::string which = "piece " + std::to_string(piece.number) + " of " +
                               std::to_string(pieces.size());
     uint32_t copyFrom = piece.begin;
-    std::string leadText;
-    if (!PieceBytes(options, source, sheet, piece, before, after, copyFrom, leadText)) {
-      std::fprintf(stderr, "trimmox-cli: %s: cannot be read again for the header frame\n",
-                   options.inputs.front().c_str());
+    std::string leadText, error;
+    if (!PieceBytes(options, source, sheet, piece, before, after, copyFrom, leadText, error)) {
+      std::fprintf(stderr, "trimmox-cli: %s: %s\n", options.inputs.front().c_str(), error.c_str());
       return kExitFailed;
     }
     appRecord.cutOptions.leadIn = before.data();
@@ -272,7 +280,8 @@ int WritePieces(WindowHandle dialog, const Options& options, const PieceSource& 
     ClearConsoleProgress(dialog);
     if (result != kDone) {
       CutCase cut{options.inputs.front(), piece.path, "", options.overwrite ? nullptr : kPieceExists,
-                  record.inputStamp, StopReason()};
+                  record.inputStamp, StopReason(), record.frameTable, record.streamInfo.frameCount,
+                  record.cutBlock.end};
       Diagnosis diagnosis = DiagnoseCut(cut, result);
       diagnosis.path = which + ", " + diagnosis.path;
       return Fail(result, diagnosis);

@@ -37,24 +37,29 @@ bool ReadRange(CutJobBlock& block) {
                        block.begin, block.end);
 }
 
-// Opens the input, which must still be the file that the load scanned (the same file, size and
-// time of its last write; it is read no further than that size), then the output, which must not
-// lead to the input by any name or link. Nothing at the output's name is touched before the cut
-// is published.
+// Whether the open input is still the file that the load scanned: the same file, size, time of
+// its last write and of its last change. A rewrite in place that puts the time of writing back
+// still changes the latter.
+bool InputAsLoaded(const Cut& cut) {
+  FileStamp stamp{};
+  return GetFileStamp(cut.input, stamp) && SameFileStamp(stamp, cut.block.inputStamp);
+}
+
+// Opens the input, which must still be the file that the load scanned (it is read no further than
+// its size then), then the output, which must not lead to the input by any name or link. Nothing
+// at the output's name is touched before the cut is published.
 const char* OpenFiles(Cut& cut) {
   if (!OpenFileForReading(cut.input, cut.block.inputPath)) return kCantOpenFile;
-  FileStamp stamp{};
-  if (!GetFileStamp(cut.input, stamp) || !SameFileStamp(stamp, cut.block.inputStamp)) {
-    return kCantReadFile;
-  }
-  LimitFileReads(cut.input, stamp.size);
+  if (!InputAsLoaded(cut)) return kCantReadFile;
+  const FileStamp& loaded = cut.block.inputStamp;
+  LimitFileReads(cut.input, loaded.size);
   if (!OpenOutputFile(cut.output, cut.block.outputPath)) return kCantOpenFile;
   LetWritesWaitWhile(cut.output.file, NoStopRequested, &cut.block.job);
   FileIdentity target{};
   bool exists = false;
   if (!GetOutputTargetIdentity(cut.output, target, exists)) return kCantOpenFile;
-  const bool isInput = exists && target.device == stamp.identity.device &&
-                       target.inode == stamp.identity.inode;
+  const bool isInput = exists && target.device == loaded.identity.device &&
+                       target.inode == loaded.identity.inode;
   return isInput ? kCantOpenFile : nullptr;
 }
 
@@ -63,14 +68,17 @@ bool WriteAll(File& file, const uint8_t* bytes, uint32_t count) {
 }
 
 // A cut that ended with whole frames ("Done", or "Canceled" after a stop) takes the output's name.
+// A stop never costs what stands there: the frames copied so far take the name only where it is
+// free, and are dropped where a file has it (one that was there, or one that came meanwhile).
 // A write that gave up waiting for a reader because a stop came (a pipe that nobody reads) ends
 // as that stop: what went out stays out.
 const char* Publish(Cut& cut, const char* result) {
   if (cut.output.file.writeStopped && PollStop(cut.block.job, cut.lock)) return kCanceled;
   if (result != kDone && result != kCanceled) return result;
-  switch (PublishOutputFile(cut.output, !cut.block.options.keepExisting)) {
+  const bool stopped = result == kCanceled;
+  switch (PublishOutputFile(cut.output, !stopped && !cut.block.options.keepExisting)) {
     case Publication::Published: return result;
-    case Publication::NameTaken: return kCantOpenFile;
+    case Publication::NameTaken: return stopped ? kCanceled : kCantOpenFile;
     case Publication::Failed: break;
   }
   return kCantWriteFile;
@@ -110,6 +118,9 @@ const char* RunCut(Cut& cut) {
   // Each frame showed the frames before it; after a complete copy this counts the last one too,
   // and the bar stands at its end.
   ShowProgress(cut.shown, endedAt - block.begin);
+  // The copy trusts the kernel with the bytes: what it copied is the loaded file's only if the
+  // file is still that one now.
+  if ((result == kDone || result == kCanceled) && !InputAsLoaded(cut)) result = kCantReadFile;
   CloseFile(cut.input);
   if (result == kDone && !WriteAll(cut.output.file, options.leadOut, options.leadOutSize)) {
     result = kCantWriteFile;

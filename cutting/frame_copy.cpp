@@ -108,3 +108,10 @@ const char* CopyFrames(File& input, File& output, const FrameEntry* table, uint3
   if (!WriteCopied(copy) && (result == kDone || result == kCanceled)) result = kCantWriteFile;
   return result;
 }
+
+bool LastFrameCutShort(const FrameEntry* table, uint32_t count, uint64_t fileSize, uint64_t& held) {
+  const FrameEntry& last = table[count - 1];
+  if (FrameEnd(last) <= fileSize) return false;
+  held = fileSize > last.offset ? fileSize - last.offset : 0;
+  return true;
+}

@@ -30,3 +30,8 @@ struct CopyBuffer {
 const char* CopyFrames(File& input, File& output, const FrameEntry* table, uint32_t begin,
                        uint32_t end, CopyBuffer buffer, const WorkReports& reports,
                        uint32_t& endedAt);
+
+// Whether the last of the table's count frames (at least one) runs past the end of a file of
+// fileSize bytes: the scan lists a last frame whose header is whole, however much of its body the
+// file holds. held is then how many of its bytes the file holds.
+bool LastFrameCutShort(const FrameEntry* table, uint32_t count, uint64_t fileSize, uint64_t& held);

@@ -46,6 +46,7 @@ uint32_t ReadAt(File& file, void* destination, uint32_t count, uint64_t position
   uint32_t got = 0;
   if (!ReadSystemFile(file.handle, destination, count, position, got)) {
     file.readError = true;
+    file.readErrorCode = LastSystemError();
     return 0;
   }
   return got;

@@ -11,17 +11,20 @@ struct FileIdentity {
   uint64_t inode;
 };
 
-// What tells one state of a file from another: which file it is, its size, and when it was last
-// written (in nanoseconds on Linux, in the system's 100 ns units on Windows).
+// What tells one state of a file from another: which file it is, its size, when it was last
+// written and when it last changed (in nanoseconds on Linux, in the system's 100 ns units on
+// Windows). A program can set the time of writing back after a rewrite (touch -d), never the
+// time of the change.
 struct FileStamp {
   FileIdentity identity;
   uint64_t size;
   int64_t modified;
+  int64_t changed;
 };
 
 inline bool SameFileStamp(const FileStamp& a, const FileStamp& b) {
   return a.identity.device == b.identity.device && a.identity.inode == b.identity.inode &&
-         a.size == b.size && a.modified == b.modified;
+         a.size == b.size && a.modified == b.modified && a.changed == b.changed;
 }
 
 // A write to a pipe, a FIFO or a device that has no room waits for it in short slices, asking
@@ -44,6 +47,7 @@ struct File {
   intptr_t handle = -1;      // the system's handle; -1 while closed
   bool writing = false;      // opened for writing: the buffer holds bytes not yet written
   bool readError = false;    // a read failed with an error, not at the end of the file
+  uint32_t readErrorCode = 0;  // the system's code for that error (errno, GetLastError)
   bool writeError = false;   // a write failed; every later write returns 0
   uint8_t* buffer = nullptr;
   uint32_t bufferSize = 0;

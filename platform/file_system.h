@@ -16,6 +16,8 @@ bool AttachStandardOutput(File& file, intptr_t duplicate);
 // error; got is 0 at or past the end of the file.
 bool ReadSystemFile(intptr_t handle, void* destination, uint32_t count, uint64_t position,
                     uint32_t& got);
+// The system's code for the error of the call that failed last on this thread.
+uint32_t LastSystemError();
 // One write at the file's own position: false on an error, else how many bytes went out (at
 // least one). A write that must wait for room waits as file.writeWait says (writeStopped set when
 // it gave up).

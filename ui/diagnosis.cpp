@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "cutting/frame_copy.h"
 #include "jobs/result_texts.h"
 #include "platform/file.h"
 #include "ui/file_probes.h"
@@ -21,6 +22,14 @@ bool StillAsLoaded(const std::string& path, const FileStamp& loaded) {
                     SameFileStamp(now, loaded);
   CloseFile(file);
   return same;
+}
+
+// What stands in the way of reading frames up to end - 1 of the loaded file again, "" when
+// nothing does that the program can see.
+std::string ReadAgainProblem(const std::string& path, const FileStamp& loaded,
+                             const FrameEntry* table, uint32_t count, uint32_t end) {
+  if (!StillAsLoaded(path, loaded)) return "it changed since it was loaded";
+  return end == count ? CutShortText(table, count, loaded) : "";
 }
 
 // A failure of the job's lock: the folder of the locks is gone or does not take them.
@@ -64,8 +73,8 @@ Diagnosis DiagnoseCut(const CutCase& cut, const std::string& result) {
   if (result == kCantStartJob) return {"", kLockLost};
   if (result == kInvalidRange) return {input, cut.rangeReason};
   if (result == kCantReadFile) {
-    if (!StillAsLoaded(input, cut.loaded)) return {input, "it changed since it was loaded"};
-    return {input, "reading failed"};
+    const std::string why = ReadAgainProblem(input, cut.loaded, cut.table, cut.frameCount, cut.end);
+    return {input, why.empty() ? "reading failed" : why};
   }
   if (result == kCantWriteFile) {
     // A file is put in place by a rename once it is written, which Windows refuses while another
@@ -74,4 +83,21 @@ Diagnosis DiagnoseCut(const CutCase& cut, const std::string& result) {
     return {Named(output), why.empty() ? "the disk is full, or writing failed" : why};
   }
   return {Named(output), ""};
+}
+
+std::string CutShortText(const FrameEntry* table, uint32_t count, const FileStamp& loaded) {
+  uint64_t held = 0;
+  if (count == 0 || !LastFrameCutShort(table, count, loaded.size, held)) return "";
+  return "the file ends " + std::to_string(held) + " bytes into frame " + std::to_string(count - 1);
+}
+
+std::string WhyNotReadAgain(const std::string& path, const File& file, const FileStamp& loaded,
+                            const FrameEntry* table, uint32_t count, uint32_t end) {
+  if (!IsFileOpen(file)) {
+    const std::string why = WhyNotReadable(path);
+    if (!why.empty()) return why;
+  }
+  const std::string why = ReadAgainProblem(path, loaded, table, count, end);
+  if (!why.empty()) return why;
+  return file.readError ? SystemErrorText(file.readErrorCode) : "";
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "analysis/stream_info.h"
 #include "platform/file.h"
 
 struct Diagnosis {
@@ -24,6 +25,11 @@ struct CutCase {
   const char* keptOutput;
   FileStamp loaded;         // the input as the load found it
   std::string stopReason;   // as for a load
+  // The loaded file's frames, and the end of the range as the cut read it: a range that reaches
+  // a last frame that the file cuts short is told so.
+  const FrameEntry* table;
+  uint32_t frameCount;
+  uint32_t end;
 };
 
 // Whether anything stands at path; a link counts, also one that leads nowhere.
@@ -31,3 +37,12 @@ bool FileExists(const std::string& path);
 
 // A cut that did not end with "Done".
 Diagnosis DiagnoseCut(const CutCase& cut, const std::string& result);
+
+// "the file ends 120 bytes into frame 99" when the last of the count frames of the loaded file
+// (loaded as it was) runs past its end, else "".
+std::string CutShortText(const FrameEntry* table, uint32_t count, const FileStamp& loaded);
+// Why the loaded file at path could not be read again, through file, for frames up to end - 1:
+// it cannot be opened, it changed since it was loaded, the range reaches a last frame that the
+// file cuts short, or the system's text for the read that failed; "" when nothing more is known.
+std::string WhyNotReadAgain(const std::string& path, const File& file, const FileStamp& loaded,
+                            const FrameEntry* table, uint32_t count, uint32_t end);

@@ -28,7 +28,7 @@ std::string CutResultBox(const AppRecord& app) {
   const char* result = block.job.text;
   // The window's cuts replace an output that exists: its cut options are zero.
   const CutCase cut{block.inputPath, block.outputPath, "", nullptr, block.inputStamp,
-                    kNoStopReason};
+                    kNoStopReason, *block.frameTableRef, block.frameCount, block.end};
   const Diagnosis diagnosis = DiagnoseCut(cut, result);
   if (diagnosis.reason.empty() || diagnosis.path.empty()) return WithReason(result, diagnosis.reason);
   // A cut concerns two files, whose paths the window shows: the line names the one it is about.

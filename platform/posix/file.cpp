@@ -72,6 +72,8 @@ bool Open(File& file, const char* path, int flags, bool writing, uint32_t buffer
 
 }  // namespace
 
+uint32_t LastSystemError() { return static_cast<uint32_t>(errno); }
+
 bool ReadSystemFile(intptr_t handle, void* destination, uint32_t count, uint64_t position,
                     uint32_t& got) {
   for (;;) {
@@ -176,5 +178,6 @@ bool GetFileStamp(const File& file, FileStamp& stamp) {
   stamp.identity = FileIdentity{static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
   stamp.size = static_cast<uint64_t>(status.st_size);
   stamp.modified = static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+  stamp.changed = static_cast<int64_t>(status.st_ctim.tv_sec) * 1000000000 + status.st_ctim.tv_nsec;
   return true;
 }

@@ -37,6 +37,8 @@ bool OpenForWriting(File& file, const char* path, DWORD disposition) {
 
 }  // namespace
 
+uint32_t LastSystemError() { return GetLastError(); }
+
 bool ReadSystemFile(intptr_t handle, void* destination, uint32_t count, uint64_t position,
                     uint32_t& got) {
   // A read with a position of its own; the handle's file position is never relied on.
@@ -128,15 +130,19 @@ bool GetFileIdentity(const File& file, FileIdentity& identity) {
   return true;
 }
 
-// A device has no file index, nor a time it was last written: it has no stamp.
+// A device has no file index, nor a time it was last written: it has no stamp. The time of the
+// last change is only in the basic information.
 bool GetFileStamp(const File& file, FileStamp& stamp) {
   BY_HANDLE_FILE_INFORMATION information;
-  if (!IsDiskFile(Handle(file)) || !GetFileInformationByHandle(Handle(file), &information)) {
+  FILE_BASIC_INFO basic;
+  if (!IsDiskFile(Handle(file)) || !GetFileInformationByHandle(Handle(file), &information) ||
+      !GetFileInformationByHandleEx(Handle(file), FileBasicInfo, &basic, sizeof basic)) {
     return false;
   }
   stamp.identity = IdentityOf(information);
   stamp.size = (static_cast<uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
   stamp.modified = static_cast<int64_t>((static_cast<uint64_t>(information.ftLastWriteTime.dwHighDateTime) << 32) |
                                         information.ftLastWriteTime.dwLowDateTime);
+  stamp.changed = basic.ChangeTime.QuadPart;
   return true;
 }

@@ -7,6 +7,9 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <thread>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -127,6 +130,8 @@ TEST_F(CutJobTest, TheInputIsNeverTheOutput) {
   fs::create_symlink(input, dir.File("soft.mp3"));
   names.push_back(dir.File("soft.mp3"));
 #endif
+  // A new link changes the file (its link count, its change time): the load comes after.
+  ASSERT_EQ(jobs.Load(input), "Done");
   for (const std::string& same : names) {
     SCOPED_TRACE(same);
     EXPECT_EQ(jobs.Cut(same, "2", "5"), "Can't open file");
@@ -274,15 +279,74 @@ TEST_F(CutJobTest, AStopBeforeTheStartCreatesNothing) {
   EXPECT_TRUE(recording::WaitForMessage(WM_CUTDONE));  // the window never handles it
 }
 
-TEST_F(CutJobTest, AStopDuringTheCopyKeepsTheWholeFramesCopied) {
+// A stop never costs what stands at the output's name: the whole frames copied so far take the
+// name only where it is free. A file that was there, or one that came while the cut ran, stays as
+// it was, and nothing is left beside it.
+TEST_F(CutJobTest, AStopDuringTheCopyKeepsItsFramesOnlyWhereNoFileStands) {
   LoadFile(NumberedFrames(kCbr128, 100));
+  const Bytes other = {1, 2, 3};
+  struct Case { const char* what; bool existed, comes; };
+  const Case cases[] = {
+      {"a free name", false, false},
+      {"a file that was there", true, false},
+      {"a file that came during the copy", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(output);
+    if (c.existed) fixture::WriteBytes(output, other);
+    recording::Clear();
+    // The third report follows the third frame; the stop is seen after the fourth.
+    recording::OnPosition([&](size_t count) {
+      if (count != 3) return;
+      if (c.comes) fixture::WriteBytes(output, other);
+      cutControl |= JOB_STOP_REQUEST;
+    });
+    EXPECT_EQ(jobs.Cut(output, "10", "90"), "Canceled");
+    EXPECT_EQ(fixture::ReadBytes(output),
+              c.existed || c.comes ? other : Slice(content, 10 * 417, 14 * 417));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+  }
+}
+
+#ifndef _WIN32  // Windows shares the cut's input with no writer
+// The input rewritten in place while the copy runs, its size kept and its time of last writing
+// put back: the frames' headers are as the scan found them, so only the file's change time tells.
+// Nothing is published, and the reason names the change.
+TEST_F(CutJobTest, AnInputRewrittenDuringTheCopyIsNotPublished) {
+  LoadFile(NumberedFrames(kCbr128, 100));
+  // The system's clock for change times moves in ticks of a few milliseconds: the rewrite comes
+  // in a later one than the file's writing.
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
   recording::Clear();
-  // The third report follows the third frame; the stop is seen after the fourth.
-  recording::OnPosition([](size_t count) {
-    if (count == 3) cutControl |= JOB_STOP_REQUEST;
+  recording::OnPosition([&](size_t count) {
+    if (count != 3) return;
+    const auto written = fs::last_write_time(input);
+    std::fstream file(input, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(60 * 417 + 100);
+    file.write("rewritten", 9);
+    file.close();
+    fs::last_write_time(input, written);
   });
-  EXPECT_EQ(jobs.Cut(output, "10", "90"), "Canceled");
-  EXPECT_EQ(fixture::ReadBytes(output), Slice(content, 10 * 417, 14 * 417));
+  EXPECT_EQ(jobs.Cut(output, "10", "90"), "Can't read file");
+  EXPECT_FALSE(Exists(output));
+  EXPECT_EQ(recording::MessageBoxes().back(), "Can't read file\ninput.mp3: it changed since it was loaded");
+}
+#endif
+
+// The scan lists a last frame whose header is whole however much of it the file holds. A range
+// that reaches it ends "Can't read file" and names it; one before it is cut as any other.
+TEST_F(CutJobTest, ALastFrameThatTheFileCutsShort) {
+  Bytes frames = NumberedFrames(kCbr128, 10);
+  frames.resize(frames.size() - 300);
+  LoadFile(frames);
+  ASSERT_EQ(jobs.app.streamInfo.frameCount, 10u);
+  EXPECT_EQ(jobs.Cut(output, "5", "10"), "Can't read file");
+  EXPECT_EQ(recording::MessageBoxes().back(),
+            "Can't read file\ninput.mp3: the file ends 117 bytes into frame 9");
+  EXPECT_FALSE(Exists(output));
+  ASSERT_EQ(jobs.Cut(output, "5", "9"), "Done");
+  EXPECT_EQ(fixture::ReadBytes(output), Slice(content, 5 * 417, 9 * 417));
 }
 
 // A piece of a split leaves nothing when it is stopped: no new file, and the file that was at its

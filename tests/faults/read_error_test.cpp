@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
 #include "tests/faults/failing_reads.h"
 #include "tests/support/frame_writer.h"
 #include "tests/support/job_harness.h"
 #include "tests/support/temp_dir.h"
+#include "ui/diagnosis.h"
 
 namespace {
 
@@ -84,6 +89,37 @@ TEST_F(ReadErrorTest, ACutThatMeetsAReadErrorLeavesTheOutputAsItWas) {
   }
   EXPECT_EQ(jobs.Cut(output, "", "8000"), "Done");
   EXPECT_EQ(fixture::ReadBytes(output), Bytes(content.begin() + 100, content.end()));
+}
+
+}  // namespace
+
+namespace {
+
+// Why the command line could not read the loaded file again (for a piece's header frame): the
+// system's text for a read that failed, a change since the load, a last frame cut short.
+TEST_F(ReadErrorTest, WhyALoadedFileCannotBeReadAgain) {
+  const std::string path = dir.File("song.mp3");
+  Bytes bytes = NumberedFrames(20);
+  bytes.resize(bytes.size() - 300);
+  fixture::WriteBytes(path, bytes);
+  ASSERT_EQ(jobs.Load(path), "Done");
+  const FileStamp loaded = jobs.app.inputStamp;
+  const FrameEntry* table = jobs.app.frameTable;
+  const uint32_t count = jobs.app.streamInfo.frameCount;
+  ASSERT_EQ(count, 20u);
+  File file{};
+  ASSERT_TRUE(OpenFileForReading(file, path.c_str()));
+  EXPECT_EQ(WhyNotReadAgain(path, file, loaded, table, count, 20), "the file ends 117 bytes into frame 19");
+  EXPECT_EQ(WhyNotReadAgain(path, file, loaded, table, count, 19), "");
+  failing_reads::FailFrom(path, 1000);
+  uint8_t byte = 0;
+  EXPECT_EQ(PeekFileBytes(file, 2000, &byte, 1), 0u);
+  EXPECT_EQ(WhyNotReadAgain(path, file, loaded, table, count, 19), std::strerror(EIO));
+  CloseFile(file);
+  failing_reads::Heal();
+  fixture::WriteBytes(path + ".new", bytes);
+  std::filesystem::rename(path + ".new", path);
+  EXPECT_EQ(WhyNotReadAgain(path, file, loaded, table, count, 19), "it changed since it was loaded");
 }
 
 }  // namespace

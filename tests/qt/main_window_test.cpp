@@ -27,6 +27,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -544,6 +545,28 @@ TEST_F(MainWindowTest, StopEndsEitherJob) {
     EXPECT_TRUE(WaitUntil([&] { return Shown(window, IDC_GO) == "Go !"; }));
     EXPECT_EQ(cutResult, "Canceled");
     EXPECT_TRUE(Control(window, IDC_INPUT_FILE)->isEnabled());
+    Click(window, IDC_EXIT);
+  });
+}
+
+// Stop during a cut into a file that exists leaves that file as it was, and nothing beside it.
+TEST_F(MainWindowTest, StopNeverCostsAnExistingOutput) {
+  const std::string existing = dir.File("existing.mp3");
+  RunMainWindow([&](QDialog* window) {
+    Load(window, song);
+    std::string result;
+    PrepareCut(window, existing, "0", "100", &result);
+    fixture::WriteBytes(existing, {1, 2, 3});  // there once the cut starts
+    HeldJob held(cutControl);
+    Click(window, IDC_GO);
+    EXPECT_TRUE(WaitUntil([&] { return held.Reached(); }));
+    Click(window, IDC_GO);  // "Stop"
+    EXPECT_TRUE(WaitUntil([&] { return Shown(window, IDC_GO) == "Go !"; }));
+    EXPECT_EQ(result, "Canceled");
+    EXPECT_EQ(fixture::ReadBytes(existing), (Bytes{1, 2, 3}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              2);  // the song and the output
     Click(window, IDC_EXIT);
   });
 }

@@ -64,6 +64,8 @@ std::string WhyNotWritable(const std::string& input, const std::string& output) 
   return "";
 }
 
+std::string SystemErrorText(uint32_t code) { return std::strerror(static_cast<int>(code)); }
+
 bool StandardOutputReaderGone() {
   // The write end of a pipe whose readers have all closed it polls as an error; so does a
   // socket that the other side closed.

@@ -92,6 +92,8 @@ std::string WhyNotWritable(const std::string& input, const std::string& output) 
   return "";
 }
 
+std::string SystemErrorText(uint32_t code) { return SystemText(code); }
+
 bool StandardOutputReaderGone() {
   // A write of no bytes asks the pipe for its state and moves nothing through it.
   const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
