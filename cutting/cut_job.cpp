@@ -48,7 +48,9 @@ const char* OpenFiles(Cut& cut) {
     return kCantReadFile;
   }
   LimitFileReads(cut.input, stamp.size);
-  if (!OpenOutputFile(cut.output, cut.block.outputPath)) return kCantOpenFile;
+  if (!OpenOutputFile(cut.output, cut.block.outputPath, cut.block.options.replaceLinks)) {
+    return kCantOpenFile;
+  }
   LetWritesWaitWhile(cut.output.file, NoStopRequested, &cut.block.job);
   FileIdentity target{};
   bool exists = false;
