@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/file.h"
+#include "platform/output_file.h"
 
 namespace {
 
@@ -90,6 +91,11 @@ std::string WhyNotWritable(const std::string& input, const std::string& output) 
   if (attributes == INVALID_FILE_ATTRIBUTES) return SystemText(GetLastError());
   if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return "its folder is not a folder";
   return "";
+}
+
+std::string WhyNotNamed() {
+  const int error = OutputNamingError();
+  return error == 0 ? "" : SystemText(static_cast<DWORD>(error));
 }
 
 bool StandardOutputReaderGone() {
