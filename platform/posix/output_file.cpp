@@ -153,12 +153,9 @@ void RemoveLeftovers(const char* folder) {
   ::closedir(directory);
 }
 
-// The named kind: the folder's leftovers go first, then a new file of the pattern, locked while it
-// is written (OpenNewFileForWriting locks it), noted as unfinished.
+// The named kind: a new file of the pattern, locked while it is written (OpenNewFileForWriting
+// locks it), noted as unfinished.
 bool CreateNamedNewFile(OutputFile& output) {
-  char folder[kOutputPathSize];
-  FolderOf(output.path, folder);
-  RemoveLeftovers(folder);
   for (int attempt = 0; attempt < 100; ++attempt) {
     if (!MakeNewName(output, output.newPath)) break;
     if (OpenNewFileForWriting(output.file, output.newPath)) {
@@ -175,13 +172,11 @@ bool CreateNamedNewFile(OutputFile& output) {
 // The unnamed kind: a file in the folder that has no name, so that it is gone with the process
 // whatever ends it, and is named by a link of its descriptor under /proc. False with errno
 // EOPNOTSUPP, EISDIR or EINVAL where the file system or the system cannot make one.
-bool CreateUnnamedNewFile(OutputFile& output) {
+bool CreateUnnamedNewFile(OutputFile& output, const char* folder) {
   if (::access("/proc/self/fd", X_OK) != 0) {
     errno = EOPNOTSUPP;
     return false;
   }
-  char folder[kOutputPathSize];
-  FolderOf(output.path, folder);
   const int fd = ::open(folder, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   // Locked as a named one is, so that a load of it once it is published meets a writer.
@@ -195,9 +190,14 @@ bool CreateUnnamedNewFile(OutputFile& output) {
   return AttachFile(output.file, fd, true, kWriteBufferSize);
 }
 
+// The folder's leftovers go first, of either kind: a named one, or the link that a replacing
+// publish of an unnamed one makes just before its rename.
 bool CreateNewFile(OutputFile& output, bool named) {
+  char folder[kOutputPathSize];
+  FolderOf(output.path, folder);
+  RemoveLeftovers(folder);
   if (named) return CreateNamedNewFile(output);
-  if (CreateUnnamedNewFile(output)) return true;
+  if (CreateUnnamedNewFile(output, folder)) return true;
   if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
   return CreateNamedNewFile(output);
 }
