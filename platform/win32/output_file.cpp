@@ -80,8 +80,14 @@ bool CreateNewFileBeside(OutputFile& output) {
 
 // A file that stands at the name is replaced only when the user could have opened it for writing
 // (a read-only file, or one the user's rights keep from writing, is refused as such an open is):
-// the probe opens it so, sharing it with every other open, and closes it at once.
+// the probe opens it so, sharing it with every other open, and closes it at once. The read-only
+// mark is looked at first, since Wine keeps it in the mode bits that its root user passes.
 bool MayReplace(const char* path) {
+  const DWORD attributes = GetFileAttributesA(path);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
   const HANDLE handle = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle != INVALID_HANDLE_VALUE) {

@@ -112,8 +112,7 @@ TEST_F(OutputFileTest, ADiscardedOutputLeavesNothing) {
 }
 
 // A writer killed while it writes leaves nothing: the unnamed kind (and on Windows the file marked
-// for deletion) at once; a named new file is what the next output in its folder removes, and
-// the unfinished ones a second interrupt removes are those its writer noted.
+// for deletion) at once; a named new file is what the next output in its folder removes.
 TEST_F(OutputFileTest, AKilledWriterLeavesNothing) {
   fixture::WriteBytes(path, kOld);
   for (const char* kind : {"open", "named"}) {
@@ -128,19 +127,6 @@ TEST_F(OutputFileTest, AKilledWriterLeavesNothing) {
   }
 }
 
-TEST_F(OutputFileTest, UnfinishedNewFilesAreRemovedOnRequest) {
-  ASSERT_TRUE(Open(true, path));
-  Write(kNew);
-  RemoveUnfinishedOutputs();
-  EXPECT_EQ(Names(), std::set<std::string>{});
-  DiscardOutputFile(output);
-  ASSERT_TRUE(Open(true, path));
-  EXPECT_EQ(PublishOutputFile(output, true), Publication::Published);
-  RemoveUnfinishedOutputs();  // a published one is no longer unfinished
-  EXPECT_EQ(Names(), std::set<std::string>{"out.mp3"});
-}
-
-// A replaced file is replaced whole: a second name of the old file still has the old bytes.
 TEST_F(OutputFileTest, AHardLinkKeepsTheOldFile) {
   fixture::WriteBytes(path, kOld);
   fs::create_hard_link(path, dir.File("link.mp3"));
@@ -218,6 +204,20 @@ TEST_F(OutputFileTest, ALinkPublishesOntoTheFileItLeadsTo) {
   }
 }
 
+// What a second interrupt removes: the named new files not yet published or discarded.
+TEST_F(OutputFileTest, UnfinishedNewFilesAreRemovedOnRequest) {
+  ASSERT_TRUE(Open(true, path));
+  Write(kNew);
+  RemoveUnfinishedOutputs();
+  EXPECT_EQ(Names(), std::set<std::string>{});
+  DiscardOutputFile(output);
+  ASSERT_TRUE(Open(true, path));
+  EXPECT_EQ(PublishOutputFile(output, true), Publication::Published);
+  RemoveUnfinishedOutputs();  // a published one is no longer unfinished
+  EXPECT_EQ(Names(), std::set<std::string>{"out.mp3"});
+}
+
+// A replaced file is replaced whole: a second name of the old file still has the old bytes.
 TEST_F(OutputFileTest, ALinkLoopIsRefused) {
   fs::create_symlink("loop.mp3", path);
   fs::create_symlink("out.mp3", dir.File("loop.mp3"));
