@@ -271,6 +271,25 @@ Publication NameUnnamedFile(const OutputFile& output, int fd, bool replace) {
   return Publication::Failed;
 }
 
+// Removes a named new file that was not published, where it is now: its folder may have been
+// renamed while it was written, and the descriptor's link under /proc names where it went. What
+// stands there is removed only when it is still this file.
+void RemoveNamedFile(const OutputFile& output, int fd) {
+  char self[64], now[kOutputPathSize];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  const ssize_t length = fd < 0 ? -1 : ::readlink(self, now, sizeof now - 1);
+  struct stat opened {}, named {};
+  if (length > 0) {
+    now[length] = '\0';
+    if (::fstat(fd, &opened) == 0 && ::lstat(now, &named) == 0 && opened.st_dev == named.st_dev &&
+        opened.st_ino == named.st_ino) {
+      RemoveNewFile(now);
+      return;
+    }
+  }
+  RemoveNewFile(output.newPath);
+}
+
 }  // namespace
 
 bool OpenOutputFile(OutputFile& output, const char* path, bool replaceLinks) {
@@ -305,7 +324,7 @@ Publication PublishNewFile(OutputFile& output, bool replace) {
                                           : NameUnnamedFile(output, fd, replace);
     if (published == Publication::Failed) NoteNamingError(errno);
   }
-  if (published != Publication::Published && output.newPath[0] != '\0') RemoveNewFile(output.newPath);
+  if (published != Publication::Published && output.newPath[0] != '\0') RemoveNamedFile(output, fd);
   if (fd >= 0) ::close(fd);
   return published;
 }

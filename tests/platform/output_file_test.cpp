@@ -296,7 +296,7 @@ TEST_F(OutputFileTest, OnlyDeadWritersLeftoversAreRemoved) {
 }
 
 // The folder renamed away while the output is written: the publish fails with the rename's or
-// the link's own error, and the unnamed kind leaves nothing in the folder under either name.
+// the link's own error, and nothing is left in the folder under either name.
 TEST_F(OutputFileTest, APublishIntoAFolderRenamedAwayFailsWithItsReason) {
   fs::create_directories(dir.File("folder"));
   for (const bool named : {false, true})
@@ -307,9 +307,7 @@ TEST_F(OutputFileTest, APublishIntoAFolderRenamedAwayFailsWithItsReason) {
     fs::rename(dir.File("folder"), dir.File("moved"));
     EXPECT_EQ(PublishOutputFile(output, replace), Publication::Failed);
     EXPECT_EQ(OutputNamingError(), ENOENT);
-    if (!named) {
-      EXPECT_TRUE(fs::is_empty(dir.File("moved")));
-    }
+    EXPECT_TRUE(fs::is_empty(dir.File("moved")));
     fs::remove_all(dir.File("moved"));
     fs::create_directories(dir.File("folder"));
     ASSERT_TRUE(Open(named, dir.File("folder/out.mp3")));
