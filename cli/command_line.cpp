@@ -22,7 +22,8 @@ constexpr const char* kFooter = R"(Examples:
   trimmox-cli cut song.mp3 - --end 1000 | mpg123 -      the cut to standard output
 
 Exit status: 0 when the job ends with "Done", 1 for any other result (told on stderr), 2 for bad
-usage, 130 when Ctrl-C stopped the job (143 for SIGTERM). With several files, the worst of them.
+usage, 130 when Ctrl-C stopped the job (128 + the signal for SIGTERM, SIGHUP and the like). With
+several files, the worst of them.
 See trimmox-cli(1).)";
 
 // The command the arguments chose; null when none was recognised.

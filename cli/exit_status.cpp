@@ -25,6 +25,13 @@ std::string StopReason() {
   switch (InterruptSignal()) {
     case SIGINT: return "stopped by Ctrl-C";
     case SIGTERM: return "stopped by SIGTERM";
+#ifndef _WIN32
+    case SIGHUP: return "stopped by SIGHUP";
+    case SIGUSR1: return "stopped by SIGUSR1";
+    case SIGUSR2: return "stopped by SIGUSR2";
+    case SIGALRM: return "stopped by SIGALRM";
+    case SIGXFSZ: return "stopped by SIGXFSZ";
+#endif
     default: return "stopped before it was done";
   }
 }

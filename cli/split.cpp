@@ -259,6 +259,7 @@ int WritePieces(WindowHandle dialog, const Options& options, const PieceSource& 
   appRecord.cutOptions = CutOptions{};
   appRecord.cutOptions.keepExisting = !options.overwrite;
   appRecord.cutOptions.discardWhenStopped = true;
+  appRecord.cutOptions.replaceLinks = true;  // a link at a piece's name never leads outside the folder
   ByteString before, after;
   ElapsedTime sinceStart(record.frameTable, 0), sinceFirst(record.frameTable, source.firstAudio);
   for (const Piece& piece : pieces) {

@@ -53,7 +53,9 @@ const char* OpenFiles(Cut& cut) {
   if (!InputAsLoaded(cut)) return kCantReadFile;
   const FileStamp& loaded = cut.block.inputStamp;
   LimitFileReads(cut.input, loaded.size);
-  if (!OpenOutputFile(cut.output, cut.block.outputPath)) return kCantOpenFile;
+  if (!OpenOutputFile(cut.output, cut.block.outputPath, cut.block.options.replaceLinks)) {
+    return kCantOpenFile;
+  }
   LetWritesWaitWhile(cut.output.file, NoStopRequested, &cut.block.job);
   FileIdentity target{};
   bool exists = false;

@@ -5,6 +5,7 @@
 #include "cutting/frame_copy.h"
 #include "jobs/result_texts.h"
 #include "platform/file.h"
+#include "platform/output_file.h"
 #include "ui/file_probes.h"
 
 namespace {
@@ -78,8 +79,13 @@ Diagnosis DiagnoseCut(const CutCase& cut, const std::string& result) {
   }
   if (result == kCantWriteFile) {
     // A file is put in place by a rename once it is written, which Windows refuses while another
-    // program has the file at that name open: the probe says so, as it would of an open.
-    const std::string why = output == kStandardOutputPath ? "" : WhyNotWritable(input, output);
+    // program has the file at that name open: the probe says so, as it would of an open. Else a
+    // rename that failed says why; else the writing failed.
+    if (output == kStandardOutputPath) return {Named(output), "the disk is full, or writing failed"};
+    std::string why = WhyNotWritable(input, output);
+    if (why.empty() && OutputNamingError() != 0) {
+      why = SystemErrorText(static_cast<uint32_t>(OutputNamingError()));
+    }
     return {Named(output), why.empty() ? "the disk is full, or writing failed" : why};
   }
   return {Named(output), ""};

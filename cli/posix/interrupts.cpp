@@ -9,6 +9,7 @@
 
 #include "cli/console_session.h"
 #include "cli/output.h"
+#include "platform/output_file.h"
 
 namespace {
 
@@ -20,11 +21,15 @@ pthread_t g_mainThread;
 // before the listing breaks it off at its start.
 int BreakSignal() { return SIGRTMIN; }
 
+// Every signal that by default ends the process without a core and that a user, a closed
+// terminal, a timer or a file size limit sends. Held, SIGXFSZ no longer kills the program at a
+// write past the limit: the write fails with EFBIG and the cut fails cleanly.
+constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGXFSZ};
+
 sigset_t Interrupts() {
   sigset_t signals;
   sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
+  for (const int signal : kInterrupts) sigaddset(&signals, signal);
   return signals;
 }
 
@@ -61,8 +66,12 @@ void WatchInterrupts(WindowHandle dialog) {
       if (sigwait(&interrupts, &signal) != 0) continue;
       int none = 0;
       // A second interrupt: the first was not answered (a job or a lock that never lets go), so
-      // the program ends at once; the next run takes its private lock directory away.
-      if (!g_signal.compare_exchange_strong(none, signal)) _exit(128 + signal);
+      // the program ends at once, taking the named new file it was writing with it; the next run
+      // takes its private lock directory away.
+      if (!g_signal.compare_exchange_strong(none, signal)) {
+        RemoveUnfinishedOutputs();
+        _exit(128 + signal);
+      }
       PostWindowMessage(dialog, kInterruptMessage);
       pthread_kill(g_mainThread, BreakSignal());
     }

@@ -23,7 +23,9 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
   int none = 0;
   // Both read as the interrupt key does on Linux: the exit status is 128 + SIGINT. A second one:
   // the first was not answered (a write to a pipe whose reader stalls blocks here), so the
-  // program ends at once, as on Linux.
+  // program ends at once, as on Linux. The new file of an output it was writing is marked for
+  // deletion until it is published, so the system removes it as the process's handles close; so
+  // too when the console window is closed, which is left to the system's way.
   if (!g_signal.compare_exchange_strong(none, SIGINT)) ExitProcess(128 + SIGINT);
   if (WindowHandle dialog = g_dialog.load()) PostWindowMessage(dialog, kInterruptMessage);
   if (g_breakable) BreakOffOutput();

@@ -1,5 +1,6 @@
 #include "platform/output_file.h"
 
+#include "platform/file_system.h"
 #include "platform/output_file_system.h"
 
 #include <windows.h>
@@ -26,6 +27,13 @@ HANDLE OpenToLookAt(const char* path) {
                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
+// Sets or clears the mark that has the system remove the file once its last handle closes.
+bool MarkForDeletion(HANDLE handle, bool remove) {
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = remove ? TRUE : FALSE;
+  return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+}
+
 bool IsDevice(const char* path) {
   const HANDLE handle = OpenToLookAt(path);
   if (handle == INVALID_HANDLE_VALUE) return false;
@@ -35,7 +43,9 @@ bool IsDevice(const char* path) {
 }
 
 // A new name in the folder of output.path, short, so that a long path still fits: "~" and eight
-// hexadecimal digits, ".tmp".
+// hexadecimal digits, ".tmp". The file is marked for deletion as soon as it is made, so that the
+// system removes it when the process's handles close, also when the process is killed; the publish
+// takes the mark away just before it names the file. DELETE access is what the mark needs.
 bool CreateNewFileBeside(OutputFile& output) {
   const char* slash = std::strrchr(output.path, '\\');
   const char* other = std::strrchr(output.path, '/');
@@ -46,20 +56,68 @@ bool CreateNewFileBeside(OutputFile& output) {
     seed = seed * 1103515245u + 12345u;
     std::snprintf(output.newPath, kOutputPathSize, "%.*s~%08lx.tmp", folderLength, output.path,
                   static_cast<unsigned long>(seed));
-    if (OpenNewFileForWriting(output.file, output.newPath)) return true;
-    if (GetLastError() != ERROR_FILE_EXISTS) break;
+    const HANDLE handle =
+        CreateFileA(output.newPath, GENERIC_WRITE | FILE_READ_ATTRIBUTES | DELETE, 0, nullptr,
+                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      if (GetLastError() != ERROR_FILE_EXISTS) break;
+      continue;
+    }
+    if (!MarkForDeletion(handle, true)) {
+      const DWORD error = GetLastError();
+      CloseHandle(handle);
+      DeleteFileA(output.newPath);
+      SetLastError(error);
+      break;
+    }
+    // A failed attach closes the handle, and the mark removes the file.
+    if (AttachFile(output.file, reinterpret_cast<intptr_t>(handle), true, kWriteBufferSize)) return true;
+    break;
   }
   output.newPath[0] = '\0';
   return false;
 }
 
+// A file that stands at the name is replaced only when the user could have opened it for writing
+// (a read-only file, or one the user's rights keep from writing, is refused as such an open is):
+// the probe opens it so, sharing it with every other open, and closes it at once. The read-only
+// mark is looked at first, since Wine keeps it in the mode bits that its root user passes.
+bool MayReplace(const char* path) {
+  const DWORD attributes = GetFileAttributesA(path);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  const HANDLE handle = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) {
+    CloseHandle(handle);
+    return true;
+  }
+  return GetLastError() != ERROR_ACCESS_DENIED;
+}
+
+Publication Rename(const char* from, const char* to, bool replace) {
+  if (MoveFileExA(from, to, replace ? MOVEFILE_REPLACE_EXISTING : 0)) return Publication::Published;
+  const DWORD error = GetLastError();
+  const bool taken = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
+  if (!replace && taken) return Publication::NameTaken;
+  NoteNamingError(static_cast<int>(error));
+  return Publication::Failed;
+}
+
 }  // namespace
 
-bool OpenOutputFile(OutputFile& output, const char* path) {
-  output.path[0] = output.newPath[0] = '\0';
+// Windows has no symbolic links that a user makes as a rule, and its new file is removed by the
+// system, so the named kind is the only kind and replaceLinks changes nothing.
+bool OpenOutputFile(OutputFile& output, const char* path, bool replaceLinks) {
+  output = OutputFile{};
+  output.replaceLinks = replaceLinks;
+  NoteNamingError(0);
   if (!Copy(output.path, path)) return false;
   // The standard output and devices (NUL) are written where they stand.
   if (std::strcmp(path, kStandardOutputPath) == 0 || IsDevice(path)) {
+    output.direct = true;
     return OpenFileForWriting(output.file, path);
   }
   const DWORD attributes = GetFileAttributesA(path);
@@ -67,12 +125,16 @@ bool OpenOutputFile(OutputFile& output, const char* path) {
     SetLastError(ERROR_ACCESS_DENIED);  // what an open of a folder for writing says
     return false;
   }
-  return CreateNewFileBeside(output);
+  return MayReplace(path) && CreateNewFileBeside(output);
+}
+
+bool OpenNamedOutputFile(OutputFile& output, const char* path, bool replaceLinks) {
+  return OpenOutputFile(output, path, replaceLinks);
 }
 
 bool GetOutputTargetIdentity(const OutputFile& output, FileIdentity& identity, bool& exists) {
   exists = true;
-  if (output.newPath[0] == '\0') return GetFileIdentity(output.file, identity);
+  if (output.direct) return GetFileIdentity(output.file, identity);
   const HANDLE handle = OpenToLookAt(output.path);
   if (handle == INVALID_HANDLE_VALUE) {
     exists = false;
@@ -89,11 +151,21 @@ bool GetOutputTargetIdentity(const OutputFile& output, FileIdentity& identity, b
   return true;
 }
 
-Publication RenameNewFile(const char* from, const char* to, bool replace) {
-  if (MoveFileExA(from, to, replace ? MOVEFILE_REPLACE_EXISTING : 0)) return Publication::Published;
-  const DWORD error = GetLastError();
-  const bool taken = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
-  return !replace && taken ? Publication::NameTaken : Publication::Failed;
+// A second handle keeps the file while the first is written out and closed: a close that finds no
+// room leaves the mark, and the last close removes the file; else the mark goes and the file is
+// renamed onto the name.
+Publication PublishNewFile(OutputFile& output, bool replace) {
+  HANDLE kept = nullptr;
+  const HANDLE process = GetCurrentProcess();
+  const bool duplicated = DuplicateHandle(process, reinterpret_cast<HANDLE>(output.file.handle), process,
+                                          &kept, 0, FALSE, DUPLICATE_SAME_ACCESS) != 0;
+  const bool written = CloseFile(output.file) && duplicated;
+  const bool unmarked = written && MarkForDeletion(kept, false);
+  if (duplicated) CloseHandle(kept);
+  if (!unmarked) return Publication::Failed;
+  const Publication published = Rename(output.newPath, output.path, replace);
+  if (published != Publication::Published) RemoveNewFile(output.newPath);
+  return published;
 }
 
 void RemoveNewFile(const char* path) { DeleteFileA(path); }

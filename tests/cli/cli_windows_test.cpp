@@ -327,4 +327,24 @@ TEST_F(CliNamesOutsideACodePage, AreRefusedWhereItIsNot) {
   EXPECT_EQ(std::filesystem::file_size(Utf8Path(dir.File("Café.mp3"))), 4u * 417);
 }
 
+// A read-only OUT is refused as an open for writing refuses it, with the system's text, and
+// stays as it was.
+TEST(CliWindows, AReadOnlyOutputIsRefused) {
+  TempDir dir;
+  const std::string input = dir.File("in.mp3"), output = dir.File("out.mp3");
+  fixture::WriteBytes(input, fixture::Frames(0xFFFB9064, 10));
+  fixture::WriteBytes(output, {'o', 'l', 'd'});
+  ASSERT_TRUE(SetFileAttributesA(output.c_str(), FILE_ATTRIBUTE_READONLY));
+  char text[256] = {};
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                ERROR_ACCESS_DENIED, 0, text, sizeof text, nullptr);
+  while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == ' ')) --length;
+  const Outcome outcome = RunCli(dir, "cut \"" + input + "\" \"" + output + "\" --end 5");
+  EXPECT_EQ(outcome.status, 1u);
+  EXPECT_EQ(outcome.err.substr(0, outcome.err.find_first_of("\r\n")),
+            "trimmox-cli: " + output + ": Can't open file (" + std::string(text, length) + ")");
+  SetFileAttributesA(output.c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(fixture::ReadBytes(output), (fixture::Bytes{'o', 'l', 'd'}));
+}
+
 }  // namespace

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/output_file.h"
+
 namespace {
 
 // Whether another open file description holds a lock on the file that one of `type` would meet.
@@ -45,18 +47,17 @@ std::string WhyNotReadable(const std::string& path) {
 }
 
 // kStandardOutputPath is /dev/stdout, which the probes below follow to the standard output.
-// A regular file, or a name where none is, is never opened: the cut makes a new file in its
-// folder and renames it, so the folder is what must take it.
+// A regular file is replaced only when it could be opened for writing, so it is probed with an
+// open that changes nothing; for a name where none is, the cut makes a new file in its folder and
+// renames it, so the folder is what must take it.
 std::string WhyNotWritable(const std::string& input, const std::string& output) {
   if (SameFile(input, output)) return "is the input file";
   struct stat status {};
-  if (::stat(output.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
-    const int fd = ::open(output.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) {
-      ::close(fd);
-      return "";
-    }
-    return errno == ENXIO ? "a pipe that nobody reads" : std::strerror(errno);
+  if (::stat(output.c_str(), &status) == 0) {
+    const int fd = ::open(output.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return errno == ENXIO ? "a pipe that nobody reads" : std::strerror(errno);
+    ::close(fd);
+    if (!S_ISREG(status.st_mode)) return "";
   }
   const size_t slash = output.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : output.substr(0, slash);

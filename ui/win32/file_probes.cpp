@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/file.h"
+#include "platform/output_file.h"
 
 namespace {
 
@@ -74,6 +75,13 @@ std::string WhyNotWritable(const std::string& input, const std::string& output) 
   // that is the input too was refused at the input's open, which shares nothing.
   if (output == kStandardOutputPath) return "the program was started without one";
   if (SameFile(input, output)) return "is the input file";
+  // A read-only file is refused as an open for writing refuses it, by its mark (Wine's root user
+  // would pass the open).
+  const DWORD marks = GetFileAttributesA(output.c_str());
+  if (marks != INVALID_FILE_ATTRIBUTES && (marks & FILE_ATTRIBUTE_READONLY) != 0 &&
+      (marks & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    return SystemText(ERROR_ACCESS_DENIED);
+  }
   DWORD error = 0;
   const HANDLE file = OpenAsTheJob(output, GENERIC_WRITE, 0, error);
   if (file != INVALID_HANDLE_VALUE) {
