@@ -139,9 +139,9 @@ class OutputSafetyTest : public testing::Test {
   }
 };
 
-// Killed, or stopped by a signal that ends a job, while the copy runs: nothing is left beside OUT.
-// A kill and a second interrupt leave OUT as it was; a job that one signal stopped ends with 128
-// and the signal, and says which stopped it.
+// Killed, or stopped by a signal that ends a job, while the copy runs: nothing is left beside OUT,
+// and OUT is as it was (a stopped cut never replaces a file that stood there); a job that one
+// signal stopped ends with 128 and the signal, and says which stopped it.
 TEST_F(OutputSafetyTest, AnInterruptedCutLeavesNothingBeside) {
   const struct {
     std::vector<int> signals;
@@ -174,9 +174,7 @@ TEST_F(OutputSafetyTest, AnInterruptedCutLeavesNothingBeside) {
       EXPECT_EQ(FirstLine(o.err), "trimmox-cli: " + out + ": Canceled (" + row.stopped + ")");
     }
     EXPECT_EQ(Names(outputs.path()), std::set<std::string>{"out.mp3"});
-    if (row.stopped == nullptr) {
-      EXPECT_EQ(fixture::ReadBytes(out), kOld);
-    }
+    EXPECT_EQ(fixture::ReadBytes(out), kOld);
   }
 }
 

@@ -72,8 +72,9 @@ struct Stop {
   int status;
   const char* reason;
 };
-// SIGHUP is left out until the program handles it as it does SIGTERM.
-constexpr Stop kStops[] = {{SIGINT, 130, "stopped by Ctrl-C"}, {SIGTERM, 143, "stopped by SIGTERM"}};
+constexpr Stop kStops[] = {{SIGINT, 130, "stopped by Ctrl-C"},
+                           {SIGTERM, 143, "stopped by SIGTERM"},
+                           {SIGHUP, 129, "stopped by SIGHUP"}};
 
 // A stop never costs an earlier output: a plain cut keeps its whole frames only under a free name;
 // a cut whose header frame states the whole range keeps nothing, as that header would lie.
