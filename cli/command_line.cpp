@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "analysis/stream_info.h"
+#include "cutting/split_plan.h"
 #include "res/version.h"
 
 namespace {
@@ -144,9 +145,29 @@ bool AcceptableRange(const std::string& text, const char* option) {
   return false;
 }
 
+// A value given to split that can only be a mistake, in one line that names its option: an
+// empty one, an empty item of --at's list, no pieces at all. "" when there is none.
+std::string SplitValueProblem(const CLI::App* split, const Options& options) {
+  const SplitPoints& points = options.points;
+  const auto given = [&](const char* option) { return split->count(option) > 0; };
+  size_t items = 0;
+  std::string error;
+  if (given("--at") && !CountListItems(points.at, items, error)) return "--at: " + error;
+  if (given("--every") && points.every.empty()) return "--every: an empty time";
+  if (given("--cue") && points.cue.empty()) return "empty path for --cue";
+  if (given("--parts") && points.parts == 0) return "--parts 0: a split makes 1 piece at least";
+  if (given("--name") && options.name.empty()) return "--name: an empty name";
+  return "";
+}
+
 // One way of placing the pieces; tags from a CUE sheet only with one.
 bool AcceptableSplit(const CLI::App* split, const Options& options) {
   const SplitPoints& points = options.points;
+  const std::string problem = SplitValueProblem(split, options);
+  if (!problem.empty()) {
+    Refuse(problem);
+    return false;
+  }
   if (points.at.empty() && points.parts == 0 && points.every.empty() && points.cue.empty()) {
     Usage(split, "where the pieces start is missing: give --at, --parts, --every or --cue");
     return false;

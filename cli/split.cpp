@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <fstream>
 #include <set>
-#include <sstream>
 
 #include "cli/console_session.h"
 #include "cli/cut_notes.h"
@@ -40,35 +39,15 @@ struct Piece {
   std::string name, path;
 };
 
-std::vector<std::string> Listed(const std::string& text) {
-  std::vector<std::string> items;
-  std::stringstream in(text);
-  for (std::string item; std::getline(in, item, ',');) items.push_back(item);
-  return items;
-}
-
-bool ReadFrames(const std::string& list, std::vector<uint32_t>& frames, std::string& error) {
-  for (const std::string& item : Listed(list)) {
-    if (item.empty() || item.size() > 10 || item.find_first_not_of("0123456789") != std::string::npos ||
-        std::stoull(item) > UINT32_MAX) {
-      error = "--at: not a frame number: '" + item + "'";
-      return false;
-    }
-    frames.push_back(static_cast<uint32_t>(std::stoull(item)));
+// The length of --every's pieces: one time.
+bool ReadLength(const std::string& text, uint64_t& ticks, std::string& error) {
+  if (text.find(',') != std::string::npos) {
+    error = "--every: one time, not a list: '" + text + "'";
+    return false;
   }
-  return true;
-}
-
-bool ReadTimes(const std::string& list, const char* option, std::vector<uint64_t>& ticks,
-               std::string& error) {
-  for (const std::string& item : Listed(list)) {
-    uint64_t time = 0;
-    if (!ParseSplitTime(item, time)) {
-      error = std::string(option) + ": not a time (seconds, m:ss or h:mm:ss, with a fraction if "
-              "wanted): '" + item + "'";
-      return false;
-    }
-    ticks.push_back(time);
+  if (!ParseSplitTime(text, ticks)) {
+    error = "--every: not a time (seconds, m:ss or h:mm:ss, with a fraction if wanted): '" + text + "'";
+    return false;
   }
   return true;
 }
@@ -105,23 +84,36 @@ bool PlanPieces(const Options& options, uint32_t first, std::vector<Piece>& piec
   bool made = false;
   if (!points.at.empty() && !options.byTime) {
     std::vector<uint32_t> frames;
-    made = ReadFrames(points.at, frames, error) &&
-           PlanPiecesAtFrames(frames, first, end, planned, error);
+    made = ReadFrameList(points.at, first, end, frames, error);
+    if (!made) error = "--at: " + error;
+    made = made && PlanPiecesAtFrames(frames, first, end, planned, error);
   } else if (!points.at.empty()) {
     std::vector<uint64_t> ticks;
-    made = ReadTimes(points.at, "--at", ticks, error) &&
-           PlanPiecesAtTimes(table, first, end, ticks, planned, error);
+    std::vector<std::string> names;  // the starts as typed
+    made = ReadTimeList(points.at, first, end, ticks, names, error);
+    if (!made) error = "--at: " + error;
+    made = made && PlanPiecesAtTimes(table, first, end, ticks, names, planned, error);
   } else if (points.parts != 0) {
     made = PlanParts(table, first, end, points.parts, planned, error);
   } else if (!points.every.empty()) {
-    std::vector<uint64_t> length;
-    made = ReadTimes(points.every, "--every", length, error) && length.size() == 1 &&
-           PlanEvery(table, first, end, length.front(), planned, error);
+    uint64_t length = 0;
+    made = ReadLength(points.every, length, error);
+    if (made && !PlanEvery(table, first, end, length, planned, error)) {
+      error = "--every " + points.every + ": " + error;
+      made = false;
+    }
   } else {
     std::vector<uint64_t> starts;  // the first track starts with the stream
+    std::vector<std::string> names;
     made = ReadSheet(points.cue, sheet, error);
-    for (size_t i = 1; made && i < sheet.tracks.size(); ++i) starts.push_back(sheet.tracks[i].startTicks);
-    made = made && PlanPiecesAtTimes(table, first, end, starts, planned, error);
+    for (size_t i = 1; made && i < sheet.tracks.size(); ++i) {
+      starts.push_back(sheet.tracks[i].startTicks);
+      names.push_back(CueStartName(sheet.tracks[i]));
+    }
+    if (made && !PlanPiecesAtTimes(table, first, end, starts, names, planned, error)) {
+      error = points.cue + ": " + error;
+      made = false;
+    }
   }
   if (!made) return false;
   for (size_t i = 0; i < planned.size(); ++i) {

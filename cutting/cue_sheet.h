@@ -12,6 +12,8 @@
 //     TRACK 02 AUDIO
 //       INDEX 00 04:58:30
 //       INDEX 01 05:00:00
+//
+// A TITLE or PERFORMER without quotes is the rest of its line, all its words.
 
 #include <cstdint>
 #include <string>
@@ -22,6 +24,10 @@ struct CueTrack {
   std::string title;       // "" when the sheet gives none
   std::string performer;   // the track's, else the album's
   uint64_t startTicks;     // INDEX 01, in ticks (cutting/playing_time.h)
+  // As the sheet writes them, for the reasons: "02", "05:00:00", and the line of the INDEX 01.
+  std::string numberText;
+  std::string startText;
+  uint32_t startLine;
 };
 
 struct CueSheet {
@@ -30,8 +36,13 @@ struct CueSheet {
   std::vector<CueTrack> tracks;
 };
 
-// Reads a sheet in UTF-8 (with or without a byte order mark) or, where it is not valid UTF-8,
-// Latin-1; the texts come out in UTF-8. False with the line and the reason in `error` for a sheet
-// that cannot be read: a time out of range, a track or index number out of order, an INDEX 01
-// missing or earlier than the one before, a second FILE, no track at all.
+// Reads a sheet in UTF-8 (with or without a byte order mark), in UTF-16 with its byte order mark
+// (little or big endian) or, where it is neither, in Latin-1; the texts come out in UTF-8. Lines
+// end in LF, CR LF or CR alone. False with the line and the reason in `error` for a sheet that
+// cannot be read: a time out of range, a track or index number out of order, an INDEX 01 missing,
+// given twice or earlier than the one before, a second FILE, no track at all, a NUL character
+// (UTF-16 without its mark), a UTF-16 text cut short or with half a surrogate pair.
 bool ReadCueSheet(const std::string& text, CueSheet& sheet, std::string& error);
+
+// How a reason about where the track starts names it: "line 9: track 02 (INDEX 01 05:00:00)".
+std::string CueStartName(const CueTrack& track);

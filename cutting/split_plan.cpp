@@ -1,14 +1,17 @@
 #include "cutting/split_plan.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "cutting/playing_time.h"
 
 namespace {
 
-// h:mm:ss.mmm of a time in ticks, for the reasons.
+// h:mm:ss.mmm of a time in ticks, for the reasons. The whole seconds and the rest become
+// milliseconds apart: a thousand times a time of 64 bits would wrap.
 std::string TimeText(uint64_t ticks) {
-  const uint64_t ms = (ticks * 1000 + kTicksPerSecond / 2) / kTicksPerSecond;
+  const uint64_t ms = ticks / kTicksPerSecond * 1000 +
+                      (ticks % kTicksPerSecond * 1000 + kTicksPerSecond / 2) / kTicksPerSecond;
   char text[48];
   std::snprintf(text, sizeof text, "%llu:%02llu:%02llu.%03llu",
                 static_cast<unsigned long long>(ms / 3600000),
@@ -18,11 +21,44 @@ std::string TimeText(uint64_t ticks) {
   return text;
 }
 
+// The frames a plan has to share out; none when the bounds are the wrong way round.
+uint32_t FrameCount(uint32_t first, uint32_t end) { return end > first ? end - first : 0; }
+
+// Every piece needs a frame of its own, and the first one starts with the stream: more starts
+// than frames can make no plan, and are refused before anything is held for them.
+bool StartsFit(size_t count, uint32_t first, uint32_t end, std::string& error) {
+  const uint32_t frames = FrameCount(first, end);
+  if (frames == 0) {
+    error = "the stream has no audio frame to split";
+    return false;
+  }
+  if (count <= frames) return true;
+  error = std::to_string(count) + " starts for a stream of " + std::to_string(frames) +
+          " frames: every piece needs a frame of its own";
+  return false;
+}
+
+// The item of a list that begins at `at`; `at` moves past the comma behind it.
+std::string NextItem(const std::string& list, size_t& at) {
+  size_t end = list.find(',', at);
+  if (end == std::string::npos) end = list.size();
+  const std::string item = list.substr(at, end - at);
+  at = end + 1;
+  return item;
+}
+
+// How a reason names start i: as its caller's user gave it, else by its number and time.
+std::string StartName(const std::vector<std::string>& names, size_t i, uint64_t ticks) {
+  if (i < names.size()) return names[i];
+  return "start " + std::to_string(i + 1) + " (" + TimeText(ticks) + ")";
+}
+
 // Each time's frame: one pass over the frames, the times in rising order. A time past the last
 // frame's start maps to end.
 std::vector<uint32_t> NearestFrames(const FrameEntry* table, uint32_t first, uint32_t end,
                                     const std::vector<uint64_t>& times) {
   std::vector<uint32_t> frames;
+  frames.reserve(times.size());
   EntryDecoder decoded;
   uint32_t frame = first;
   uint64_t startsAt = 0;  // of frame
@@ -57,17 +93,20 @@ uint64_t StreamTicks(const FrameEntry* table, uint32_t first, uint32_t end) {
 bool PlanPiecesAtFrames(const std::vector<uint32_t>& starts, uint32_t first, uint32_t end,
                         std::vector<PlannedPiece>& pieces, std::string& error) {
   pieces.clear();
+  if (!StartsFit(starts.size(), first, end, error)) return false;
   uint32_t begin = first;
   for (size_t i = 0; i < starts.size(); ++i) {
     const uint32_t start = starts[i];
-    const std::string which = "start " + std::to_string(i + 1) + " (frame " + std::to_string(start) + ")";
+    const auto which = [&] {
+      return "start " + std::to_string(i + 1) + " (frame " + std::to_string(start) + ")";
+    };
     if (start >= end) {
-      error = which + " lies past the last frame, " + std::to_string(end - 1);
+      error = which() + " lies past the last frame, " + std::to_string(end - 1);
       return false;
     }
     if (i == 0 && start <= first) continue;  // the stream's start
     if (start <= begin) {
-      error = which + " does not come after the start before it (frame " + std::to_string(begin) + ")";
+      error = which() + " does not come after the start before it (frame " + std::to_string(begin) + ")";
       return false;
     }
     pieces.push_back({begin, start});
@@ -81,16 +120,17 @@ namespace {
 
 // PlanPiecesAtTimes for a stream whose playing time its caller has counted already.
 bool PlanAtTimes(const FrameEntry* table, uint32_t first, uint32_t end, uint64_t total,
-                 const std::vector<uint64_t>& starts, std::vector<PlannedPiece>& pieces,
-                 std::string& error) {
+                 const std::vector<uint64_t>& starts, const std::vector<std::string>& names,
+                 std::vector<PlannedPiece>& pieces, std::string& error) {
+  pieces.clear();
+  if (!StartsFit(starts.size(), first, end, error)) return false;
   for (size_t i = 0; i < starts.size(); ++i) {
-    const std::string which = "start " + std::to_string(i + 1) + " (" + TimeText(starts[i]) + ")";
     if (starts[i] >= total) {
-      error = which + " lies past the end, " + TimeText(total);
+      error = StartName(names, i, starts[i]) + " lies past the end, " + TimeText(total);
       return false;
     }
     if (i > 0 && starts[i] <= starts[i - 1]) {
-      error = which + " does not come after the start before it";
+      error = StartName(names, i, starts[i]) + " does not come after the start before it";
       return false;
     }
   }
@@ -98,8 +138,8 @@ bool PlanAtTimes(const FrameEntry* table, uint32_t first, uint32_t end, uint64_t
   for (size_t i = 0; i < frames.size(); ++i) {
     const uint32_t before = i == 0 ? first : frames[i - 1];
     if (frames[i] >= end || (frames[i] <= before && !(i == 0 && starts[i] == 0))) {
-      error = "start " + std::to_string(i + 1) + " (" + TimeText(starts[i]) +
-              ") falls on the frame of the start before it: the piece between would be empty";
+      error = StartName(names, i, starts[i]) +
+              " falls on the frame of the start before it: the piece between would be empty";
       return false;
     }
   }
@@ -109,44 +149,61 @@ bool PlanAtTimes(const FrameEntry* table, uint32_t first, uint32_t end, uint64_t
 }  // namespace
 
 bool PlanPiecesAtTimes(const FrameEntry* table, uint32_t first, uint32_t end,
-                       const std::vector<uint64_t>& starts, std::vector<PlannedPiece>& pieces,
-                       std::string& error) {
-  return PlanAtTimes(table, first, end, StreamTicks(table, first, end), starts, pieces, error);
+                       const std::vector<uint64_t>& starts, const std::vector<std::string>& names,
+                       std::vector<PlannedPiece>& pieces, std::string& error) {
+  return PlanAtTimes(table, first, end, StreamTicks(table, first, end), starts, names, pieces,
+                     error);
 }
 
 bool PlanParts(const FrameEntry* table, uint32_t first, uint32_t end, uint32_t n,
                std::vector<PlannedPiece>& pieces, std::string& error) {
-  if (n == 0 || n > end - first) {
-    error = "the stream has " + std::to_string(end - first) + " frames: it cannot be split into " +
+  pieces.clear();
+  const uint32_t frames = FrameCount(first, end);
+  if (n == 0 || n > frames) {
+    error = "the stream has " + std::to_string(frames) + " frames: it cannot be split into " +
             std::to_string(n) + " pieces";
     return false;
   }
   const uint64_t total = StreamTicks(table, first, end);
   std::vector<uint64_t> starts;
+  starts.reserve(n - 1);
+  // total / n * i + total % n * i / n is total * i / n without its product: total % n and i
+  // are below 2^32.
   for (uint32_t i = 1; i < n; ++i) starts.push_back(total / n * i + total % n * i / n);
-  return PlanAtTimes(table, first, end, total, starts, pieces, error);
+  return PlanAtTimes(table, first, end, total, starts, {}, pieces, error);
 }
 
 bool PlanEvery(const FrameEntry* table, uint32_t first, uint32_t end, uint64_t length,
                std::vector<PlannedPiece>& pieces, std::string& error) {
-  if (length == 0) {
-    error = "a piece of no length";
+  pieces.clear();
+  if (!StartsFit(0, first, end, error)) return false;
+  // A length of at least the shortest frame makes no more pieces than the stream has frames.
+  EntryDecoder decoded;
+  uint64_t total = 0, shortest = UINT64_MAX;
+  for (uint32_t i = first; i < end; ++i) {
+    const uint64_t ticks = FrameTicks(decoded(table[i]));
+    total += ticks;
+    shortest = std::min(shortest, ticks);
+  }
+  if (length < shortest) {
+    error = "a piece shorter than a frame (" + TimeText(shortest) + ") would hold no frame";
     return false;
   }
-  const uint64_t total = StreamTicks(table, first, end);
   std::vector<uint64_t> starts;
+  starts.reserve(total / length);
+  // start < total < 2^63 and length < total: the sum cannot wrap.
   for (uint64_t start = length; start < total; start += length) starts.push_back(start);
   // A last piece shorter than half a frame would hold no frame at all.
   if (!starts.empty() && NearestFrames(table, first, end, {starts.back()}).front() >= end) {
     starts.pop_back();
   }
-  return PlanAtTimes(table, first, end, total, starts, pieces, error);
+  return PlanAtTimes(table, first, end, total, starts, {}, pieces, error);
 }
 
 bool ParseSplitTime(const std::string& text, uint64_t& ticks) {
   const size_t dot = text.find('.');
   const std::string whole = text.substr(0, dot);
-  uint64_t seconds = 0;
+  uint64_t seconds = 0;  // at most 999,999,999 hours: far below 2^64
   size_t fields = 0;
   size_t at = 0;
   while (at <= whole.size()) {
@@ -172,6 +229,65 @@ bool ParseSplitTime(const std::string& text, uint64_t& ticks) {
     fraction = std::stoull(digits);
     for (size_t i = 0; i < digits.size(); ++i) scale *= 10;
   }
-  ticks = seconds * kTicksPerSecond + fraction * kTicksPerSecond / scale;
+  if (__builtin_mul_overflow(seconds, kTicksPerSecond, &ticks) ||
+      __builtin_add_overflow(ticks, fraction * kTicksPerSecond / scale, &ticks)) {
+    ticks = UINT64_MAX;
+  }
+  return true;
+}
+
+bool CountListItems(const std::string& list, size_t& count, std::string& error) {
+  if (list.empty()) {
+    error = "an empty list";
+    return false;
+  }
+  count = 0;
+  for (size_t at = 0; at <= list.size();) {
+    if (NextItem(list, at).empty()) {
+      error = "the list '" + list + "' has an empty item";
+      return false;
+    }
+    ++count;
+  }
+  return true;
+}
+
+bool ReadFrameList(const std::string& list, uint32_t first, uint32_t end,
+                   std::vector<uint32_t>& frames, std::string& error) {
+  frames.clear();
+  size_t count = 0;
+  if (!CountListItems(list, count, error) || !StartsFit(count, first, end, error)) return false;
+  frames.reserve(count);
+  for (size_t at = 0; at <= list.size();) {
+    const std::string item = NextItem(list, at);
+    if (item.size() > 10 || item.find_first_not_of("0123456789") != std::string::npos ||
+        std::stoull(item) > UINT32_MAX) {
+      error = "not a frame number: '" + item + "'";
+      return false;
+    }
+    frames.push_back(static_cast<uint32_t>(std::stoull(item)));
+  }
+  return true;
+}
+
+bool ReadTimeList(const std::string& list, uint32_t first, uint32_t end,
+                  std::vector<uint64_t>& ticks, std::vector<std::string>& names,
+                  std::string& error) {
+  ticks.clear();
+  names.clear();
+  size_t count = 0;
+  if (!CountListItems(list, count, error) || !StartsFit(count, first, end, error)) return false;
+  ticks.reserve(count);
+  names.reserve(count);
+  for (size_t at = 0; at <= list.size();) {
+    const std::string item = NextItem(list, at);
+    uint64_t time = 0;
+    if (!ParseSplitTime(item, time)) {
+      error = "not a time (seconds, m:ss or h:mm:ss, with a fraction if wanted): '" + item + "'";
+      return false;
+    }
+    ticks.push_back(time);
+    names.push_back("start " + std::to_string(names.size() + 1) + " (" + item + ")");
+  }
   return true;
 }

@@ -4,6 +4,9 @@
 // each piece ends where the next one starts. Times count from the start of frame first, by each
 // frame's own samples and rate (cutting/playing_time.h), and a time starts the piece at the frame
 // whose start is nearest to it (the later one on a tie).
+//
+// Every plan is bounded by the stream: no planner holds more starts or pieces than it has frames,
+// and a list that asks for more is refused before it is read.
 
 #include <cstdint>
 #include <string>
@@ -21,14 +24,16 @@ struct PlannedPiece {
 bool PlanPiecesAtFrames(const std::vector<uint32_t>& starts, uint32_t first, uint32_t end,
                         std::vector<PlannedPiece>& pieces, std::string& error);
 // The same for times, in ticks; each must fall inside the stream and after the one before by at
-// least a frame.
+// least a frame. A reason names start i by names[i] as its user gave it ("start 2 (1:30)",
+// "line 9: track 02 (INDEX 01 05:00:00)"); without names, as "start 2 (0:01:30.000)".
 bool PlanPiecesAtTimes(const FrameEntry* table, uint32_t first, uint32_t end,
-                       const std::vector<uint64_t>& starts, std::vector<PlannedPiece>& pieces,
-                       std::string& error);
+                       const std::vector<uint64_t>& starts, const std::vector<std::string>& names,
+                       std::vector<PlannedPiece>& pieces, std::string& error);
 // n pieces of equal playing time, to a frame.
 bool PlanParts(const FrameEntry* table, uint32_t first, uint32_t end, uint32_t n,
                std::vector<PlannedPiece>& pieces, std::string& error);
-// Pieces of the given length, in ticks, the last one shorter.
+// Pieces of the given length, in ticks, the last one shorter; a length shorter than the
+// stream's shortest frame is refused, as most of its pieces would hold no frame.
 bool PlanEvery(const FrameEntry* table, uint32_t first, uint32_t end, uint64_t length,
                std::vector<PlannedPiece>& pieces, std::string& error);
 
@@ -36,5 +41,18 @@ bool PlanEvery(const FrameEntry* table, uint32_t first, uint32_t end, uint64_t l
 uint64_t StreamTicks(const FrameEntry* table, uint32_t first, uint32_t end);
 
 // A time of a split as a user types it: seconds, m:ss or h:mm:ss, each with an optional fraction
-// of a second (".5", ".250"), in ticks. False for anything else.
+// of a second (".5", ".250"), in ticks. False for anything else. A time too long to count in
+// ticks (beyond some 41,000 years) comes out as UINT64_MAX, past the end of any stream, never
+// as the remainder of a product that wrapped.
 bool ParseSplitTime(const std::string& text, uint64_t& ticks);
+
+// The items of a comma-separated list of starts ("100,200"): frame numbers, or times as
+// ParseSplitTime reads them with the names a reason gives them ("start 2 (1:30)", as typed).
+// A list of more items than the stream has frames is refused before any item is read.
+bool ReadFrameList(const std::string& list, uint32_t first, uint32_t end,
+                   std::vector<uint32_t>& frames, std::string& error);
+bool ReadTimeList(const std::string& list, uint32_t first, uint32_t end,
+                  std::vector<uint64_t>& ticks, std::vector<std::string>& names,
+                  std::string& error);
+// How many items a list holds; false with the reason for an empty one ("100,", "1,,2", "").
+bool CountListItems(const std::string& list, size_t& count, std::string& error);

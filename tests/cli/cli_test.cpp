@@ -483,7 +483,7 @@ TEST_F(CliTest, SplitRefusesABadPlanBeforeWritingAnything) {
       {{"split", "song.mp3", "--at", "600"}, 1, "trimmox-cli: start 1 (frame 600) lies past the last frame, 499"},
       {{"split", "song.mp3", "--at", "1,x"}, 1, "trimmox-cli: --at: not a frame number: 'x'"},
       {{"split", "song.mp3", "--at", "20", "--time"}, 1,
-       "trimmox-cli: start 1 (0:00:20.000) lies past the end, 0:00:13.061"},
+       "trimmox-cli: start 1 (20) lies past the end, 0:00:13.061"},
       {{"split", "song.mp3", "--every", "1:6O"}, 1,
        "trimmox-cli: --every: not a time (seconds, m:ss or h:mm:ss, with a fraction if wanted): '1:6O'"},
       {{"split", "song.mp3", "--cue", "bad.cue"}, 1,

@@ -1,5 +1,5 @@
-// Where a split's pieces start (frames, times, equal parts, lengths, CUE sheets) and what they are
-// called.
+// Where a split's pieces start (frames, times, equal parts, lengths) and what they are called;
+// the CUE sheets are read in cue_sheet_test.
 
 #include "cutting/split_plan.h"
 
@@ -8,7 +8,6 @@
 #include <cstring>
 #include <vector>
 
-#include "cutting/cue_sheet.h"
 #include "cutting/piece_names.h"
 #include "cutting/playing_time.h"
 #include "tests/support/frame_writer.h"
@@ -17,6 +16,7 @@ namespace {
 
 constexpr uint32_t kCbr128 = 0xFFFB9064;   // 1152 samples at 44100 Hz
 constexpr uint32_t kMpeg2 = 0xFFF38004;    // 576 samples at 22050 Hz: the same 26.12 ms
+constexpr uint32_t kLayer1 = 0xFFFF9464;   // 384 samples at 48000 Hz: 8 ms
 
 std::vector<FrameEntry> Table(const std::vector<uint32_t>& headers) {
   std::vector<FrameEntry> table;
@@ -96,14 +96,14 @@ TEST(SplitPlan, ATimeStartsThePieceAtTheNearestFrame) {
   for (const auto& row : rows) {
     std::vector<PlannedPiece> pieces;
     std::string error;
-    ASSERT_TRUE(PlanPiecesAtTimes(table.data(), 0, 100, {row.ticks}, pieces, error)) << error;
+    ASSERT_TRUE(PlanPiecesAtTimes(table.data(), 0, 100, {row.ticks}, {}, pieces, error)) << error;
     EXPECT_EQ(pieces.front().end, row.frame) << row.ticks;
   }
   std::vector<PlannedPiece> pieces;
   std::string error;
-  EXPECT_FALSE(PlanPiecesAtTimes(table.data(), 0, 100, {100 * kFrameTicks}, pieces, error));
+  EXPECT_FALSE(PlanPiecesAtTimes(table.data(), 0, 100, {100 * kFrameTicks}, {}, pieces, error));
   EXPECT_EQ(error, "start 1 (0:00:02.612) lies past the end, 0:00:02.612");
-  EXPECT_FALSE(PlanPiecesAtTimes(table.data(), 0, 100, {kFrameTicks, kFrameTicks + 5}, pieces, error));
+  EXPECT_FALSE(PlanPiecesAtTimes(table.data(), 0, 100, {kFrameTicks, kFrameTicks + 5}, {}, pieces, error));
   EXPECT_NE(error.find("the piece between would be empty"), std::string::npos) << error;
 }
 
@@ -124,64 +124,140 @@ TEST(SplitPlan, PartsAndLengths) {
   EXPECT_FALSE(PlanParts(table.data(), 0, 1000, 0, pieces, error));
 }
 
-TEST(CueSheet, TracksStartAtIndexOneAndTakeTheAlbumsPerformer) {
-  const std::string sheet =
-      "\xEF\xBB\xBFREM GENRE Test\r\n"
-      "PERFORMER \"The Band\"\r\n"
-      "TITLE \"Album\"\r\n"
-      "FILE \"album.mp3\" MP3\r\n"
-      "  TRACK 01 AUDIO\r\n"
-      "    TITLE \"First: \xC3\xA9t\xC3\xA9\"\r\n"
-      "    INDEX 01 00:00:00\r\n"
-      "  TRACK 02 AUDIO\r\n"
-      "    TITLE \"Second\"\r\n"
-      "    PERFORMER \"Guest\"\r\n"
-      "    INDEX 00 04:58:30\r\n"
-      "    INDEX 01 05:00:00\r\n"
-      "  TRACK 03 AUDIO\r\n"
-      "    INDEX 01 123:04:74\r\n";
-  CueSheet cue;
+// The shortest frame bounds --every: a shorter length would make more pieces than frames (the
+// work and memory of millions of starts) and most of them empty.
+TEST(SplitPlan, ALengthShorterThanTheShortestFrameIsRefused) {
+  std::vector<uint32_t> headers(50, kCbr128);
+  headers.insert(headers.end(), 50, kLayer1);  // 8 ms each
+  const std::vector<FrameEntry> mixed = Table(headers);
+  const uint64_t shortest = 384 * (kTicksPerSecond / 48000);
+  std::vector<PlannedPiece> pieces;
   std::string error;
-  ASSERT_TRUE(ReadCueSheet(sheet, cue, error)) << error;
-  EXPECT_EQ(cue.title, "Album");
-  ASSERT_EQ(cue.tracks.size(), 3u);
-  EXPECT_EQ(cue.tracks[0].title, "First: \xC3\xA9t\xC3\xA9");
-  EXPECT_EQ(cue.tracks[0].performer, "The Band");
-  EXPECT_EQ(cue.tracks[1].performer, "Guest");
-  EXPECT_EQ(cue.tracks[1].startTicks, 300 * kTicksPerSecond);  // INDEX 00 starts nothing
-  EXPECT_EQ(cue.tracks[2].startTicks, (123 * 60 + 4) * kTicksPerSecond + 74 * kTicksPerSecond / 75);
-  EXPECT_EQ(cue.tracks[2].title, "");
+  for (const uint64_t length : {uint64_t{0}, uint64_t{1}, shortest - 1}) {
+    EXPECT_FALSE(PlanEvery(mixed.data(), 0, 100, length, pieces, error)) << length;
+    EXPECT_EQ(error, "a piece shorter than a frame (0:00:00.008) would hold no frame");
+    EXPECT_TRUE(pieces.empty());
+  }
+  // As long as the frames: one piece a frame, no more.
+  const std::vector<FrameEntry> plain = Table(std::vector<uint32_t>(100, kCbr128));
+  ASSERT_TRUE(PlanEvery(plain.data(), 1, 100, kFrameTicks, pieces, error)) << error;
+  EXPECT_EQ(pieces.size(), 99u);
+  EXPECT_EQ(pieces.back().begin, 99u);
+  // Longer than the stream, up to the longest time a text gives: the stream in one piece.
+  ASSERT_TRUE(PlanEvery(plain.data(), 1, 100, UINT64_MAX, pieces, error)) << error;
+  EXPECT_EQ(Ranges(pieces), (Ranges_t{{1, 100}}));
 }
 
-TEST(CueSheet, Latin1IsReadAsLatin1) {
-  CueSheet cue;
+// Every piece needs a frame: a list of more starts than frames is refused before its items are
+// read (these are no numbers at all), and so is a plan given as many.
+TEST(SplitPlan, MoreStartsThanFramesAreRefusedBeforeTheyAreRead) {
+  const std::vector<FrameEntry> table = Table(std::vector<uint32_t>(100, kCbr128));
+  std::string many;
+  for (int i = 0; i < 100; ++i) many += "x,";
+  many += "x";  // 101 items
+  std::vector<uint32_t> frames;
+  std::vector<uint64_t> ticks;
+  std::vector<std::string> names;
+  std::vector<PlannedPiece> pieces;
   std::string error;
-  ASSERT_TRUE(ReadCueSheet("TRACK 1 AUDIO\nTITLE \"Caf\xE9\"\nINDEX 01 00:00:00\n", cue, error));
-  EXPECT_EQ(cue.tracks[0].title, "Caf\xC3\xA9");
+  const std::string tooMany = "101 starts for a stream of 100 frames: every piece needs a frame of its own";
+  EXPECT_FALSE(ReadFrameList(many, 0, 100, frames, error));
+  EXPECT_EQ(error, tooMany);
+  EXPECT_FALSE(ReadTimeList(many, 0, 100, ticks, names, error));
+  EXPECT_EQ(error, tooMany);
+  EXPECT_FALSE(ReadFrameList(many.substr(2), 1, 100, frames, error));
+  EXPECT_EQ(error, "100 starts for a stream of 99 frames: every piece needs a frame of its own");
+  EXPECT_FALSE(PlanPiecesAtFrames(std::vector<uint32_t>(101, 5), 0, 100, pieces, error));
+  EXPECT_EQ(error, tooMany);
+  EXPECT_FALSE(PlanPiecesAtTimes(table.data(), 0, 100, std::vector<uint64_t>(101, 5), {}, pieces, error));
+  EXPECT_EQ(error, tooMany);
+  // As many starts as frames, the first one the stream's start: a piece a frame.
+  std::string every;
+  for (int i = 0; i < 100; ++i) every += std::to_string(i) + (i < 99 ? "," : "");
+  ASSERT_TRUE(ReadFrameList(every, 0, 100, frames, error)) << error;
+  ASSERT_TRUE(PlanPiecesAtFrames(frames, 0, 100, pieces, error)) << error;
+  EXPECT_EQ(pieces.size(), 100u);
+  // The times as typed name them.
+  ASSERT_TRUE(ReadTimeList("1,1:30.5", 0, 100, ticks, names, error)) << error;
+  EXPECT_EQ(ticks, (std::vector<uint64_t>{kTicksPerSecond, 90 * kTicksPerSecond + kTicksPerSecond / 2}));
+  EXPECT_EQ(names, (std::vector<std::string>{"start 1 (1)", "start 2 (1:30.5)"}));
 }
 
-TEST(CueSheet, WhatCannotBeReadNamesItsLine) {
+TEST(SplitPlan, AListWithAnEmptyItemIsRefused) {
   const struct {
-    const char* sheet;
+    const char* list;
+    size_t count;  // 0: refused
     const char* error;
   } rows[] = {
-      {"TRACK 01 AUDIO\nINDEX 01 00:60:00\n", "line 2: not a time of mm:ss:ff: 00:60:00"},
-      {"TRACK 01 AUDIO\nINDEX 01 00:00:75\n", "line 2: not a time of mm:ss:ff: 00:00:75"},
-      {"INDEX 01 00:00:00\n", "line 1: INDEX before any TRACK"},
-      {"TRACK 02 AUDIO\nINDEX 01 00:00:00\nTRACK 01 AUDIO\n", "line 3: track 01 does not follow track 2"},
-      {"TRACK 01 AUDIO\nINDEX 01 01:00:00\nTRACK 02 AUDIO\nINDEX 01 00:30:00\n",
-       "line 4: INDEX 01 00:30:00 is not later than the track before's"},
-      {"TRACK 01 AUDIO\nTRACK 02 AUDIO\n", "line 2: the track before has no INDEX 01"},
-      {"FILE \"a.mp3\" MP3\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nFILE \"b.mp3\" MP3\n",
-       "line 4: a second FILE: the sheet must describe one file"},
-      {"REM nothing\n", "line 2: no TRACK in the sheet"},
+      {"100", 1, ""},
+      {"1,2,3", 3, ""},
+      {"100,", 0, "the list '100,' has an empty item"},
+      {",100", 0, "the list ',100' has an empty item"},
+      {"1,,2", 0, "the list '1,,2' has an empty item"},
+      {",", 0, "the list ',' has an empty item"},
+      {"", 0, "an empty list"},
   };
   for (const auto& row : rows) {
-    CueSheet cue;
+    SCOPED_TRACE(row.list);
+    size_t count = 0;
     std::string error;
-    EXPECT_FALSE(ReadCueSheet(row.sheet, cue, error)) << row.sheet;
-    EXPECT_EQ(error, row.error);
+    EXPECT_EQ(CountListItems(row.list, count, error), row.count != 0);
+    if (row.count != 0) {
+      EXPECT_EQ(count, row.count);
+    } else {
+      EXPECT_EQ(error, row.error);
+    }
+    std::vector<uint32_t> frames;
+    EXPECT_EQ(ReadFrameList(row.list, 0, 100, frames, error), row.count != 0);
   }
+}
+
+// A time whose ticks would pass 2^64 is later than any stream, never the remainder of a product
+// that wrapped (363102010:46:54 came out as 30.72 s), and a reason prints a long time as it is.
+TEST(SplitPlan, TimesTooLongForTicksLieBeyondAnyStream) {
+  constexpr uint64_t kMostSeconds = UINT64_MAX / kTicksPerSecond;  // 363102010:46:23
+  const struct {
+    const char* text;
+    bool read;
+    uint64_t ticks;
+  } rows[] = {
+      {"90", true, 90 * kTicksPerSecond},
+      {"1:30", true, 90 * kTicksPerSecond},
+      {"1:02:03.25", true, 3723 * kTicksPerSecond + kTicksPerSecond / 4},
+      {"0.000001", true, 14},
+      {"999999999", true, 999999999 * kTicksPerSecond},
+      {"363102010:46:23", true, kMostSeconds * kTicksPerSecond},
+      {"363102010:46:23.2", true, kMostSeconds * kTicksPerSecond + kTicksPerSecond / 5},
+      {"363102010:46:23.5", true, UINT64_MAX},
+      {"363102010:46:54", true, UINT64_MAX},
+      {"999999999:59:59.999999", true, UINT64_MAX},
+      {"1:60", false, 0},
+      {"", false, 0},
+      {".5", false, 0},
+      {"5.", false, 0},
+      {"1:2:3:4", false, 0},
+      {"1.1234567", false, 0},
+      {"1234567890", false, 0},
+      {" 1", false, 0},
+      {"-1", false, 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    uint64_t ticks = 0;
+    EXPECT_EQ(ParseSplitTime(row.text, ticks), row.read);
+    if (row.read) {
+      EXPECT_EQ(ticks, row.ticks);
+    }
+  }
+  const std::vector<FrameEntry> table = Table(std::vector<uint32_t>(100, kCbr128));
+  std::vector<PlannedPiece> pieces;
+  std::string error;
+  EXPECT_FALSE(PlanPiecesAtTimes(table.data(), 0, 100, {5000000ull * 3600 * kTicksPerSecond}, {},
+                                 pieces, error));
+  EXPECT_EQ(error, "start 1 (5000000:00:00.000) lies past the end, 0:00:02.612");
+  EXPECT_FALSE(PlanPiecesAtTimes(table.data(), 0, 100, {UINT64_MAX}, {"start 1 (363102010:46:54)"},
+                                 pieces, error));
+  EXPECT_EQ(error, "start 1 (363102010:46:54) lies past the end, 0:00:02.612");
 }
 
 TEST(PieceNames, FieldsAndWhatANameCannotHold) {

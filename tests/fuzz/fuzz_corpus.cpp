@@ -1,6 +1,7 @@
-// Writes the fuzzers' seeds into DIR/scan, DIR/cut and DIR/cut_range: made streams of every
-// version, layer and rate (plain, tagged, in WAVE, damaged, VBR), the encoder-made samples, and
-// range texts.
+// Writes the fuzzers' seeds into DIR/scan, DIR/cut, DIR/cut_range, DIR/cue_sheet and
+// DIR/split_points: made streams of every version, layer and rate (plain, tagged, in WAVE, damaged,
+// VBR), the encoder-made samples, range texts, CUE sheets in every encoding and line end, and
+// split points of every way.
 
 #include <algorithm>
 #include <cstdio>
@@ -43,6 +44,97 @@ Bytes RangeSeed(uint32_t frameCount, uint32_t durationSeconds, const std::string
   return seed;
 }
 
+// A text in UTF-16 behind its byte order mark; the text's bytes are taken as characters below
+// 256, and "\x01" stands for U+1D11E, a character of two units.
+Bytes Utf16(const std::string& text, bool bigEndian) {
+  Bytes out = bigEndian ? Bytes{0xFE, 0xFF} : Bytes{0xFF, 0xFE};
+  const auto unit = [&](uint16_t u) {
+    out.push_back(static_cast<uint8_t>(bigEndian ? u >> 8 : u));
+    out.push_back(static_cast<uint8_t>(bigEndian ? u : u >> 8));
+  };
+  for (const char c : text) {
+    if (c == '\x01') {
+      unit(0xD834);
+      unit(0xDD1E);
+    } else {
+      unit(static_cast<unsigned char>(c));
+    }
+  }
+  return out;
+}
+
+Bytes TextBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// A split points seed: the way (0 frames, 1 times, 2 --every, 3 --parts), the frames, the first
+// audio frame, the mix of frame kinds, then the text.
+Bytes PointsSeed(uint8_t way, uint16_t frames, uint8_t first, uint32_t mix, const std::string& text) {
+  Bytes seed = {way, static_cast<uint8_t>(frames), static_cast<uint8_t>(frames >> 8), first,
+                static_cast<uint8_t>(mix), static_cast<uint8_t>(mix >> 8),
+                static_cast<uint8_t>(mix >> 16), static_cast<uint8_t>(mix >> 24)};
+  return seed + TextBytes(text);
+}
+
+void WriteSheets(const std::string& directory) {
+  const std::string sheet =
+      "REM GENRE Test\nPERFORMER \"The Band\"\nTITLE Album Of Songs\nFILE \"album.mp3\" MP3\n"
+      "  TRACK 01 AUDIO\n    TITLE First Song\n    INDEX 01 00:00:00\n"
+      "  TRACK 02 AUDIO\n    TITLE \"Say \"Hi\" \x01\"\n    PERFORMER Guest\n"
+      "    INDEX 00 00:58:30\n    INDEX 01 01:00:00\n"
+      "  TRACK 03 AUDIO\n    INDEX 01 01:30:74\n";
+  const auto ending = [&](const char* end) {
+    std::string text;
+    for (const char c : sheet) text += c == '\n' ? std::string(end) : std::string(1, c);
+    return text;
+  };
+  int n = 0;
+  const auto write = [&](const Bytes& bytes) { Write(directory, "sheet" + std::to_string(n++), bytes); };
+  for (const char* end : {"\n", "\r\n", "\r"}) {
+    write(TextBytes(ending(end)));
+    write(TextBytes("\xEF\xBB\xBF" + ending(end)));
+    write(Utf16(ending(end), false));
+    write(Utf16(ending(end), true));
+  }
+  for (const char* text : {
+           "TRACK 1 AUDIO\nTITLE \"Caf\xE9\"\nINDEX 01 00:00:00\n",          // Latin-1
+           "TRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 90:00:00\n",  // past the end
+           "TRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 00:00:01\n",  // one frame
+           "TRACK 02 AUDIO\nINDEX 01 00:00:00\nTRACK 01 AUDIO\n",
+           "TRACK 01 AUDIO\nINDEX 01 00:00:00\nINDEX 01 00:00:05\n",
+           "TRACK 01 AUDIO\nINDEX 01 999999999:59:74\n",
+       }) {
+    write(TextBytes(text));
+  }
+  const Bytes unmarked = Utf16("TRACK 01 AUDIO\nINDEX 01 00:00:00\n", false);  // no mark
+  write(Bytes(unmarked.begin() + 2, unmarked.end()));
+  write(Bytes{0xFF, 0xFE, 'T', 0, 0x00, 0xD8, 'X'});  // half a surrogate, half a unit
+  std::string many = "FILE \"a.mp3\" MP3\n";
+  for (int track = 1; track <= 99; ++track) {
+    char lines[64];
+    std::snprintf(lines, sizeof lines, "TRACK %02d AUDIO\nINDEX 01 %02d:%02d:00\n", track,
+                  track / 60, track % 60);
+    many += lines;
+  }
+  write(TextBytes(many));
+}
+
+void WritePoints(const std::string& directory) {
+  int n = 0;
+  const auto write = [&](const Bytes& bytes) { Write(directory, "points" + std::to_string(n++), bytes); };
+  const struct {
+    uint8_t way;
+    const char* text;
+  } rows[] = {
+      {0, "100,200"}, {0, "0,1,2,3"}, {0, "4294967295"}, {0, "1,,2"}, {0, "100,"}, {0, "50,20"},
+      {1, "1:30,2:00.5"}, {1, "0,0.5,1"}, {1, "363102010:46:54"}, {1, "1:00:00:00"}, {1, "0.000001,1"},
+      {2, "0.000001"}, {2, "0.008"}, {2, "0.026"}, {2, "1:30.25"}, {2, "363102010:46:22.999999"},
+      {2, "999999999:59:59.999999"}, {2, "1:60"}, {3, "3"}, {3, "0"}, {3, "8192"}, {3, "4294967295"},
+  };
+  for (const auto& row : rows) {
+    write(PointsSeed(row.way, 100, 1, 0, row.text));
+    write(PointsSeed(row.way, 5000, 0, 0x9C6A0F31u, row.text));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -52,7 +144,12 @@ int main(int argc, char** argv) {
   }
   const std::string root = argv[1];
   const std::string scan = root + "/scan", cut = root + "/cut", range = root + "/cut_range";
-  for (const std::string& directory : {root, scan, cut, range}) mkdir(directory.c_str(), 0755);
+  const std::string sheets = root + "/cue_sheet", points = root + "/split_points";
+  for (const std::string& directory : {root, scan, cut, range, sheets, points}) {
+    mkdir(directory.c_str(), 0755);
+  }
+  WriteSheets(sheets);
+  WritePoints(points);
 
   // Every version, layer and sample rate at a low and a high rate, plain, tagged and wrapped.
   const uint32_t versions[3] = {0, 2, 3};
