@@ -984,17 +984,19 @@ TEST_F(CliTest, ARuntimeDirectoryThatIsNotTheUsersIsPassedOver) {
   }
 }
 
-// A runtime folder on a file system without room: the locks cannot be made, and the program says
-// so at once instead of starting jobs that cannot run.
+// A runtime folder on a file system without room for one more file: the locks cannot be made, and
+// the program says so at once instead of starting jobs that cannot run. (Lock files hold no bytes,
+// so it is the inodes that run out: a file system with no free block alone still takes them.)
 TEST_F(CliTest, ALockFolderWithoutRoomIsToldAtOnce) {
   Launch full{.through = MountNamespace()};
   if (full.through.empty()) {
     GTEST_SKIP() << "cannot make a mount namespace here (as root, or with user namespaces)";
   }
-  // A tmpfs of one page in place of the runtime folder, filled before the program starts.
+  // A tmpfs of one page and two inodes in place of the runtime folder, filled before the program
+  // starts.
   full.through.insert(full.through.end(), {
       "sh", "-c",
-      "mount -t tmpfs -o size=4k,mode=0700 trimmox-test \"$XDG_RUNTIME_DIR\" || exit 99; "
+      "mount -t tmpfs -o size=4k,nr_inodes=2,mode=0700 trimmox-test \"$XDG_RUNTIME_DIR\" || exit 99; "
       "head -c 65536 /dev/zero >\"$XDG_RUNTIME_DIR/fill\" 2>/dev/null; "
       "\"$@\"; status=$?; umount \"$XDG_RUNTIME_DIR\"; exit $status",
       "sh"});
