@@ -26,7 +26,8 @@
 //   handles do.
 // The kernel drops a description's locks with its last descriptor: closing a handle, or the death
 // of its process, frees the mutex and, with the last handle, the name. A child of fork shares its
-// parent's descriptions until it runs another program (they are close-on-exec).
+// parent's descriptions, and with them their locks, until it runs another program (they are
+// close-on-exec): it must not use the handles it inherited.
 //
 // The state is the kernel's locks alone: the file's bytes are never read or written, nor is the
 // file mapped. Another process of the user that cuts the file short, writes junk into it or
@@ -43,6 +44,9 @@ struct NamedMutex {
   // The file's identity: this thread's other handles of it are found by it.
   dev_t device;
   ino_t inode;
+  // Where the file was when the handle was made: a Create or Open of the name in this process
+  // finds the file through this handle, also once the name's file has been removed or replaced.
+  char path[PATH_MAX];
   // The thread that owns the mutex through this handle, or is taking it through it; 0 when none.
   // Another thread waiting through the same handle waits for this to be 0 first: the file lock
   // belongs to the handle, and would let it in at once.
@@ -116,14 +120,7 @@ bool UserDirectory(const char* folder, char (&path)[PATH_MAX]) {
   return UserNamedMutexDirectory(folder, path, sizeof path) && MakePrivateDirectory(path);
 }
 
-bool CurrentDirectory(char (&path)[PATH_MAX]) {
-  if (g_directory[0] == '\0') {
-    errno = ENOENT;
-    return false;
-  }
-  return CopyPath(path, g_directory) && IsPrivateDirectory(path);
-}
-
+// The path of the name's file; false for a name that is not one file name, or no directory set.
 bool LockFilePath(const char* name, char (&path)[PATH_MAX]) {
   if (name == nullptr) return false;
   const size_t length = std::strlen(name);
@@ -131,11 +128,16 @@ bool LockFilePath(const char* name, char (&path)[PATH_MAX]) {
       std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) {
     return false;
   }
-  char directory[PATH_MAX];
-  if (!CurrentDirectory(directory)) return false;
-  const int total = std::snprintf(path, sizeof path, "%s/%s", directory, name);
+  if (g_directory[0] == '\0') {
+    errno = ENOENT;
+    return false;
+  }
+  const int total = std::snprintf(path, sizeof path, "%s/%s", g_directory, name);
   return total >= 0 && static_cast<size_t>(total) < sizeof path;
 }
+
+// Checked at every use of the directory: it may have been replaced since it was set.
+bool DirectoryIsPrivate() { return IsPrivateDirectory(g_directory); }
 
 bool IsRegularFile(int fd) {
   struct stat status;
@@ -239,6 +241,29 @@ void Unlist(NamedMutex* handle) {
   if (g_handles == handle) g_handles = handle->next;
 }
 
+// Whether this process holds a handle of the name at that path.
+bool ProcessHoldsName(const char* path) {
+  const std::lock_guard<std::mutex> guard(g_handlesLock);
+  for (const NamedMutex* handle = g_handles; handle != nullptr; handle = handle->next) {
+    if (std::strcmp(handle->path, path) == 0) return true;
+  }
+  return false;
+}
+
+// A new description of the file that one of this process's handles of the name has open, found
+// through that handle's descriptor, so that whatever someone put at the path since is passed
+// over; -1 when the process has none (or no /proc to reach it through).
+int OpenHeldFile(const char* path) {
+  const std::lock_guard<std::mutex> guard(g_handlesLock);
+  for (const NamedMutex* handle = g_handles; handle != nullptr; handle = handle->next) {
+    if (std::strcmp(handle->path, path) != 0) continue;
+    char own[32];
+    std::snprintf(own, sizeof own, "/proc/self/fd/%d", handle->fd);
+    return ::open(own, O_RDWR | O_CLOEXEC);
+  }
+  return -1;
+}
+
 // Whether the thread owns the mutex of this handle's file through another handle: waiting for it
 // would wait for itself.
 bool OwnsThroughAnotherHandle(const NamedMutex& handle, uint32_t id) {
@@ -293,8 +318,8 @@ uint32_t ThreadId() {
 bool TakeHandle(NamedMutex& handle, uint32_t id, Poll& poll) {
   for (;;) {
     uint32_t free = 0;
-    if (handle.owner.compare_exchange_weak(free, id, std::memory_order_acquire,
-                                           std::memory_order_relaxed)) {
+    if (handle.owner.compare_exchange_strong(free, id, std::memory_order_acquire,
+                                             std::memory_order_relaxed)) {
       return true;
     }
     if (!Pause(poll)) return false;
@@ -318,19 +343,20 @@ void Discard(int fd) {
   errno = error;
 }
 
-NamedMutexHandle NewHandle(int fd) {
+NamedMutexHandle NewHandle(int fd, const char (&path)[PATH_MAX]) {
   struct stat status;
   if (::fstat(fd, &status) != 0) {
     Discard(fd);
     return nullptr;
   }
-  auto* handle =
-      new (std::nothrow) NamedMutex{fd, status.st_dev, status.st_ino, {}, 0, nullptr, nullptr};
+  auto* handle = new (std::nothrow) NamedMutex{fd, status.st_dev, status.st_ino, {}, {}, 0,
+                                               nullptr, nullptr};
   if (handle == nullptr) {
     errno = ENOMEM;
     Discard(fd);
     return nullptr;
   }
+  std::memcpy(handle->path, path, sizeof path);
   List(handle);
   return handle;
 }
@@ -439,6 +465,9 @@ void RemoveAbandonedDirectories(const char* base) {
 NamedMutexCreate CreateNamedMutex(const char* name, NamedMutexHandle& handle) {
   char path[PATH_MAX];
   if (!LockFilePath(name, path)) return NamedMutexCreate::Failed;
+  // This process's own handles count whatever became of the file they hold.
+  if (ProcessHoldsName(path)) return NamedMutexCreate::AlreadyExists;
+  if (!DirectoryIsPrivate()) return NamedMutexCreate::Failed;
   const int fd = ::open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return NamedMutexCreate::Failed;
   if (!MakePrivateFile(fd)) {
@@ -456,14 +485,17 @@ NamedMutexCreate CreateNamedMutex(const char* name, NamedMutexHandle& handle) {
     Discard(fd);
     return NamedMutexCreate::Failed;
   }
-  handle = NewHandle(fd);
+  handle = NewHandle(fd, path);
   return handle != nullptr ? NamedMutexCreate::Created : NamedMutexCreate::Failed;
 }
 
 bool OpenNamedMutex(const char* name, NamedMutexHandle& handle) {
   char path[PATH_MAX];
   if (!LockFilePath(name, path)) return false;
-  const int fd = ::open(path, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  // The file this process holds first, so that its handles always meet, whatever someone did
+  // to the file at the path; the checks below hold for it as for any other.
+  int fd = OpenHeldFile(path);
+  if (fd < 0 && DirectoryIsPrivate()) fd = ::open(path, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
   // Looking before locking keeps a probe of a stale file from holding a lock that would make a
   // concurrent Create believe the name exists.
@@ -477,7 +509,7 @@ bool OpenNamedMutex(const char* name, NamedMutexHandle& handle) {
     Discard(fd);
     return false;
   }
-  handle = NewHandle(fd);
+  handle = NewHandle(fd, path);
   return handle != nullptr;
 }
 

@@ -1,16 +1,21 @@
-// trimmox-cli while another process of the user damages its lock files: a cut of a large file,
-// and a cut stopped by Ctrl-C, run while a shell loop cuts every file in the run's private lock
-// folder to nothing, or writes junk over it, as fast as it can. The locks live in the kernel, not
-// in those bytes: the run ends as it would have, never by a signal.
+// trimmox-cli while another process of the user damages its lock files: a cut of a large file into
+// a pipe that the test reads slowly, so that the cut job runs for a while, and a cut stopped by
+// Ctrl-C while it loads, run while a shell loop cuts every file in the run's private lock
+// folder to nothing, writes junk over it, or removes it or the whole folder, as fast as it can.
+// The locks live in the kernel, not in those bytes: the run ends as it would have, never by a
+// signal.
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -27,9 +32,10 @@ namespace {
 using fixture::Bytes;
 
 // Starts the program, or the shell for a damage loop, with the test's runtime directory, its
-// standard output and error into files of the test's directory. SIGINT starts blocked, so that
+// standard output into that descriptor and its standard error into a file of the test's directory. SIGINT starts blocked, so that
 // one sent before the program is ready waits for it instead of ending it.
-pid_t Spawn(std::vector<std::string> args, const std::string& runtime, const std::string& output) {
+pid_t Spawn(std::vector<std::string> args, const std::string& runtime, int output,
+            const std::string& errors) {
   std::vector<std::string> environment = {"XDG_RUNTIME_DIR=" + runtime};
   for (char** variable = environ; *variable != nullptr; ++variable) {
     if (std::strncmp(*variable, "XDG_RUNTIME_DIR=", 16) != 0) environment.push_back(*variable);
@@ -42,10 +48,8 @@ pid_t Spawn(std::vector<std::string> args, const std::string& runtime, const std
   envp.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, (output + ".stdout").c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, (output + ".stderr").c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, output, 1);
+  posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   sigset_t held;
@@ -79,6 +83,8 @@ std::string End(pid_t pid) {
 // killed, and keep no descriptor of a lock file open between two damages.
 constexpr const char kCutToNothing[] = ": >\"$f\"";
 constexpr const char kJunkWrittenOver[] = "printf 'junk written over the lock\\377\\377' 1<>\"$f\"";
+constexpr const char kRemoved[] = "rm -f \"$f\"";
+constexpr const char kFolderRemoved[] = "rm -rf \"${f%/*}\"";
 
 std::string DamageLoop(const char* damage) {
   return std::string("while :; do for f in \"$XDG_RUNTIME_DIR\"/trimmox/private-*/*; do "
@@ -92,63 +98,96 @@ class LockFileTest : public testing::Test {
   TempDir runtime;
 };
 
+using Clock = std::chrono::steady_clock;
+
+// Reads the pipe to its end, at most 64 KiB a millisecond; calls `at` with the milliseconds since
+// the start between two reads.
+template <typename At>
+Bytes ReadSlowly(int fd, At at) {
+  Bytes read;
+  const Clock::time_point start = Clock::now();
+  uint8_t buffer[65536];
+  for (;;) {
+    at(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+    pollfd readable{fd, POLLIN, 0};
+    if (poll(&readable, 1, 1) <= 0) continue;  // nothing yet: `at` is called again meanwhile
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got == 0 || (got < 0 && errno != EINTR)) return read;
+    if (got > 0) read.insert(read.end(), buffer, buffer + got);
+    usleep(1000);
+  }
+}
+
 TEST_F(LockFileTest, ACutEndsAsItWouldWhileItsLockFilesAreDamaged) {
-  // 128 MiB of frames: the load and the cut take long enough for the loop to go round many times
-  // while the jobs hold and use their locks.
+  // 32 MiB of frames, 26 MB of them cut: half a second or more through the slow pipe.
   constexpr uint32_t kHeader = 0xFFFB9064;  // MPEG-1 Layer III, 128 kbit/s, 44100 Hz: 417 bytes
-  constexpr uint32_t kFrames = 128u * 1024 * 1024 / 417;
-  const Bytes content = fixture::Frames(kHeader, kFrames, 0x11);
+  constexpr uint32_t kFrames = 32u * 1024 * 1024 / 417;
+  const Bytes content = fixture::Frames(kHeader, kFrames);
   const std::string input = dir.File("large.mp3");
   fixture::WriteBytes(input, content);
+  const uint32_t begin = kFrames / 10;
+  const uint32_t end = kFrames * 9 / 10;
+  const Bytes expected(content.begin() + size_t{begin} * 417, content.begin() + size_t{end} * 417);
   // Every byte 0xFF begins a candidate frame that is decoded and refused: a load of a second or
   // more, long enough for a Ctrl-C to find it running.
   const std::string slow = dir.File("slow.mp3");
   fixture::WriteBytes(slow, Bytes(64 << 20, 0xFF));
-  const uint32_t begin = kFrames / 10;
-  const uint32_t end = kFrames * 9 / 10;
-  const Bytes expected(content.begin() + size_t{begin} * 417, content.begin() + size_t{end} * 417);
 
   const struct {
     const char* what;
     const char* damage;
-    int damageFromMs;  // after the run's start: 0 before its first lock, 100 with its jobs running
-    bool interrupted;  // a Ctrl-C 200 ms after the start
+    int damageFromMs;  // after the run's start: 0 before its first lock, 100 with the cut running
+    bool interrupted;  // the slow load, and a Ctrl-C 200 ms after the start
   } cases[] = {
       {"cut to nothing from the start", kCutToNothing, 0, false},
       {"cut to nothing once running", kCutToNothing, 100, false},
       {"junk written over from the start", kJunkWrittenOver, 0, false},
       {"junk written over once running", kJunkWrittenOver, 100, false},
+      {"removed from the start", kRemoved, 0, false},
+      {"removed once running", kRemoved, 100, false},
+      // Before the window has made its locks, a removed folder is a start refused with a message.
+      {"folder removed once running", kFolderRemoved, 100, false},
       {"cut to nothing, stopped by Ctrl-C", kCutToNothing, 100, true},
       {"junk written over, stopped by Ctrl-C", kJunkWrittenOver, 100, true},
+      {"folder removed, stopped by Ctrl-C", kFolderRemoved, 100, true},
   };
+  const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(quiet, 0);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string output = dir.File("out.mp3");
-    const pid_t run = Spawn({TRIMMOX_CLI, "cut", c.interrupted ? slow : input, output, "--begin",
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    const pid_t run = Spawn({TRIMMOX_CLI, "cut", c.interrupted ? slow : input, "-", "--begin",
                              std::to_string(begin), "--end", std::to_string(end)},
-                            runtime.path(), dir.File("run"));
-    usleep(c.damageFromMs * 1000);
-    const pid_t damager =
-        Spawn({"sh", "-c", DamageLoop(c.damage)}, runtime.path(), dir.File("damage"));
-    if (c.interrupted) {
-      usleep(100 * 1000);
-      kill(run, SIGINT);
-    }
+                            runtime.path(), ends[1], dir.File("run.stderr"));
+    close(ends[1]);
+    pid_t damager = -1;
+    bool interrupted = false;
+    const Bytes out = ReadSlowly(ends[0], [&](long long ms) {
+      if (damager < 0 && ms >= c.damageFromMs) {
+        damager = Spawn({"sh", "-c", DamageLoop(c.damage)}, runtime.path(), quiet,
+                        dir.File("damage.stderr"));
+      }
+      if (c.interrupted && !interrupted && ms >= 200) interrupted = kill(run, SIGINT) == 0;
+    });
+    close(ends[0]);
     const std::string ended = End(run);
-    kill(damager, SIGKILL);
-    waitpid(damager, nullptr, 0);
+    if (damager > 0) {
+      kill(damager, SIGKILL);
+      waitpid(damager, nullptr, 0);
+    }
     const std::string err = Slurp(dir.File("run.stderr"));
-    const bool written = std::ifstream(output).good();
     if (c.interrupted) {
       EXPECT_EQ(ended, "exit 130") << err;
       EXPECT_EQ(err, "trimmox-cli: " + slow + ": Canceled (stopped by Ctrl-C)\n");
-      EXPECT_FALSE(written);
+      EXPECT_EQ(out.size(), 0u);
     } else {
       EXPECT_EQ(ended, "exit 0") << err;
-      EXPECT_TRUE(written && fixture::ReadBytes(output) == expected);
+      EXPECT_EQ(out.size(), expected.size());
+      EXPECT_TRUE(out == expected);
     }
-    unlink(output.c_str());
   }
+  close(quiet);
 }
 
 }  // namespace

@@ -70,48 +70,45 @@ void Replace(const std::string& path, void (*make)(const std::string&)) {
 }
 
 // Each damage done while this thread owns the mutex through a created handle and another handle
-// is open. The owner keeps it and gives it up as before, and the handles go on taking turns. An
-// Open meanwhile meets them where the file is still theirs; a Create meanwhile refuses the name
-// while they hold the file, and where it is gone makes a new file under the name. Once the
-// handles are closed the name is made again, unless something else than a file took its place.
+// is open. The owner keeps it and gives it up as before, and the handles go on taking turns; an
+// Open in this process meanwhile meets them and a Create refuses the name, whatever the path
+// holds now. Once the handles are closed the name is made again, unless something else than a
+// file took its place.
 TEST_F(NamedMutexDamageTest, FileDamagedWhileTheMutexIsOwnedChangesNothingForTheHandles) {
   const struct {
     const char* what;
     void (*damage)(const std::string& path);
-    bool openMeanwhile;
-    NamedMutexCreate createMeanwhile;
     NamedMutexCreate createAfter;
   } cases[] = {
       {"cut to nothing", [](const std::string& path) { ASSERT_EQ(truncate(path.c_str(), 0), 0); },
-       true, NamedMutexCreate::AlreadyExists, NamedMutexCreate::Created},
-      {"written over with junk", WriteJunk, true, NamedMutexCreate::AlreadyExists,
        NamedMutexCreate::Created},
+      {"written over with junk", WriteJunk, NamedMutexCreate::Created},
       {"rewritten by a shell",
-       [](const std::string& path) { std::ofstream(path) << "a line of text\n"; }, true,
-       NamedMutexCreate::AlreadyExists, NamedMutexCreate::Created},
-      {"removed", [](const std::string& path) { ASSERT_EQ(unlink(path.c_str()), 0); }, false,
-       NamedMutexCreate::Created, NamedMutexCreate::Created},
+       [](const std::string& path) { std::ofstream(path) << "a line of text\n"; },
+       NamedMutexCreate::Created},
+      {"removed", [](const std::string& path) { ASSERT_EQ(unlink(path.c_str()), 0); },
+       NamedMutexCreate::Created},
       {"replaced by a new file",
        [](const std::string& path) {
          std::ofstream(path + ".new") << std::string(8, '\0');
          ASSERT_EQ(rename((path + ".new").c_str(), path.c_str()), 0);
        },
-       false, NamedMutexCreate::Created, NamedMutexCreate::Created},
+       NamedMutexCreate::Created},
       {"replaced by a FIFO",
        [](const std::string& path) {
          Replace(path, [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); });
        },
-       false, NamedMutexCreate::Failed, NamedMutexCreate::Failed},
+       NamedMutexCreate::Failed},
       {"replaced by a directory",
        [](const std::string& path) {
          Replace(path, [](const std::string& p) { ASSERT_EQ(mkdir(p.c_str(), 0700), 0); });
        },
-       false, NamedMutexCreate::Failed, NamedMutexCreate::Failed},
+       NamedMutexCreate::Failed},
       {"replaced by a link",
        [](const std::string& path) {
          Replace(path, [](const std::string& p) { ASSERT_EQ(symlink("/dev/null", p.c_str()), 0); });
        },
-       false, NamedMutexCreate::Failed, NamedMutexCreate::Failed},
+       NamedMutexCreate::Failed},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -125,16 +122,14 @@ TEST_F(NamedMutexDamageTest, FileDamagedWhileTheMutexIsOwnedChangesNothingForThe
 
     EXPECT_EQ(WaitOnAnotherThread(opened, 0), NamedMutexWait::TimedOut);
     NamedMutexHandle late = nullptr;
-    EXPECT_EQ(OpenNamedMutex(name.c_str(), late), c.openMeanwhile);
-    if (late != nullptr) {
-      EXPECT_EQ(WaitOnAnotherThread(late, 0), NamedMutexWait::TimedOut);
-    }
+    ASSERT_TRUE(OpenNamedMutex(name.c_str(), late));
+    EXPECT_EQ(WaitOnAnotherThread(late, 0), NamedMutexWait::TimedOut);
     NamedMutexHandle meanwhile = nullptr;
-    EXPECT_EQ(CreateNamedMutex(name.c_str(), meanwhile), c.createMeanwhile);
-    CloseNamedMutex(meanwhile);
+    EXPECT_EQ(CreateNamedMutex(name.c_str(), meanwhile), NamedMutexCreate::AlreadyExists);
+    EXPECT_EQ(meanwhile, nullptr);
     EXPECT_TRUE(ReleaseNamedMutex(created));
     ExpectTurns(opened, created);
-    if (late != nullptr) ExpectTurns(late, created);
+    ExpectTurns(late, created);
     CloseNamedMutex(late);
     CloseNamedMutex(opened);
     CloseNamedMutex(created);
