@@ -31,8 +31,9 @@
 //
 // The state is the kernel's locks alone: the file's bytes are never read or written, nor is the
 // file mapped. Another process of the user that cuts the file short, writes junk into it or
-// removes it changes nothing for the handles: they go on taking turns. A removed name is made
-// again by the next Create, and the handles of the old file no longer meet those of the new one.
+// removes it changes nothing for the handles: they go on taking turns. A Create or Open in this
+// process finds the file that its handles hold, whatever the path holds now; in another process,
+// a removed name is made again by the next Create, whose handles do not meet the old file's.
 //
 // The kernel knows handles, not threads: within the process, a handle remembers the thread that
 // owns the mutex through it, and a thread that ends owning gives up, on its way out, what it owns,
