@@ -758,8 +758,9 @@ TEST_F(CliTest, ACutOfAnEncoderMadeFileRescansAsItsRange) {
 }
 
 // What changes while a long load runs is seen by the cut that follows it: an output that came
-// to the name is kept under --no-clobber, an input replaced by another file is not cut, a lock
-// folder that was removed is told. Nothing is written in any of these.
+// to the name is kept under --no-clobber and an input replaced by another file is not cut, and
+// nothing is written then; a lock folder that was removed changes nothing, since the locks are
+// held in the kernel (the program's own handles keep the files), and the cut is made.
 TEST_F(CliTest, WhatChangesDuringTheLoadIsSeenByTheCut) {
   const Bytes frames = Frames(0xFFFB9064, 20, 0x11);
   const std::string input = Write("slow.mp3", Bytes(64 << 20, 0xFF) + frames);
@@ -769,21 +770,23 @@ TEST_F(CliTest, WhatChangesDuringTheLoadIsSeenByTheCut) {
     const char* what;
     std::vector<std::string> extra;
     std::function<void()> change;
-    std::string error;
+    int status;
+    std::string error;  // of a failed cut
+    Bytes written;
   };
   const Row rows[] = {
       {"an output made meanwhile", {"--no-clobber"},
-       [&] { fixture::WriteBytes(output, other); },
-       "trimmox-cli: " + output + ": Can't open file (exists; --no-clobber leaves it as it is)\n"},
+       [&] { fixture::WriteBytes(output, other); }, 1,
+       "trimmox-cli: " + output + ": Can't open file (exists; --no-clobber leaves it as it is)\n",
+       other},
       {"the input replaced", {},
        [&] {
          fixture::WriteBytes(input + ".new", Bytes(64 << 20, 0xFF) + Frames(0xFFFB9064, 20, 0x22));
          fs::rename(input + ".new", input);
        },
-       "trimmox-cli: " + input + ": Can't read file (it changed since it was loaded)\n"},
-      {"the lock folder removed", {}, [&] { fs::remove_all(runtime.File("trimmox")); },
-       "trimmox-cli: Can't start the job (its lock could not be opened: was the lock folder "
-       "removed?)\n"},
+       1, "trimmox-cli: " + input + ": Can't read file (it changed since it was loaded)\n", {}},
+      {"the lock folder removed", {}, [&] { fs::remove_all(runtime.File("trimmox")); }, 0, "",
+       Bytes(frames.begin(), frames.begin() + 10 * 417)},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -795,10 +798,11 @@ TEST_F(CliTest, WhatChangesDuringTheLoadIsSeenByTheCut) {
     usleep(200 * 1000);  // well inside the load, which takes a second and more
     row.change();
     const Outcome o = Wait(pid, 60);
-    EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.err, row.error);
-    EXPECT_EQ(fs::exists(output) ? fixture::ReadBytes(output) : Bytes{},
-              row.extra.empty() ? Bytes{} : other);
+    EXPECT_EQ(o.status, row.status) << o.err;
+    if (row.status != 0) {
+      EXPECT_EQ(o.err, row.error);
+    }
+    EXPECT_EQ(fs::exists(output) ? fixture::ReadBytes(output) : Bytes{}, row.written);
   }
 }
 
