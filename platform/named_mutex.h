@@ -18,10 +18,10 @@ NamedMutexCreate CreateNamedMutex(const char* name, NamedMutexHandle& handle);
 // Opens the existing mutex of that name; false when no process holds one.
 bool OpenNamedMutex(const char* name, NamedMutexHandle& handle);
 // Waits up to timeoutMs for ownership. A mutex whose owner ended while owning it, or closed the
-// handle it owned it through, is taken over; on Linux also one whose owner's process holds no
-// handle on it, as when another program wrote into the lock file. Ownership is recursive: the
-// owner waiting again through the same handle succeeds at once, and each such wait needs a
-// release of its own.
+// handle it owned it through, is taken over. On Linux the mutex lives in the kernel's locks on
+// the lock file, never in its bytes: another program that cuts the file short, writes into it or
+// removes it changes nothing for the open handles. Ownership is recursive: the owner waiting
+// again through the same handle succeeds at once, and each such wait needs a release of its own.
 NamedMutexWait WaitNamedMutex(NamedMutexHandle handle, uint32_t timeoutMs);
 // Undoes one wait. False when the calling thread does not own the mutex through this handle.
 bool ReleaseNamedMutex(NamedMutexHandle handle);

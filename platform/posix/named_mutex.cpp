@@ -9,50 +9,56 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/futex.h>
+#include <mutex>
 #include <new>
 #include <pthread.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
-// A name is a small file in a private directory of the user. The file holds the lock word, and
-// every handle holds a read lock (an open-file-description lock) on the file, so "some process has
-// a handle" is "someone holds a lock on the file". The kernel drops those locks with the last
-// descriptor, also when a process dies, so a file nobody holds is stale and the next Create
-// initialises it again.
+// A name is a file in a private directory of the user, and the mutex is two open-file-description
+// locks on it (fcntl's F_OFD_ commands). Every handle opens the file for a description of its own:
+// - each handle holds a read lock on byte 0, so "some process has a handle" is "someone holds a
+//   lock on byte 0". A Create takes a write lock there, which it gets only when no handle exists
+//   anywhere, and turns it into the read lock;
+// - the owner holds a write lock on byte 1. Locks of two descriptions conflict also when one
+//   process holds both, so two handles in one process keep their threads apart as two processes'
+//   handles do.
+// The kernel drops a description's locks with its last descriptor: closing a handle, or the death
+// of its process, frees the mutex and, with the last handle, the name. A child of fork shares its
+// parent's descriptions, and with them their locks, until it runs another program (they are
+// close-on-exec): it must not use the handles it inherited.
 //
-// The lock word is 0 when the mutex is free, else the owner's thread id, with kWaiters set when
-// some thread may sleep on the word; kAbandoned in place of an id when the owner closed the handle
-// it owned the mutex through. Taking and giving up a free mutex is one atomic instruction
-// each, with no system call; a contended wait sleeps on the word as a futex. The futex calls are
-// the shared ones (not the _PRIVATE ones): the kernel finds the word by file and offset, so
-// waiters in other processes and behind other mappings of the same file meet on it.
+// The state is the kernel's locks alone: the file's bytes are never read or written, nor is the
+// file mapped. Another process of the user that cuts the file short, writes junk into it or
+// removes it changes nothing for the handles: they go on taking turns. A Create or Open in this
+// process finds the file that its handles hold, whatever the path holds now; in another process,
+// a removed name is made again by the next Create, whose handles do not meet the old file's.
 //
-// Another process of the same user can write to the file or cut it short at any time. Create and
-// Open read and write it with system calls only, never through the mapping, so that a damaged
-// file makes them fail instead of ending the process; a word with junk in it names an owner that
-// cannot be one, and a wait takes it over. What nothing can guard against is the file cut to
-// nothing while a handle has it mapped: the next access to the word then ends the process
-// (SIGBUS), as it would for any mapped file.
-
-struct SharedMutex {
-  uint32_t magic;  // kMagic once a Create has initialised the file
-  uint32_t word;
-};
+// The kernel knows handles, not threads: within the process, a handle remembers the thread that
+// owns the mutex through it, and a thread that ends owning gives up, on its way out, what it owns,
+// as a handle's close does (the mutex is abandoned; the next waiter takes it). The kernel's own
+// blocking wait has no time limit, so a wait polls, with sleeps that start short and grow.
 
 struct NamedMutex {
   int fd;
-  SharedMutex* shared;
-  // The id of the thread that owns the mutex through this handle, 0 when none. Another handle
-  // of the same thread does not own it: it can neither release it nor wait for it again.
+  // The file's identity: this thread's other handles of it are found by it.
+  dev_t device;
+  ino_t inode;
+  // Where the file was when the handle was made: a Create or Open of the name in this process
+  // finds the file through this handle, also once the name's file has been removed or replaced.
+  char path[PATH_MAX];
+  // The thread that owns the mutex through this handle, or is taking it through it; 0 when none.
+  // Another thread waiting through the same handle waits for this to be 0 first: the file lock
+  // belongs to the handle, and would let it in at once.
   std::atomic<uint32_t> owner;
   // Waits the owner made again through this handle, each to be undone by a release of its own;
   // touched only by the owner.
   uint32_t depth;
+  // The process's list of open handles, for the thread that ends owning and for the wait that
+  // would wait for itself; guarded by g_handlesLock.
+  NamedMutex* previous;
+  NamedMutex* next;
 };
 
 namespace {
@@ -115,14 +121,7 @@ bool UserDirectory(const char* folder, char (&path)[PATH_MAX]) {
   return UserNamedMutexDirectory(folder, path, sizeof path) && MakePrivateDirectory(path);
 }
 
-bool CurrentDirectory(char (&path)[PATH_MAX]) {
-  if (g_directory[0] == '\0') {
-    errno = ENOENT;
-    return false;
-  }
-  return CopyPath(path, g_directory) && IsPrivateDirectory(path);
-}
-
+// The path of the name's file; false for a name that is not one file name, or no directory set.
 bool LockFilePath(const char* name, char (&path)[PATH_MAX]) {
   if (name == nullptr) return false;
   const size_t length = std::strlen(name);
@@ -130,11 +129,16 @@ bool LockFilePath(const char* name, char (&path)[PATH_MAX]) {
       std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) {
     return false;
   }
-  char directory[PATH_MAX];
-  if (!CurrentDirectory(directory)) return false;
-  const int total = std::snprintf(path, sizeof path, "%s/%s", directory, name);
+  if (g_directory[0] == '\0') {
+    errno = ENOENT;
+    return false;
+  }
+  const int total = std::snprintf(path, sizeof path, "%s/%s", g_directory, name);
   return total >= 0 && static_cast<size_t>(total) < sizeof path;
 }
+
+// Checked at every use of the directory: it may have been replaced since it was set.
+bool DirectoryIsPrivate() { return IsPrivateDirectory(g_directory); }
 
 bool IsRegularFile(int fd) {
   struct stat status;
@@ -149,277 +153,227 @@ bool MakePrivateFile(int fd) {
   return (status.st_mode & 0777) == 0600 || ::fchmod(fd, 0600) == 0;
 }
 
-bool FileLock(int fd, int command, short type) {
+// The bytes that the locks cover; the file itself may be empty. No lock of ours reaches past
+// kOwnerByte, so a lock found there is some other program's (an older one under the same name
+// locked the whole file), and an Open refuses to share a mutex it would misread.
+constexpr off_t kHandleByte = 0;
+constexpr off_t kOwnerByte = 1;
+constexpr off_t kForeignFrom = 2;
+
+// Sets or clears a lock of length 1, or 0 for "to the end of the file", without waiting.
+bool SetLock(int fd, short type, off_t start, off_t length) {
   struct flock lock {};
   lock.l_type = type;
-  lock.l_whence = SEEK_SET;  // start 0, length 0: the whole file
+  lock.l_whence = SEEK_SET;
+  lock.l_start = start;
+  lock.l_len = length;
   for (;;) {
-    if (::fcntl(fd, command, &lock) == 0) return true;
+    if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return true;
     if (errno != EINTR) return false;
   }
 }
 
-// Whether another open file description holds a lock on the file; our own never conflicts.
-bool OtherHandleExists(int fd, bool& exists) {
+// Whether a lock conflicts with taking that range for writing: another description's lock, since
+// our own never conflicts.
+bool LockHeld(int fd, off_t start, off_t length, bool& held) {
   struct flock lock {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
+  lock.l_start = start;
+  lock.l_len = length;
   if (::fcntl(fd, F_OFD_GETLK, &lock) != 0) return false;
-  exists = lock.l_type != F_UNLCK;
+  held = lock.l_type != F_UNLCK;
   return true;
 }
 
-SharedMutex* Map(int fd) {
-  void* memory = ::mmap(nullptr, sizeof(SharedMutex), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  return memory == MAP_FAILED ? nullptr : static_cast<SharedMutex*>(memory);
+bool IsBusy(int error) { return error == EAGAIN || error == EACCES; }
+
+// The sleeps of one wait: short at first, for a mutex that is held a moment, then longer ones,
+// so that a long wait costs little; the longest is how late a waiter may see the mutex free.
+constexpr long kFirstSleepNs = 20 * 1000L;
+constexpr long kLongestSleepNs = 10 * 1000000L;
+
+struct Poll {
+  timespec deadline;
+  long sleepNs;
+};
+
+bool StartPoll(uint32_t timeoutMs, Poll& poll) {
+  if (::clock_gettime(CLOCK_MONOTONIC, &poll.deadline) != 0) return false;
+  poll.deadline.tv_sec += static_cast<time_t>(timeoutMs / 1000);
+  poll.deadline.tv_nsec += static_cast<long>(timeoutMs % 1000) * 1000000L;
+  if (poll.deadline.tv_nsec >= 1000000000L) {
+    poll.deadline.tv_sec += 1;
+    poll.deadline.tv_nsec -= 1000000000L;
+  }
+  poll.sleepNs = kFirstSleepNs;
+  return true;
+}
+
+// Sleeps the next sleep, never past the deadline; false once the deadline has passed (at once for
+// a wait of 0 ms), or when the clock cannot be read, which would leave the wait no end.
+bool Pause(Poll& poll) {
+  timespec now;
+  if (::clock_gettime(CLOCK_MONOTONIC, &now) != 0) return false;
+  const long long left = (static_cast<long long>(poll.deadline.tv_sec) - now.tv_sec) * 1000000000LL +
+                         (poll.deadline.tv_nsec - now.tv_nsec);
+  if (left <= 0) return false;
+  const timespec sleep{0, left < poll.sleepNs ? static_cast<long>(left) : poll.sleepNs};
+  ::nanosleep(&sleep, nullptr);  // woken early by a signal: the loop looks again, no harm
+  poll.sleepNs = poll.sleepNs * 2 < kLongestSleepNs ? poll.sleepNs * 2 : kLongestSleepNs;
+  return true;
+}
+
+// The process's open handles.
+std::mutex g_handlesLock;
+NamedMutex* g_handles = nullptr;
+
+void List(NamedMutex* handle) {
+  const std::lock_guard<std::mutex> guard(g_handlesLock);
+  handle->next = g_handles;
+  if (g_handles != nullptr) g_handles->previous = handle;
+  g_handles = handle;
+}
+
+void Unlist(NamedMutex* handle) {
+  const std::lock_guard<std::mutex> guard(g_handlesLock);
+  if (handle->previous != nullptr) handle->previous->next = handle->next;
+  if (handle->next != nullptr) handle->next->previous = handle->previous;
+  if (g_handles == handle) g_handles = handle->next;
+}
+
+// Whether this process holds a handle of the name at that path.
+bool ProcessHoldsName(const char* path) {
+  const std::lock_guard<std::mutex> guard(g_handlesLock);
+  for (const NamedMutex* handle = g_handles; handle != nullptr; handle = handle->next) {
+    if (std::strcmp(handle->path, path) == 0) return true;
+  }
+  return false;
+}
+
+// A new description of the file that one of this process's handles of the name has open, found
+// through that handle's descriptor, so that whatever someone put at the path since is passed
+// over; -1 when the process has none (or no /proc to reach it through).
+int OpenHeldFile(const char* path) {
+  const std::lock_guard<std::mutex> guard(g_handlesLock);
+  for (const NamedMutex* handle = g_handles; handle != nullptr; handle = handle->next) {
+    if (std::strcmp(handle->path, path) != 0) continue;
+    char own[32];
+    std::snprintf(own, sizeof own, "/proc/self/fd/%d", handle->fd);
+    return ::open(own, O_RDWR | O_CLOEXEC);
+  }
+  return -1;
+}
+
+// Whether the thread owns the mutex of this handle's file through another handle: waiting for it
+// would wait for itself.
+bool OwnsThroughAnotherHandle(const NamedMutex& handle, uint32_t id) {
+  const std::lock_guard<std::mutex> guard(g_handlesLock);
+  for (const NamedMutex* other = g_handles; other != nullptr; other = other->next) {
+    if (other != &handle && other->device == handle.device && other->inode == handle.inode &&
+        other->owner.load(std::memory_order_relaxed) == id) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// What the thread still owns when it ends is abandoned, every level of it, as a close of those
+// handles would abandon it; the handles stay open.
+void AbandonOwnedBy(uint32_t id) {
+  const std::lock_guard<std::mutex> guard(g_handlesLock);
+  for (NamedMutex* handle = g_handles; handle != nullptr; handle = handle->next) {
+    if (handle->owner.load(std::memory_order_relaxed) != id) continue;
+    SetLock(handle->fd, F_UNLCK, kOwnerByte, 1);
+    handle->depth = 0;
+    handle->owner.store(0, std::memory_order_release);
+  }
+}
+
+// The calling thread's id, and its end: the destructor of a thread-local object runs when the
+// thread ends in a process that goes on (a process that ends takes its locks with it).
+struct ThisThread {
+  uint32_t id = 0;
+  ~ThisThread() {
+    if (id != 0) AbandonOwnedBy(id);
+  }
+};
+
+thread_local ThisThread t_thread;
+
+// A child of fork is a new thread in the copy of its parent's thread-local data.
+void ForgetThreadIdInChild() { t_thread.id = 0; }
+
+// 0 when the thread has no id (never on Linux as it is).
+uint32_t ThreadId() {
+  if (t_thread.id != 0) return t_thread.id;
+  static const bool registered = pthread_atfork(nullptr, nullptr, ForgetThreadIdInChild) == 0;
+  const pid_t id = ::gettid();
+  if (!registered || id <= 0) return 0;
+  t_thread.id = static_cast<uint32_t>(id);
+  return t_thread.id;
+}
+
+// Takes the handle for the thread: free of other threads of this process that wait or own
+// through it.
+bool TakeHandle(NamedMutex& handle, uint32_t id, Poll& poll) {
+  for (;;) {
+    uint32_t free = 0;
+    if (handle.owner.compare_exchange_strong(free, id, std::memory_order_acquire,
+                                             std::memory_order_relaxed)) {
+      return true;
+    }
+    if (!Pause(poll)) return false;
+  }
+}
+
+// Takes the file's owner lock through the handle that the thread took.
+NamedMutexWait TakeOwnerLock(const NamedMutex& handle, uint32_t id, Poll& poll) {
+  for (;;) {
+    if (SetLock(handle.fd, F_WRLCK, kOwnerByte, 1)) return NamedMutexWait::Acquired;
+    if (!IsBusy(errno)) return NamedMutexWait::Failed;
+    if (OwnsThroughAnotherHandle(handle, id)) return NamedMutexWait::Failed;
+    if (!Pause(poll)) return NamedMutexWait::TimedOut;
+  }
 }
 
 // Undoes a Create or Open that failed part way, errno left as the failing call set it.
-void Discard(int fd, SharedMutex* shared) {
+void Discard(int fd) {
   const int error = errno;
-  if (shared != nullptr) ::munmap(shared, sizeof(SharedMutex));
   ::close(fd);
   errno = error;
 }
 
-NamedMutexHandle NewHandle(int fd, SharedMutex* shared) {
-  auto* handle = new (std::nothrow) NamedMutex{fd, shared, {}, 0};
+NamedMutexHandle NewHandle(int fd, const char (&path)[PATH_MAX]) {
+  struct stat status;
+  if (::fstat(fd, &status) != 0) {
+    Discard(fd);
+    return nullptr;
+  }
+  auto* handle = new (std::nothrow) NamedMutex{fd, status.st_dev, status.st_ino, {}, {}, 0,
+                                               nullptr, nullptr};
   if (handle == nullptr) {
     errno = ENOMEM;
-    Discard(fd, shared);
+    Discard(fd);
+    return nullptr;
   }
+  std::memcpy(handle->path, path, sizeof path);
+  List(handle);
   return handle;
 }
 
-// Written by Create with the word; an Open of a file without it (one no Create of this layout
-// made, as by an older program under the same name, or one someone else emptied or rewrote)
-// fails instead of sharing a word it misreads.
-constexpr uint32_t kMagic = 0x544D5831;
-constexpr uint32_t kWaiters = 1u << 31;
-// Owned by no one since its owner closed its handle; the next waiter takes it over.
-constexpr uint32_t kAbandoned = 1u << 30;
-// Thread ids fit in 22 bits (the kernel's largest pid_max), so they never reach those two bits.
-constexpr uint32_t kIdMask = (1u << 30) - 1;
-// The longest single futex sleep. A waiter whose owner dies is woken by no one, so it looks at
-// the owner again after every slice.
-constexpr long kSliceNs = 10 * 1000000L;
-// How often a contended wait looks at the word again before the system calls of the slow path;
-// the mutex is held for a few instructions at a time, so it is often free again by then.
-constexpr int kSpins = 64;
+// How long an Open waits for a Create that holds the write lock of a new name: a few system calls,
+// unless someone else's program holds it, and then the Open fails instead of waiting for ever.
+constexpr uint32_t kCreatorWaitMs = 1000;
 
-static_assert(std::atomic_ref<uint32_t>::is_always_lock_free);
-static_assert(alignof(SharedMutex) >= std::atomic_ref<uint32_t>::required_alignment);
-
-std::atomic_ref<uint32_t> Word(SharedMutex* shared) { return std::atomic_ref<uint32_t>(shared->word); }
-
-// The file system must really have the room: a store through the mapping into a hole that it
-// cannot fill (a full tmpfs) ends the process with SIGBUS instead of failing. errno is ENOSPC
-// when there is none.
-bool ReserveRoom(int fd) {
-  int error = 0;
-  do {
-    error = ::posix_fallocate(fd, 0, sizeof(SharedMutex));
-  } while (error == EINTR);
-  if (error == 0) return true;
-  errno = error;
-  return false;
-}
-
-// The whole record, so nothing that a previous owner of the name left behind stays. Written under
-// the write lock, where no handle can look; the read lock taken afterwards orders the write
-// before any Open's read.
-bool Initialise(int fd) {
-  const SharedMutex fresh{kMagic, 0};
-  const ssize_t written = ::pwrite(fd, &fresh, sizeof fresh, 0);
-  if (written == static_cast<ssize_t>(sizeof fresh)) return true;
-  if (written >= 0) errno = EIO;
-  return false;
-}
-
-// Read with a system call: a file cut short meanwhile gives a short read, where a load through
-// the mapping would end the process.
-bool IsInitialised(int fd) {
-  SharedMutex record{};
-  return ::pread(fd, &record, sizeof record, 0) == static_cast<ssize_t>(sizeof record) &&
-         record.magic == kMagic;
-}
-
-thread_local uint32_t t_threadId = 0;
-
-// A child of fork is a new thread in the copy of its parent's thread-local data.
-void ForgetThreadIdInChild() { t_threadId = 0; }
-
-[[gnu::noinline]] uint32_t LookUpThreadId() {
-  static const bool registered = pthread_atfork(nullptr, nullptr, ForgetThreadIdInChild) == 0;
-  const pid_t id = ::gettid();
-  if (!registered || id <= 0 || static_cast<uint32_t>(id) > kIdMask) return 0;
-  t_threadId = static_cast<uint32_t>(id);
-  return t_threadId;
-}
-
-// 0 when the thread has no id the word can hold (never on Linux as it is).
-inline uint32_t ThreadId() {
-  const uint32_t id = t_threadId;
-  return id != 0 ? id : LookUpThreadId();
-}
-
-inline void CpuRelax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#elif defined(__aarch64__)
-  asm volatile("yield");
-#endif
-}
-
-// Sleeps while the word still holds `expected`, at most `ns`; false on a timeout.
-bool FutexWait(uint32_t* word, uint32_t expected, long ns) {
-  timespec relative{0, ns};
-  return ::syscall(SYS_futex, word, FUTEX_WAIT, expected, &relative, nullptr, 0) == 0 ||
-         errno != ETIMEDOUT;
-}
-
-void FutexWakeOne(uint32_t* word) { ::syscall(SYS_futex, word, FUTEX_WAKE, 1, nullptr, nullptr, 0); }
-
-// Whether the thread of that id has ended. kill with signal 0 answers for any thread id: ESRCH
-// once the thread is gone. The main thread of a process stays as a zombie until the parent reaps
-// the process, though it ended long before: its state in /proc tells. The ids are those of this
-// PID namespace; an owner in another namespace sharing the directory would look ended.
-bool ThreadEnded(uint32_t id) {
-  if (::kill(static_cast<pid_t>(id), 0) != 0) return errno == ESRCH;  // EPERM: it exists
-  char path[32];
-  std::snprintf(path, sizeof path, "/proc/%u/stat", id);
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;  // no /proc to ask: the next look at it will find it gone
-  char text[256];
-  const ssize_t length = ::read(fd, text, sizeof text - 1);
-  ::close(fd);
-  if (length <= 0) return false;
-  text[length] = '\0';
-  // "id (name) S ...": the name may hold any character, so the state follows the last ')'.
-  const char* end = std::strrchr(text, ')');
-  if (end == nullptr || end[1] != ' ') return false;
-  return end[2] == 'Z' || end[2] == 'X';
-}
-
-// Whether the process of that thread has the lock file open, as an owner's always has: the handle
-// it owns the word through keeps its descriptor until the word is given up. One that has not is
-// no owner: someone else wrote its id into the file, or another of its threads closed its handle
-// and no other is left. Nor is another user's process (kill says EPERM), since every process that
-// shares our private directory is this user's. Where the descriptors cannot be read (no /proc, a
-// process that may not be looked into), it counts as holding the file.
-bool ProcessHoldsFile(uint32_t id, int fd) {
-  if (::kill(static_cast<pid_t>(id), 0) != 0 && errno == EPERM) return false;
-  struct stat file;
-  char path[32];
-  std::snprintf(path, sizeof path, "/proc/%u/fd", id);
-  DIR* directory = ::fstat(fd, &file) == 0 ? ::opendir(path) : nullptr;
-  if (directory == nullptr) return true;
-  bool holds = false;
-  while (!holds) {
-    const dirent* entry = ::readdir(directory);
-    if (entry == nullptr) break;
-    // The attributes the kernel has at hand: a descriptor on a file system that does not answer
-    // must not hold up the wait.
-    struct statx status;
-    holds = ::statx(::dirfd(directory), entry->d_name, AT_STATX_DONT_SYNC, STATX_INO,
-                    &status) == 0 &&
-            status.stx_ino == file.st_ino &&
-            makedev(status.stx_dev_major, status.stx_dev_minor) == file.st_dev;
-  }
-  ::closedir(directory);
-  return holds;
-}
-
-bool Deadline(uint32_t timeoutMs, timespec& deadline) {
-  if (::clock_gettime(CLOCK_MONOTONIC, &deadline) != 0) return false;
-  deadline.tv_sec += static_cast<time_t>(timeoutMs / 1000);
-  deadline.tv_nsec += static_cast<long>(timeoutMs % 1000) * 1000000L;
-  if (deadline.tv_nsec >= 1000000000L) {
-    deadline.tv_sec += 1;
-    deadline.tv_nsec -= 1000000000L;
+// The read lock of a handle, once a creator has let go of the write lock.
+bool TakeHandleLock(int fd) {
+  Poll poll{};
+  if (!StartPoll(kCreatorWaitMs, poll)) return false;
+  while (!SetLock(fd, F_RDLCK, kHandleByte, 1)) {
+    if (!IsBusy(errno) || !Pause(poll)) return false;
   }
   return true;
-}
-
-// What is left until the deadline, at most one slice; 0 once it has passed.
-bool NextSlice(const timespec& deadline, long& ns) {
-  timespec now;
-  if (::clock_gettime(CLOCK_MONOTONIC, &now) != 0) return false;
-  const long long left = (static_cast<long long>(deadline.tv_sec) - now.tv_sec) * 1000000000LL +
-                         (deadline.tv_nsec - now.tv_nsec);
-  ns = left <= 0 ? 0 : left < kSliceNs ? static_cast<long>(left) : kSliceNs;
-  return true;
-}
-
-// The contended wait, after the word was found holding `value`.
-NamedMutexWait WaitContended(const NamedMutex& handle, uint32_t id, uint32_t value,
-                             uint32_t timeoutMs) {
-  if ((value & kIdMask) == id) return NamedMutexWait::Failed;  // waiting for itself
-  SharedMutex* shared = handle.shared;
-  timespec deadline{};
-  if (timeoutMs > 0 && !Deadline(timeoutMs, deadline)) return NamedMutexWait::Failed;
-  std::atomic_ref<uint32_t> word = Word(shared);
-  for (int spin = 0; spin < kSpins && value != 0; ++spin) {
-    CpuRelax();
-    value = word.load(std::memory_order_relaxed);
-  }
-  bool lookAtOwner = true;   // at the start, and after every slice that ran out
-  bool sliceRanOut = false;  // then its process's descriptors are looked at too, which costs more
-  for (;;) {
-    if (value == 0) {
-      // Taken from here with the waiters bit, since other sleepers may lie behind us: our
-      // release wakes the next. At worst that is one wake too many.
-      if (word.compare_exchange_weak(value, id | kWaiters, std::memory_order_acquire,
-                                     std::memory_order_relaxed)) {
-        return NamedMutexWait::Acquired;
-      }
-      continue;
-    }
-    if ((value & kAbandoned) || (value & kIdMask) == 0) {
-      // As from a free word, the waiters bit kept for those still asleep. No waiter of ours sets
-      // the bit on a word without an owner, so someone else wrote it, and no one would free it.
-      if (word.compare_exchange_weak(value, id | (value & kWaiters), std::memory_order_acquire,
-                                     std::memory_order_relaxed)) {
-        return NamedMutexWait::Acquired;
-      }
-      continue;
-    }
-    const uint32_t owner = value & kIdMask;
-    if (owner == id) return NamedMutexWait::Failed;  // waiting for itself through another handle
-    if (lookAtOwner) {
-      lookAtOwner = false;
-      // An owner that ended while owning is taken over as it left the mutex, and so is one whose
-      // process does not hold the file. That is enough: what the mutex guards are single words,
-      // consistent at every moment, so nothing needs repair. The compare-exchange from the dead
-      // owner's value makes one waiter the owner and keeps the waiters bit for those still
-      // asleep. Thread ids are reused: a new thread that got the dead owner's id keeps the mutex
-      // looking owned until a slice has run out and its process is found without the file, or
-      // until it ends too where its process holds the file (and is itself told Failed, as if it
-      // waited for itself); and should the id come back and take the mutex between the look
-      // above and the exchange, it would lose it, which needs the kernel to go through every
-      // free id in those few microseconds.
-      if (ThreadEnded(owner) || (sliceRanOut && !ProcessHoldsFile(owner, handle.fd))) {
-        if (word.compare_exchange_strong(value, id | (value & kWaiters), std::memory_order_acquire,
-                                         std::memory_order_relaxed)) {
-          return NamedMutexWait::Acquired;
-        }
-        lookAtOwner = true;  // the word changed under us, perhaps only its waiters bit
-        continue;
-      }
-    }
-    if (timeoutMs == 0) return NamedMutexWait::TimedOut;
-    // The bit goes on before any giving up: a sleeper that was woken and finds the mutex taken
-    // again leaves the next release the duty to wake the others.
-    if ((value & kWaiters) == 0) {
-      if (!word.compare_exchange_weak(value, value | kWaiters, std::memory_order_relaxed)) continue;
-      value |= kWaiters;
-    }
-    long slice = 0;
-    if (!NextSlice(deadline, slice)) return NamedMutexWait::Failed;
-    if (slice == 0) return NamedMutexWait::TimedOut;
-    if (!FutexWait(&shared->word, value, slice)) lookAtOwner = sliceRanOut = true;
-    value = word.load(std::memory_order_relaxed);
-  }
 }
 
 // A private directory is named "private-<process id>-XXXXXX", so that a later start can tell one
@@ -456,7 +410,8 @@ void RemoveDirectoryOfLocks(const char* path) {
   ::rmdir(path);
 }
 
-// Whether the directory holds only lock files that no handle holds. A process of another PID
+// Whether the directory holds only lock files that no one holds a lock on, ours or another
+// program's. A process of another PID
 // namespace sharing the directory has an id ours does not know, so the process id alone would
 // make its directory look abandoned while its locks are held.
 bool HoldsOnlyUnusedLocks(const char* path) {
@@ -474,7 +429,7 @@ bool HoldsOnlyUnusedLocks(const char* path) {
                          ? ::openat(fd, entry->d_name, O_RDWR | O_NOFOLLOW | O_CLOEXEC)
                          : -1;
     bool held = true;
-    unused = file >= 0 && OtherHandleExists(file, held) && !held;
+    unused = file >= 0 && LockHeld(file, 0, 0, held) && !held;
     if (file >= 0) ::close(file);
   }
   ::closedir(directory);
@@ -511,48 +466,51 @@ void RemoveAbandonedDirectories(const char* base) {
 NamedMutexCreate CreateNamedMutex(const char* name, NamedMutexHandle& handle) {
   char path[PATH_MAX];
   if (!LockFilePath(name, path)) return NamedMutexCreate::Failed;
+  // This process's own handles count whatever became of the file they hold.
+  if (ProcessHoldsName(path)) return NamedMutexCreate::AlreadyExists;
+  if (!DirectoryIsPrivate()) return NamedMutexCreate::Failed;
   const int fd = ::open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return NamedMutexCreate::Failed;
   if (!MakePrivateFile(fd)) {
-    Discard(fd, nullptr);
+    Discard(fd);
     return NamedMutexCreate::Failed;
   }
-  // The write lock is only free when no handle exists anywhere; holding it, we are alone with the
-  // file and may initialise it, and an Open meanwhile waits for our read lock.
-  if (!FileLock(fd, F_OFD_SETLK, F_WRLCK)) {
-    const bool busy = errno == EAGAIN || errno == EACCES;
-    Discard(fd, nullptr);
+  // The write lock is only free when no handle exists anywhere. A stale file, one whose handles
+  // are all gone, needs nothing done: no lock of theirs is left.
+  if (!SetLock(fd, F_WRLCK, kHandleByte, 1)) {
+    const bool busy = IsBusy(errno);
+    Discard(fd);
     return busy ? NamedMutexCreate::AlreadyExists : NamedMutexCreate::Failed;
   }
-  SharedMutex* shared = nullptr;
-  const bool ready = ReserveRoom(fd) && Initialise(fd) && (shared = Map(fd)) != nullptr &&
-                     FileLock(fd, F_OFD_SETLK, F_RDLCK);  // converts without a gap
-  if (!ready) {
-    Discard(fd, shared);
+  if (!SetLock(fd, F_RDLCK, kHandleByte, 1)) {  // converts without a gap
+    Discard(fd);
     return NamedMutexCreate::Failed;
   }
-  handle = NewHandle(fd, shared);
+  handle = NewHandle(fd, path);
   return handle != nullptr ? NamedMutexCreate::Created : NamedMutexCreate::Failed;
 }
 
 bool OpenNamedMutex(const char* name, NamedMutexHandle& handle) {
   char path[PATH_MAX];
   if (!LockFilePath(name, path)) return false;
-  const int fd = ::open(path, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  // The file this process holds first, so that its handles always meet, whatever someone did
+  // to the file at the path; the checks below hold for it as for any other.
+  int fd = OpenHeldFile(path);
+  if (fd < 0 && DirectoryIsPrivate()) fd = ::open(path, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
   // Looking before locking keeps a probe of a stale file from holding a lock that would make a
   // concurrent Create believe the name exists.
   bool exists = false;
-  bool ok = IsRegularFile(fd) && OtherHandleExists(fd, exists) && exists &&
-            FileLock(fd, F_OFD_SETLKW, F_RDLCK);  // waits only while a creator initialises
+  bool foreign = true;
+  bool ok = IsRegularFile(fd) && LockHeld(fd, kHandleByte, 1, exists) && exists &&
+            LockHeld(fd, kForeignFrom, 0, foreign) && !foreign && TakeHandleLock(fd);
   // The handles seen before may have closed while we waited; we must not be the only one.
-  ok = ok && OtherHandleExists(fd, exists) && exists && IsInitialised(fd);
-  SharedMutex* shared = ok ? Map(fd) : nullptr;
-  if (shared == nullptr) {
-    Discard(fd, nullptr);
+  ok = ok && LockHeld(fd, kHandleByte, 1, exists) && exists;
+  if (!ok) {
+    Discard(fd);
     return false;
   }
-  handle = NewHandle(fd, shared);
+  handle = NewHandle(fd, path);
   return handle != nullptr;
 }
 
@@ -563,15 +521,12 @@ NamedMutexWait WaitNamedMutex(NamedMutexHandle handle, uint32_t timeoutMs) {
     ++handle->depth;
     return NamedMutexWait::Acquired;
   }
-  // The uncontended case must stay a few instructions: no clock, no system call.
-  uint32_t value = 0;
-  if (!Word(handle->shared).compare_exchange_strong(value, id, std::memory_order_acquire,
-                                                    std::memory_order_relaxed)) [[unlikely]] {
-    const NamedMutexWait result = WaitContended(*handle, id, value, timeoutMs);
-    if (result != NamedMutexWait::Acquired) return result;
-  }
-  handle->owner.store(id, std::memory_order_relaxed);
-  return NamedMutexWait::Acquired;
+  Poll poll{};
+  if (!StartPoll(timeoutMs, poll)) return NamedMutexWait::Failed;
+  if (!TakeHandle(*handle, id, poll)) return NamedMutexWait::TimedOut;
+  const NamedMutexWait result = TakeOwnerLock(*handle, id, poll);
+  if (result != NamedMutexWait::Acquired) handle->owner.store(0, std::memory_order_release);
+  return result;
 }
 
 bool ReleaseNamedMutex(NamedMutexHandle handle) {
@@ -581,41 +536,20 @@ bool ReleaseNamedMutex(NamedMutexHandle handle) {
     --handle->depth;
     return true;
   }
-  // Cleared before the word is free: the next owner may be a thread using this same handle.
-  handle->owner.store(0, std::memory_order_relaxed);
-  std::atomic_ref<uint32_t> word = Word(handle->shared);
-  uint32_t value = owner;
-  if (word.compare_exchange_strong(value, 0, std::memory_order_release, std::memory_order_relaxed)) {
-    return true;
-  }
-  // Only a waiter setting the bit changes the word behind its owner.
-  value = owner | kWaiters;
-  if (word.compare_exchange_strong(value, 0, std::memory_order_release, std::memory_order_relaxed)) {
-    FutexWakeOne(&handle->shared->word);
-    return true;
-  }
-  return false;  // taken over by someone who thought this thread ended: not ours any more
+  // The lock goes before the handle is free: another thread taking the handle next takes the
+  // lock again itself, and its lock must not be the one given up here.
+  if (!SetLock(handle->fd, F_UNLCK, kOwnerByte, 1)) return false;
+  handle->owner.store(0, std::memory_order_release);
+  return true;
 }
 
 void CloseNamedMutex(NamedMutexHandle handle) {
   if (handle == nullptr) return;
-  // Closing is no release: the owner gives up every level at once, and the mutex counts as
-  // abandoned, which the next waiter takes over. Owned through a handle another thread closes,
-  // it stays its owner's until that thread ends, or until its process holds no handle of the name.
-  const uint32_t owner = handle->owner.load(std::memory_order_relaxed);
-  if (owner != 0 && owner == ThreadId()) {
-    std::atomic_ref<uint32_t> word = Word(handle->shared);
-    uint32_t value = word.load(std::memory_order_relaxed);
-    while ((value & kIdMask) == owner && (value & kAbandoned) == 0) {
-      if (word.compare_exchange_weak(value, kAbandoned | (value & kWaiters), std::memory_order_release,
-                                     std::memory_order_relaxed)) {
-        if (value & kWaiters) FutexWakeOne(&handle->shared->word);
-        break;
-      }
-    }
-  }
-  ::munmap(handle->shared, sizeof(SharedMutex));
-  ::close(handle->fd);  // drops the read lock: the name goes when the last handle does
+  // Closing is no release: the descriptor takes both locks with it, so the ownership through this
+  // handle, every level of it, is abandoned, whichever thread closes it, and the next waiter
+  // takes the mutex over; the name goes with the last handle.
+  Unlist(handle);
+  ::close(handle->fd);
   delete handle;
 }
 

@@ -758,8 +758,9 @@ TEST_F(CliTest, ACutOfAnEncoderMadeFileRescansAsItsRange) {
 }
 
 // What changes while a long load runs is seen by the cut that follows it: an output that came
-// to the name is kept under --no-clobber, an input replaced by another file is not cut, a lock
-// folder that was removed is told. Nothing is written in any of these.
+// to the name is kept under --no-clobber and an input replaced by another file is not cut, and
+// nothing is written then; a lock folder that was removed changes nothing, since the locks are
+// held in the kernel (the program's own handles keep the files), and the cut is made.
 TEST_F(CliTest, WhatChangesDuringTheLoadIsSeenByTheCut) {
   const Bytes frames = Frames(0xFFFB9064, 20, 0x11);
   const std::string input = Write("slow.mp3", Bytes(64 << 20, 0xFF) + frames);
@@ -769,21 +770,23 @@ TEST_F(CliTest, WhatChangesDuringTheLoadIsSeenByTheCut) {
     const char* what;
     std::vector<std::string> extra;
     std::function<void()> change;
-    std::string error;
+    int status;
+    std::string error;  // of a failed cut
+    Bytes written;
   };
   const Row rows[] = {
       {"an output made meanwhile", {"--no-clobber"},
-       [&] { fixture::WriteBytes(output, other); },
-       "trimmox-cli: " + output + ": Can't open file (exists; --no-clobber leaves it as it is)\n"},
+       [&] { fixture::WriteBytes(output, other); }, 1,
+       "trimmox-cli: " + output + ": Can't open file (exists; --no-clobber leaves it as it is)\n",
+       other},
       {"the input replaced", {},
        [&] {
          fixture::WriteBytes(input + ".new", Bytes(64 << 20, 0xFF) + Frames(0xFFFB9064, 20, 0x22));
          fs::rename(input + ".new", input);
        },
-       "trimmox-cli: " + input + ": Can't read file (it changed since it was loaded)\n"},
-      {"the lock folder removed", {}, [&] { fs::remove_all(runtime.File("trimmox")); },
-       "trimmox-cli: Can't start the job (its lock could not be opened: was the lock folder "
-       "removed?)\n"},
+       1, "trimmox-cli: " + input + ": Can't read file (it changed since it was loaded)\n", {}},
+      {"the lock folder removed", {}, [&] { fs::remove_all(runtime.File("trimmox")); }, 0, "",
+       Bytes(frames.begin(), frames.begin() + 10 * 417)},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -795,10 +798,11 @@ TEST_F(CliTest, WhatChangesDuringTheLoadIsSeenByTheCut) {
     usleep(200 * 1000);  // well inside the load, which takes a second and more
     row.change();
     const Outcome o = Wait(pid, 60);
-    EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.err, row.error);
-    EXPECT_EQ(fs::exists(output) ? fixture::ReadBytes(output) : Bytes{},
-              row.extra.empty() ? Bytes{} : other);
+    EXPECT_EQ(o.status, row.status) << o.err;
+    if (row.status != 0) {
+      EXPECT_EQ(o.err, row.error);
+    }
+    EXPECT_EQ(fs::exists(output) ? fixture::ReadBytes(output) : Bytes{}, row.written);
   }
 }
 
@@ -984,17 +988,19 @@ TEST_F(CliTest, ARuntimeDirectoryThatIsNotTheUsersIsPassedOver) {
   }
 }
 
-// A runtime folder on a file system without room: the locks cannot be made, and the program says
-// so at once instead of starting jobs that cannot run.
+// A runtime folder on a file system without room for one more file: the locks cannot be made, and
+// the program says so at once instead of starting jobs that cannot run. (Lock files hold no bytes,
+// so it is the inodes that run out: a file system with no free block alone still takes them.)
 TEST_F(CliTest, ALockFolderWithoutRoomIsToldAtOnce) {
   Launch full{.through = MountNamespace()};
   if (full.through.empty()) {
     GTEST_SKIP() << "cannot make a mount namespace here (as root, or with user namespaces)";
   }
-  // A tmpfs of one page in place of the runtime folder, filled before the program starts.
+  // A tmpfs of one page and two inodes in place of the runtime folder, filled before the program
+  // starts.
   full.through.insert(full.through.end(), {
       "sh", "-c",
-      "mount -t tmpfs -o size=4k,mode=0700 trimmox-test \"$XDG_RUNTIME_DIR\" || exit 99; "
+      "mount -t tmpfs -o size=4k,nr_inodes=2,mode=0700 trimmox-test \"$XDG_RUNTIME_DIR\" || exit 99; "
       "head -c 65536 /dev/zero >\"$XDG_RUNTIME_DIR/fill\" 2>/dev/null; "
       "\"$@\"; status=$?; umount \"$XDG_RUNTIME_DIR\"; exit $status",
       "sh"});
