@@ -41,9 +41,9 @@ std::string RunJob(WindowHandle dialog, int button, const bool& running, const c
 }
 
 // The private directory is new and this process's own, so no other copy holds the names there:
-// a lock that cannot be made is the file system's refusal (no room, say), told here while errno
-// still says why, rather than as jobs that never start. The files stay, with their room, for the
-// dialog's own Creates.
+// a lock that cannot be made is the file system's refusal (no inode left, say), told here while
+// errno still says why, rather than as jobs that never start. The files stay for the dialog's own
+// Creates.
 bool LocksCanBeMade() {
   for (const char* name : {kCutLockName, kLoadLockName}) {
     NamedMutexHandle handle = nullptr;

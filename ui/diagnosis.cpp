@@ -34,7 +34,7 @@ std::string ReadAgainProblem(const std::string& path, const FileStamp& loaded,
 }
 
 // A failure of the job's lock: the folder of the locks is gone or does not take them.
-constexpr const char* kLockLost = "its lock could not be opened: was the lock folder removed?";
+constexpr const char* kLockLost = "its lock could not be opened";
 
 }  // namespace
 
