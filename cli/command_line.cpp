@@ -264,7 +264,9 @@ bool ReadCommandLine(int argc, char** argv, Options& options, int& status) {
   for (const std::string& path : options.inputs) {
     if (!Acceptable(path, "FILE", true)) return false;
   }
-  if (options.command == Command::Split) return AcceptableSplit(split, options);
+  if (options.command == Command::Split) {
+    return Acceptable(options.folder, "--folder", false) && AcceptableSplit(split, options);
+  }
   if (options.command != Command::Cut) return true;
   return Acceptable(options.output, "OUT", false) && AcceptableRange(options.begin, "--begin") &&
          AcceptableRange(options.end, "--end");
