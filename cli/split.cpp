@@ -210,11 +210,11 @@ void PrintPlan(const std::vector<Piece>& pieces, uint32_t first, bool json) {
     const bool printed =
         json ? PrintOut("%s\n", plan.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str())
              : PrintOut("%u: frames %u-%u, bytes %llu-%llu, starts %llu ms, lasts %llu ms: %s\n",
-               piece.number, piece.begin, piece.end - 1,
-               static_cast<unsigned long long>(plan["byteBegin"]),
-               static_cast<unsigned long long>(plan["byteEnd"]),
-               static_cast<unsigned long long>(plan["startMs"]),
-               static_cast<unsigned long long>(plan["lengthMs"]), piece.path.c_str());
+                        piece.number, piece.begin, piece.end - 1,
+                        static_cast<unsigned long long>(plan["byteBegin"]),
+                        static_cast<unsigned long long>(plan["byteEnd"]),
+                        static_cast<unsigned long long>(plan["startMs"]),
+                        static_cast<unsigned long long>(plan["lengthMs"]), piece.path.c_str());
     if (!printed) break;  // nobody can read the rest
   }
   EndBreakableOutput();

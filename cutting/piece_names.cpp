@@ -97,7 +97,7 @@ bool ExpandPieceName(const std::string& pattern, const PieceNameFields& fields, 
     error = "the name " + pattern + " gives piece " + std::to_string(fields.number) + " no name";
     return false;
   }
-  if (IsDeviceName(name)) name.insert(0, "_");
+  if (IsDeviceName(name)) name = "_" + name;
   return true;
 }
 
