@@ -229,7 +229,8 @@ bool ReadCommandLine(int argc, char** argv, Options& options, int& status) {
   split->add_option("--name", options.name,
                     "The pieces' names: {stem} {n} {n:02} {title} {performer} (default "
                     "{stem}-{n:02}.mp3; with --cue {n:02} {performer} - {title}.mp3)");
-  split->add_option("--folder", options.folder, "Where the pieces go (default: here)");
+  split->add_option("--folder", options.folder,
+                    "Where the pieces go, made when missing (default: here)");
   split->add_flag("--overwrite", options.overwrite, "Replace pieces that exist already");
   split->add_flag("--raw", options.raw, "Plain byte runs, as cut writes them, with no new header");
   split->add_flag("--gapless", options.gapless,

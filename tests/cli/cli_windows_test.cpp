@@ -165,6 +165,8 @@ TEST(CliWindows, SplitPiecesAreFilesOfTheirOwn) {
        "trimmox-cli: " + dir.File("new") + ": no such folder yet; the split makes it"},
       {"split \"" + Sample() + "\" --cue NUL", 1, "", "trimmox-cli: NUL: cannot be read (not a regular file)"},
       {"split \"" + Sample() + "\" --cue CON", 1, "", "trimmox-cli: CON: cannot be read"},
+      // An OUT that the user gives keeps its meaning: NUL is the null device.
+      {"cut \"" + Sample() + "\" NUL --end 5", 0, "", "frames 0-4"},
   };
   for (const CommandRow& row : rows) {
     SCOPED_TRACE(row.arguments);
