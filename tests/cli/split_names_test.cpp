@@ -275,27 +275,34 @@ TEST_F(SplitNamesTest, AnInterruptEndsThePlanning) {
       {{"--parts", "100000", "--gapless"}, SIGTERM},
       {{"--every", "0.06"}, SIGINT},
   };
+  // Whether the program has ended, leaving it to Wait.
+  const auto ended = [](pid_t pid) {
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == pid;
+  };
   for (const auto& row : rows) {
     std::vector<std::string> args = {"split", input, "--folder", out};
     args.insert(args.end(), row.args.begin(), row.args.end());
     SCOPED_TRACE(args.back());
-    const pid_t pid = Spawn(args);
-    bool seen = false;
-    for (int polls = 0; !seen && polls < 200000 && waitpid(pid, nullptr, WNOHANG) == 0; ++polls) {
-      seen = planning(pid);
+    // A run whose planning went by between two looks tests nothing: it is run again.
+    bool signalled = false;
+    for (int attempt = 0; attempt < 5 && !signalled; ++attempt) {
+      const pid_t pid = Spawn(args);
+      while (!signalled && !ended(pid)) signalled = planning(pid);
+      if (signalled) kill(pid, row.signal);
+      const Outcome o = Wait(pid);
+      if (!signalled) {
+        fs::remove_all(out);
+        fs::create_directory(out);
+        continue;
+      }
+      EXPECT_EQ(o.status, 128 + row.signal) << o.err;
+      EXPECT_EQ(o.err, "trimmox-cli: " + input + ": Canceled (stopped by " +
+                           (row.signal == SIGINT ? "Ctrl-C" : "SIGTERM") + ")\n");
+      EXPECT_EQ(Listed(out), Names{});
     }
-    if (!seen) {
-      // The planning went by between two looks: no fault of the program's, but nothing tested.
-      Wait(pid);
-      ADD_FAILURE() << "the planning was never seen";
-      continue;
-    }
-    kill(pid, row.signal);
-    const Outcome o = Wait(pid);
-    EXPECT_EQ(o.status, 128 + row.signal) << o.err;
-    EXPECT_EQ(o.err, "trimmox-cli: " + input + ": Canceled (stopped by " +
-                         (row.signal == SIGINT ? "Ctrl-C" : "SIGTERM") + ")\n");
-    EXPECT_EQ(Listed(out), Names{});
+    EXPECT_TRUE(signalled) << "the planning was never seen";
   }
 }
 
