@@ -199,12 +199,14 @@ nlohmann::ordered_json PieceJson(const Piece& piece, uint64_t startMs) {
           {"lengthMs", PlayingMilliseconds(table, piece.begin, piece.end)}};
 }
 
-// Ends early, as any listing does, when an interrupt comes or the output's reader goes away.
+// Ends early, as any listing does, when an interrupt comes or the output's reader goes away: the
+// interrupt breaks the output off, also a write that waits for a reader. (Were the loop to end
+// at the interrupt itself, it could end before the output is broken off, and the flush at the
+// program's end would wait for the reader.)
 void PrintPlan(const std::vector<Piece>& pieces, uint32_t first, bool json) {
   ElapsedTime sinceFirst(record.frameTable, first);
   BeginBreakableOutput();
   for (const Piece& piece : pieces) {
-    if (InterruptSignal() != 0) break;
     const nlohmann::ordered_json plan =
         PieceJson(piece, Milliseconds(sinceFirst.Before(piece.begin)));
     const bool printed =
