@@ -104,7 +104,8 @@ bool ReadSheet(const std::string& path, CueSheet& sheet, std::string& error) {
   return true;
 }
 
-// The pieces' frames, and their tracks' titles with a CUE sheet.
+// The pieces' frames, and their tracks' titles with a CUE sheet. False with error empty when an
+// interrupt came.
 bool PlanPieces(const Options& options, uint32_t first, std::vector<Piece>& pieces,
                 CueSheet& sheet, std::string& error) {
   const FrameEntry* table = record.frameTable;
@@ -133,7 +134,9 @@ bool PlanPieces(const Options& options, uint32_t first, std::vector<Piece>& piec
     made = made && PlanPiecesAtTimes(table, first, end, starts, planned, error);
   }
   if (!made) return false;
+  pieces.reserve(planned.size());
   for (size_t i = 0; i < planned.size(); ++i) {
+    if (InterruptSignal() != 0) return false;
     Piece piece{static_cast<uint32_t>(i + 1), planned[i].begin, planned[i].end, "", "", "", ""};
     if (i < sheet.tracks.size()) {
       piece.number = sheet.tracks[i].number;
