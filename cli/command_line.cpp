@@ -251,7 +251,8 @@ bool ReadCommandLine(int argc, char** argv, Options& options, int& status) {
   split->add_option("--name", options.name,
                     "The pieces' names: {stem} {n} {n:02} {title} {performer} (default "
                     "{stem}-{n:02}.mp3; with --cue {n:02} {performer} - {title}.mp3)");
-  split->add_option("--folder", options.folder, "Where the pieces go (default: here)");
+  split->add_option("--folder", options.folder,
+                    "Where the pieces go, made when missing (default: here)");
   split->add_flag("--overwrite", options.overwrite, "Replace pieces that exist already");
   split->add_flag("--raw", options.raw, "Plain byte runs, as cut writes them, with no new header");
   split->add_flag("--gapless", options.gapless,
@@ -286,7 +287,9 @@ bool ReadCommandLine(int argc, char** argv, Options& options, int& status) {
   for (const std::string& path : options.inputs) {
     if (!Acceptable(path, "FILE", true)) return false;
   }
-  if (options.command == Command::Split) return AcceptableSplit(split, options);
+  if (options.command == Command::Split) {
+    return Acceptable(options.folder, "--folder", false) && AcceptableSplit(split, options);
+  }
   if (options.command != Command::Cut) return true;
   return Acceptable(options.output, "OUT", false) && AcceptableRange(options.begin, "--begin") &&
          AcceptableRange(options.end, "--end");

@@ -3,14 +3,14 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
-#include <fstream>
-#include <set>
+#include <map>
 
 #include "cli/console_session.h"
 #include "cli/cut_notes.h"
 #include "cli/exit_status.h"
 #include "cli/interrupts.h"
 #include "cli/output.h"
+#include "cli/piece_folder.h"
 #include "cli/piece_parts.h"
 #include "cutting/cue_sheet.h"
 #include "cutting/id3v2_tag.h"
@@ -21,6 +21,7 @@
 #include "platform/console/console_window.h"
 #include "ui/app_record.h"
 #include "ui/diagnosis.h"
+#include "ui/file_probes.h"
 
 namespace {
 
@@ -29,8 +30,8 @@ const AppRecord& record = appRecord;
 // Why a piece's name is refused when a file has it; split replaces such files only when told.
 constexpr const char* kPieceExists = "exists; --overwrite replaces it";
 
-// A CUE sheet is text of a few kilobytes; anything this large is no sheet.
-constexpr std::streamsize kLargestSheet = 1 << 20;
+// A CUE sheet is text of a few kilobytes; anything larger than this is no sheet.
+constexpr uint32_t kLargestSheet = 1 << 20;
 
 struct Piece {
   uint32_t number;
@@ -52,19 +53,29 @@ bool ReadLength(const std::string& text, uint64_t& ticks, std::string& error) {
   return true;
 }
 
+// Only a regular file is read: its open never waits (a FIFO with no writer, a terminal), and a
+// directory or a device is refused at once, with the system's reason.
 bool ReadSheet(const std::string& path, CueSheet& sheet, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  std::string text(static_cast<size_t>(kLargestSheet), '\0');
-  in.read(text.data(), kLargestSheet);
-  if (in.bad() || (!in && in.gcount() == 0 && !in.eof())) {
+  File in{};
+  if (!OpenFileForReading(in, path.c_str())) {
+    const std::string why = WhyNotReadable(path);
+    error = path + ": cannot be read" + (why.empty() ? "" : " (" + why + ")");
+    return false;
+  }
+  // One byte more than a sheet may have tells one that is too large, also one that grows.
+  std::string text(kLargestSheet + 1, '\0');
+  const uint32_t got = ReadFileBytes(in, text.data(), kLargestSheet + 1);
+  const bool failed = in.readError;
+  CloseFile(in);
+  if (failed) {
     error = path + ": cannot be read";
     return false;
   }
-  if (in.gcount() == kLargestSheet) {
-    error = path + ": too large for a CUE sheet";
+  if (got > kLargestSheet) {
+    error = path + ": too large for a CUE sheet (more than 1 MiB)";
     return false;
   }
-  text.resize(static_cast<size_t>(in.gcount()));
+  text.resize(got);
   if (!ReadCueSheet(text, sheet, error)) {
     error = path + ": " + error;
     return false;
@@ -72,7 +83,8 @@ bool ReadSheet(const std::string& path, CueSheet& sheet, std::string& error) {
   return true;
 }
 
-// The pieces' frames, and their tracks' titles with a CUE sheet.
+// The pieces' frames, and their tracks' titles with a CUE sheet. False with error empty when an
+// interrupt came.
 bool PlanPieces(const Options& options, uint32_t first, std::vector<Piece>& pieces,
                 CueSheet& sheet, std::string& error) {
   const FrameEntry* table = record.frameTable;
@@ -116,7 +128,9 @@ bool PlanPieces(const Options& options, uint32_t first, std::vector<Piece>& piec
     }
   }
   if (!made) return false;
+  pieces.reserve(planned.size());
   for (size_t i = 0; i < planned.size(); ++i) {
+    if (InterruptSignal() != 0) return false;
     Piece piece{static_cast<uint32_t>(i + 1), planned[i].begin, planned[i].end, "", "", "", ""};
     if (i < sheet.tracks.size()) {
       piece.number = sheet.tracks[i].number;
@@ -128,28 +142,36 @@ bool PlanPieces(const Options& options, uint32_t first, std::vector<Piece>& piec
   return true;
 }
 
-// Every piece's name and path, each its own; a name taken already refuses the split, unless it
-// is to be replaced.
+// Every piece's name and path, each its own, as the system compares names; a name taken already
+// refuses the split, unless it is to be replaced. False with error empty when an interrupt came.
 bool NamePieces(const Options& options, std::vector<Piece>& pieces, std::string& error) {
   const std::string pattern =
       !options.name.empty() ? options.name
       : options.points.cue.empty() ? "{stem}-{n:02}.mp3"
                                    : "{n:02} {performer} - {title}.mp3";
   const std::string stem = StemOf(options.inputs.front());
-  std::set<std::string> taken;
+  std::map<std::u32string, const Piece*> taken;
   for (Piece& piece : pieces) {
+    if (InterruptSignal() != 0) return false;
     if (!ExpandPieceName(pattern, {stem, piece.number, piece.title, piece.performer}, piece.name,
                          error)) {
       return false;
     }
-    piece.path = options.folder == "." ? piece.name : options.folder + "/" + piece.name;
+    piece.path = PiecePath(options.folder, piece.name);
     const std::string which = "piece " + std::to_string(piece.number) + " (" + piece.path + ")";
     if (piece.path.size() >= kPathSize) {
       error = which + ": a path longer than " + std::to_string(kPathSize - 1) + " bytes";
       return false;
     }
-    if (!taken.insert(piece.path).second) {
-      error = which + ": another piece has that name too; give --name a field that tells them apart";
+    const auto [other, added] = taken.emplace(NameKey(piece.name, kSystemNameComparison), &piece);
+    if (!added) {
+      const Piece& first = *other->second;
+      error = which + ": " +
+              (first.name == piece.name
+                   ? std::string("another piece has that name too")
+                   : "this system takes it for the name of piece " + std::to_string(first.number) +
+                         ", " + first.name + ", as it tells no letter case apart") +
+              "; give --name a field that tells them apart";
       return false;
     }
     if (!options.overwrite && FileExists(piece.path)) {
@@ -174,22 +196,27 @@ nlohmann::ordered_json PieceJson(const Piece& piece, uint64_t startMs) {
           {"lengthMs", PlayingMilliseconds(table, piece.begin, piece.end)}};
 }
 
+// Ends early, as any listing does, when an interrupt comes or the output's reader goes away: the
+// interrupt breaks the output off, also a write that waits for a reader. (Were the loop to end
+// at the interrupt itself, it could end before the output is broken off, and the flush at the
+// program's end would wait for the reader.)
 void PrintPlan(const std::vector<Piece>& pieces, uint32_t first, bool json) {
   ElapsedTime sinceFirst(record.frameTable, first);
+  BeginBreakableOutput();
   for (const Piece& piece : pieces) {
     const nlohmann::ordered_json plan =
         PieceJson(piece, Milliseconds(sinceFirst.Before(piece.begin)));
-    if (json) {
-      PrintOut("%s\n", plan.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
-    } else {
-      PrintOut("%u: frames %u-%u, bytes %llu-%llu, starts %llu ms, lasts %llu ms: %s\n",
-               piece.number, piece.begin, piece.end - 1,
-               static_cast<unsigned long long>(plan["byteBegin"]),
-               static_cast<unsigned long long>(plan["byteEnd"]),
-               static_cast<unsigned long long>(plan["startMs"]),
-               static_cast<unsigned long long>(plan["lengthMs"]), piece.path.c_str());
-    }
+    const bool printed =
+        json ? PrintOut("%s\n", plan.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str())
+             : PrintOut("%u: frames %u-%u, bytes %llu-%llu, starts %llu ms, lasts %llu ms: %s\n",
+                        piece.number, piece.begin, piece.end - 1,
+                        static_cast<unsigned long long>(plan["byteBegin"]),
+                        static_cast<unsigned long long>(plan["byteEnd"]),
+                        static_cast<unsigned long long>(plan["startMs"]),
+                        static_cast<unsigned long long>(plan["lengthMs"]), piece.path.c_str());
+    if (!printed) break;  // nobody can read the rest
   }
+  EndBreakableOutput();
 }
 
 // What goes before and after a piece's frames: its tag, its lead (header frame, carrier); the
@@ -229,11 +256,13 @@ bool PieceBytes(const Options& options, const PieceSource& source, const CueShee
   return made;
 }
 
-// Every piece can be given gapless, asked before anything is written.
+// Every piece can be given gapless, asked before anything is written. False with error empty
+// when an interrupt came.
 bool GaplessPlans(File& input, const Options& options, const PieceSource& source,
                   const std::vector<Piece>& pieces, std::string& error) {
   if (!options.gapless || !source.isLayer3) return true;
   for (const Piece& piece : pieces) {
+    if (InterruptSignal() != 0) return false;
     Priming priming{};
     if (!PlanPieceLead(input, record.frameTable, record.streamInfo.frameCount, source, piece.begin,
                        piece.end, true, priming, error)) {
@@ -295,10 +324,20 @@ int WritePieces(WindowHandle dialog, const Options& options, const PieceSource& 
   return kExitDone;
 }
 
+// What a split stopped before its pieces tells: the stop's reason, and the status of the signal.
+int Stopped(const std::string& input) { return Fail(kCanceled, {input, StopReason()}); }
+
 }  // namespace
 
 int Split(WindowHandle dialog, const Options& options) {
   const std::string& input = options.inputs.front();
+  std::string error;
+  bool folderMissing = false;
+  // Told before the load, which may take long; the folder is made once the plan stands.
+  if (!ReadyPieceFolder(options.folder, false, folderMissing, error)) {
+    std::fprintf(stderr, "trimmox-cli: %s\n", error.c_str());
+    return kExitFailed;
+  }
   const std::string loaded = LoadThroughDialog(dialog, input);
   ClearConsoleProgress(dialog);
   if (loaded != kDone) return Fail(loaded, DiagnoseLoad(input, loaded, StopReason()));
@@ -318,11 +357,13 @@ int Split(WindowHandle dialog, const Options& options) {
   }
   std::vector<Piece> pieces;
   CueSheet sheet;
-  std::string error;
-  const bool planned = PlanPieces(options, source.firstAudio, pieces, sheet, error) &&
-                       NamePieces(options, pieces, error) &&
+  // An interrupt is answered between the steps and inside those that go piece by piece.
+  const auto going = [] { return InterruptSignal() == 0; };
+  const bool planned = PlanPieces(options, source.firstAudio, pieces, sheet, error) && going() &&
+                       NamePieces(options, pieces, error) && going() &&
                        GaplessPlans(file, options, source, pieces, error);
   CloseFile(file);
+  if (!going()) return Stopped(input);
   if (!planned) {
     std::fprintf(stderr, "trimmox-cli: %s\n", error.c_str());
     return kExitFailed;
@@ -332,8 +373,16 @@ int Split(WindowHandle dialog, const Options& options) {
                  NoHeaderForLayer(record.streamInfo.layerNumber, options.gapless).c_str());
   }
   if (options.dryRun) {
+    if (folderMissing) {
+      std::fprintf(stderr, "trimmox-cli: %s: no such folder yet; the split makes it\n",
+                   options.folder.c_str());
+    }
     PrintPlan(pieces, source.firstAudio, options.json);
-    return kExitDone;
+    return going() ? kExitDone : Stopped(input);
+  }
+  if (folderMissing && !ReadyPieceFolder(options.folder, true, folderMissing, error)) {
+    std::fprintf(stderr, "trimmox-cli: %s\n", error.c_str());
+    return kExitFailed;
   }
   return WritePieces(dialog, options, source, sheet, pieces);
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -124,6 +125,67 @@ TEST(CliWindows, CommandLines) {
     EXPECT_NE(outcome.out.find(row.out), std::string::npos) << outcome.out;
     EXPECT_NE(outcome.err.find(row.err), std::string::npos) << outcome.err;
   }
+}
+
+// split's pieces as Windows names them: a name that would be a device is a file with a "_" in
+// front, a name with trailing dots is reported as the file it became, names that differ only in
+// letter case are one name and refuse the split before anything is written, and the folder is
+// made or refused as on Linux.
+TEST(CliWindows, SplitPiecesAreFilesOfTheirOwn) {
+  TempDir dir;
+  const std::string split = "split \"" + Sample() + "\" --parts 1 --json ";
+  const std::string out = dir.File("out");
+  // Two tracks whose titles differ in letter case alone, in ASCII and in Latin-1.
+  const auto sheet = [&](const std::string& name, const std::string& first, const std::string& second) {
+    std::ofstream(dir.File(name), std::ios::binary)
+        << "TRACK 01 AUDIO\n  TITLE \"" << first << "\"\n  INDEX 01 00:00:00\n"
+        << "TRACK 02 AUDIO\n  TITLE \"" << second << "\"\n  INDEX 01 00:03:00\n";
+    return "split \"" + Sample() + "\" --cue \"" + dir.File(name) + "\" --name {title}.mp3 --overwrite --folder \"" +
+           out + "\"";
+  };
+  const std::string sameCase = "; give --name a field that tells them apart";
+  std::ofstream(dir.File("file"), std::ios::binary) << "a file";
+  const CommandRow rows[] = {
+      // The missing folder is made, and the pieces are files in it.
+      // (The folder's backslashes are escaped in JSON: the names are looked for after it.)
+      {split + "--name CON.mp3 --folder \"" + out + "\"", 0, "/_CON.mp3\",", ""},
+      {split + "--name \"nul .txt\" --folder \"" + out + "\"", 0, "/_nul .txt\",", ""},
+      {split + "--name \"com\u00b9\" --folder \"" + out + "\"", 0, "/_com\u00b9\",", ""},
+      {split + "--name \"x. .\" --folder \"" + out + "\"", 0, "/x\",", ""},
+      {sheet("ascii.cue", "Same", "same"), 1, "",
+       "trimmox-cli: piece 2 (" + out + "/same.mp3): this system takes it for the name of piece 1, "
+       "Same.mp3, as it tells no letter case apart" + sameCase},
+      {sheet("latin.cue", "\u00c9t\u00e9", "\u00e9T\u00c9"), 1, "",
+       "trimmox-cli: piece 2 (" + out + "/\u00e9T\u00c9.mp3): this system takes it for the name of "
+       "piece 1, \u00c9t\u00e9.mp3, as it tells no letter case apart" + sameCase},
+      {split + "--folder \"\"", 2, "", "trimmox-cli: empty path for --folder"},
+      {split + "--folder \"" + dir.File("file") + "\"", 1, "",
+       "trimmox-cli: " + dir.File("file") + ": not a folder"},
+      {split + "--folder \"" + dir.File("new") + "\" --dry-run", 0, "",
+       "trimmox-cli: " + dir.File("new") + ": no such folder yet; the split makes it"},
+      {"split \"" + Sample() + "\" --cue NUL", 1, "", "trimmox-cli: NUL: cannot be read (not a regular file)"},
+      {"split \"" + Sample() + "\" --cue CON", 1, "", "trimmox-cli: CON: cannot be read"},
+      // An OUT that the user gives keeps its meaning: NUL is the null device.
+      {"cut \"" + Sample() + "\" NUL --end 5", 0, "", "frames 0-4"},
+  };
+  for (const CommandRow& row : rows) {
+    SCOPED_TRACE(row.arguments);
+    const Outcome outcome = RunCli(dir, row.arguments);
+    EXPECT_EQ(outcome.status, row.status) << outcome.err;
+    EXPECT_NE(outcome.out.find(row.out), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.err.find(row.err), std::string::npos) << outcome.err;
+  }
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(Utf8Path(out))) {
+    EXPECT_TRUE(entry.is_regular_file());
+    const std::u8string name = entry.path().filename().u8string();
+    names.emplace_back(name.begin(), name.end());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"_CON.mp3", "_com\u00b9", "_nul .txt", "x"}));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("new")));
+  EXPECT_FALSE(std::filesystem::exists(Utf8Path(out + "/Same.mp3")));
+  EXPECT_FALSE(std::filesystem::exists(Utf8Path(out + "/\u00c9t\u00e9.mp3")));
 }
 
 TEST(CliWindows, InfoAsJson) {

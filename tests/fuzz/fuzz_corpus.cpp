@@ -1,7 +1,7 @@
-// Writes the fuzzers' seeds into DIR/scan, DIR/cut, DIR/cut_range, DIR/cue_sheet and
-// DIR/split_points: made streams of every version, layer and rate (plain, tagged, in WAVE, damaged,
-// VBR), the encoder-made samples, range texts, CUE sheets in every encoding and line end, and
-// split points of every way.
+// Writes the fuzzers' seeds into DIR/scan, DIR/cut, DIR/cut_range, DIR/cue_sheet,
+// DIR/split_points and DIR/piece_names: made streams of every version, layer and rate (plain,
+// tagged, in WAVE, damaged, VBR), the encoder-made samples, range texts, CUE sheets in every
+// encoding and line end, split points of every way, and piece name templates with CUE texts.
 
 #include <algorithm>
 #include <cstdio>
@@ -31,6 +31,18 @@ Bytes CutSeed(uint16_t begin, uint16_t end, uint16_t stopAfter, const Bytes& fil
                       static_cast<uint8_t>(end), static_cast<uint8_t>(end >> 8),
                       static_cast<uint8_t>(stopAfter), static_cast<uint8_t>(stopAfter >> 8)};
   return head + file;
+}
+
+// A piece name seed: the number, then the template, title, performer and stem, each ended by a NUL.
+Bytes NameSeed(uint32_t number, const std::string& pattern, const std::string& title,
+               const std::string& performer, const std::string& stem) {
+  Bytes seed(4);
+  std::memcpy(seed.data(), &number, 4);
+  for (const std::string& text : {pattern, title, performer, stem}) {
+    seed.insert(seed.end(), text.begin(), text.end());
+    seed.push_back(0);
+  }
+  return seed;
 }
 
 Bytes RangeSeed(uint32_t frameCount, uint32_t durationSeconds, const std::string& begin,
@@ -145,7 +157,8 @@ int main(int argc, char** argv) {
   const std::string root = argv[1];
   const std::string scan = root + "/scan", cut = root + "/cut", range = root + "/cut_range";
   const std::string sheets = root + "/cue_sheet", points = root + "/split_points";
-  for (const std::string& directory : {root, scan, cut, range, sheets, points}) {
+  const std::string names = root + "/piece_names";
+  for (const std::string& directory : {root, scan, cut, range, sheets, points, names}) {
     mkdir(directory.c_str(), 0755);
   }
   WriteSheets(sheets);
@@ -206,6 +219,20 @@ int main(int argc, char** argv) {
   for (const auto& pair : texts) {
     Write(range, "texts" + std::to_string(i++), RangeSeed(1000, 26, pair[0], pair[1]));
     Write(range, "texts" + std::to_string(i++), RangeSeed(0xFFFFFFFFu, 1, pair[0], pair[1]));
+  }
+  // Piece names: the defaults, devices, trailing dots, what names cannot hold, letters of every
+  // case block that Windows folds, broken UTF-8, fields left open or unknown.
+  const char* namings[][2] = {{"{stem}-{n:02}.mp3", ""},
+                              {"{n:02} {performer} - {title}.mp3", "A/B: \"C\"?"},
+                              {"{title}", "CON"}, {"{title}.mp3", "nul. ."}, {"{title}", "COM\xc2\xb9 .x"},
+                              {"{title}", "lpt\xb3"}, {"{title}", "CONOUT$"}, {"{title}", " . . "},
+                              {"{title}{n:5}", "\xc3\x89t\xc3\xa9 \xc5\x81\xc3\xb3" "d\xc5\xba"},
+                              {"{title}", "\xce\xa3\xce\xbf\xcf\x82 \xd0\xa2\xd0\xb5\xd1\x91"},
+                              {"{title}", "\xc3\x28\xe2\x82\xf0\x9f\x8e\xb5\xff"},
+                              {"{n:", "x"}, {"{album}", "x"}, {"{n:0999}", ""}};
+  int k = 0;
+  for (const auto& naming : namings) {
+    Write(names, "names" + std::to_string(k++), NameSeed(7, naming[0], naming[1], "Me", "song"));
   }
   std::printf("%d seeds in %s\n", written, root.c_str());
   return 0;

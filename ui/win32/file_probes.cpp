@@ -4,20 +4,9 @@
 
 #include "platform/file.h"
 #include "platform/output_file.h"
+#include "ui/win32/system_text.h"
 
 namespace {
-
-// The system's own text for an error code, without its line end.
-std::string SystemText(DWORD error) {
-  char text[256];
-  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                error, 0, text, sizeof text, nullptr);
-  while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == ' ')) {
-    --length;
-  }
-  if (length == 0) return "error " + std::to_string(error);
-  return std::string(text, length);
-}
 
 // The job's opens share a file with no one, so any other open of it, whatever for, refuses theirs
 // with this error.
