@@ -44,5 +44,8 @@ struct CueSheet {
 // (UTF-16 without its mark), a UTF-16 text cut short or with half a surrogate pair.
 bool ReadCueSheet(const std::string& text, CueSheet& sheet, std::string& error);
 
+// Whether text is valid UTF-8, as every text that ReadCueSheet gives is.
+bool IsUtf8(const std::string& text);
+
 // How a reason about where the track starts names it: "line 9: track 02 (INDEX 01 05:00:00)".
 std::string CueStartName(const CueTrack& track);

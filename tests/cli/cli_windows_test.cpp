@@ -95,6 +95,18 @@ struct CommandRow {
   std::string err;  // the same for standard error
 };
 
+// Runs each row in dir: its status, and the texts it names within what the program printed.
+template <size_t N>
+void ExpectRows(const TempDir& dir, const CommandRow (&rows)[N]) {
+  for (const CommandRow& row : rows) {
+    SCOPED_TRACE(row.arguments);
+    const Outcome outcome = RunCli(dir, row.arguments);
+    EXPECT_EQ(outcome.status, row.status) << outcome.err;
+    EXPECT_NE(outcome.out.find(row.out), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.err.find(row.err), std::string::npos) << outcome.err;
+  }
+}
+
 TEST(CliWindows, CommandLines) {
   TempDir dir;
   const std::string sample = Sample();
@@ -118,13 +130,7 @@ TEST(CliWindows, CommandLines) {
       {"info -", 2, "", "trimmox-cli: standard input ('-') cannot be scanned"},
       {"info \"\"", 2, "", "trimmox-cli: empty path for FILE"},
   };
-  for (const CommandRow& row : rows) {
-    SCOPED_TRACE(row.arguments);
-    const Outcome outcome = RunCli(dir, row.arguments);
-    EXPECT_EQ(outcome.status, row.status) << outcome.err;
-    EXPECT_NE(outcome.out.find(row.out), std::string::npos) << outcome.out;
-    EXPECT_NE(outcome.err.find(row.err), std::string::npos) << outcome.err;
-  }
+  ExpectRows(dir, rows);
 }
 
 // split's pieces as Windows names them: a name that would be a device is a file with a "_" in
@@ -168,13 +174,7 @@ TEST(CliWindows, SplitPiecesAreFilesOfTheirOwn) {
       // An OUT that the user gives keeps its meaning: NUL is the null device.
       {"cut \"" + Sample() + "\" NUL --end 5", 0, "", "frames 0-4"},
   };
-  for (const CommandRow& row : rows) {
-    SCOPED_TRACE(row.arguments);
-    const Outcome outcome = RunCli(dir, row.arguments);
-    EXPECT_EQ(outcome.status, row.status) << outcome.err;
-    EXPECT_NE(outcome.out.find(row.out), std::string::npos) << outcome.out;
-    EXPECT_NE(outcome.err.find(row.err), std::string::npos) << outcome.err;
-  }
+  ExpectRows(dir, rows);
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(Utf8Path(out))) {
     EXPECT_TRUE(entry.is_regular_file());
