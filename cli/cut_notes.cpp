@@ -1,38 +1,23 @@
 #include "cli/cut_notes.h"
 
-#include <cstdio>
-
 #include "analysis/bit_reservoir.h"
-#include "cutting/playing_time.h"
-#include "ui/stream_info_text.h"
+#include "analysis/playing_time.h"
+#include "analysis/time_texts.h"
 #include "cutting/cut_range.h"
+#include "ui/stream_info_text.h"
 
 namespace {
-
-// h:mm:ss.mmm, or m:ss.mmm under an hour.
-std::string ClockText(uint64_t ms) {
-  const uint64_t h = ms / 3600000, m = ms / 60000 % 60, s = ms / 1000 % 60, frac = ms % 1000;
-  char text[48];
-  if (h > 0) {
-    std::snprintf(text, sizeof text, "%llu:%02llu:%02llu.%03llu", static_cast<unsigned long long>(h),
-                  static_cast<unsigned long long>(m), static_cast<unsigned long long>(s),
-                  static_cast<unsigned long long>(frac));
-  } else {
-    std::snprintf(text, sizeof text, "%llu:%02llu.%03llu", static_cast<unsigned long long>(m),
-                  static_cast<unsigned long long>(s), static_cast<unsigned long long>(frac));
-  }
-  return text;
-}
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 }  // namespace
 
 bool ReadCutRange(const std::string& beginText, const std::string& endText, bool byTime,
-                  const StreamInfo& info, uint32_t& begin, uint32_t& end, std::string& why) {
+                  const StreamInfo& info, const FrameEntry* table, uint32_t first,
+                  uint32_t& begin, uint32_t& end, std::string& why) {
   const bool accepted =
-      byTime ? ReadTimeRange(beginText.c_str(), endText.c_str(), info.frameCount,
-                             info.durationSeconds, begin, end)
+      byTime ? ReadTimeRange(beginText.c_str(), endText.c_str(), table, first, info.frameCount,
+                             begin, end)
              : ReadFrameRange(beginText.c_str(), endText.c_str(), info.frameCount, begin, end);
   if (accepted) return true;
   const std::string range = Quoted(beginText) + " to " + Quoted(endText);
@@ -40,28 +25,26 @@ bool ReadCutRange(const std::string& beginText, const std::string& endText, bool
   if (!byTime) {
     why = "frames " + range + "; the file has " + frames + ", 0 to " +
           std::to_string(info.frameCount);
-  } else if (info.durationSeconds == 0) {
-    why = "times " + range + "; the file lasts less than a second, " + frames +
-          ": give frames instead";
   } else {
-    why = "times " + range + "; the file lasts " + std::to_string(info.durationSeconds) +
-          " seconds, " + frames + "; a time is seconds, m:ss or h:mm:ss";
+    why = "times " + range + "; the file lasts " +
+          ClockText(PlayingTicks(table, first, info.frameCount), ClockForm::Milliseconds) + ", " +
+          frames + "; a time is " + kTimeTextForm;
   }
   return false;
 }
 
-std::string CutSummary(const FrameEntry* table, uint32_t begin, uint32_t end, PlayingTime time) {
+std::string CutSummary(const FrameEntry* table, uint32_t begin, uint32_t end, ElapsedTime& elapsed) {
   EntryDecoder decoded;
-  const uint64_t start = Milliseconds(time);
+  const uint64_t start = elapsed.Before(begin);
   uint64_t reach = table[begin].offset;
   for (uint32_t i = begin; i < end; ++i) {
     const FrameHeader& header = decoded(table[i]);
-    AddFrame(time, header);
     const uint64_t frameEnd = table[i].offset + static_cast<uint64_t>(header.frameLength);
     if (frameEnd > reach) reach = frameEnd;
   }
   return "frames " + std::to_string(begin) + "-" + std::to_string(end - 1) + " (" +
-         ClockText(start) + "-" + ClockText(Milliseconds(time)) + "), " +
+         ClockText(start, ClockForm::Milliseconds) + "-" +
+         ClockText(elapsed.Before(end), ClockForm::Milliseconds) + "), " +
          std::to_string(reach - table[begin].offset) + " bytes";
 }
 

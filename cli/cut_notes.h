@@ -8,23 +8,24 @@
 #include <string>
 #include <vector>
 
+#include "analysis/playing_time.h"
 #include "analysis/stream_info.h"
 #include "analysis/vbr_header.h"
-#include "cutting/playing_time.h"
 #include "platform/file.h"
 
 // The reason the command line gives for an output that exists and is left as it is.
 constexpr const char* kKeptOutput = "exists; --no-clobber leaves it as it is";
 
-// The range as the cut job reads the texts. When it is refused, `why` says what was read and what
-// the file allows.
+// The range as the cut job reads the texts, times counting from the start of frame first. When it
+// is refused, `why` says what was read and what the file allows.
 bool ReadCutRange(const std::string& beginText, const std::string& endText, bool byTime,
-                  const StreamInfo& info, uint32_t& begin, uint32_t& end, std::string& why);
+                  const StreamInfo& info, const FrameEntry* table, uint32_t first,
+                  uint32_t& begin, uint32_t& end, std::string& why);
 
-// "frames 100-199 (0:02.612-0:05.224), 41796 bytes": the times from the frames' own sample counts
-// and rates (as PlayingMilliseconds reckons them), the bytes as the copy takes them. before: the
-// playing time of the frames before begin.
-std::string CutSummary(const FrameEntry* table, uint32_t begin, uint32_t end, PlayingTime before);
+// "frames 100-199 (0:02.586-0:05.198), 41796 bytes": the times from the frames' own sample counts
+// and rates on the timeline that `elapsed` counts (the one --time reads), the bytes as the copy
+// takes them.
+std::string CutSummary(const FrameEntry* table, uint32_t begin, uint32_t end, ElapsedTime& elapsed);
 
 // Warnings for a cut of frames begin to end - 1 of the table; the input is read for the VBR header
 // and the first frame's side information.

@@ -16,6 +16,7 @@
 
 #include "analysis/bit_reservoir.h"
 #include "analysis/frame_header.h"
+#include "analysis/playing_time.h"
 #include "analysis/vbr_header.h"
 #include "cli/argument_names.h"
 #include "cli/command_line.h"
@@ -26,7 +27,6 @@
 #include "cli/output.h"
 #include "cli/piece_parts.h"
 #include "cli/split.h"
-#include "cutting/playing_time.h"
 #include "jobs/result_texts.h"
 #include "platform/console/console_window.h"
 #include "platform/file.h"
@@ -170,7 +170,8 @@ bool PreparePiece(const std::string& input, bool gapless, CutTexts& texts, Piece
                   uint32_t& begin) {
   uint32_t end = 0;
   std::string ignored;
-  if (!ReadCutRange(texts.begin, texts.end, texts.byTime, record.streamInfo, begin, end, ignored)) {
+  if (!ReadCutRange(texts.begin, texts.end, texts.byTime, record.streamInfo, record.frameTable,
+                    FirstAudioFrame(record.vbrHeader), begin, end, ignored)) {
     return true;
   }
   const uint32_t count = record.streamInfo.frameCount;
@@ -265,7 +266,8 @@ int Cut(WindowHandle dialog, const Options& options) {
                 record.cutBlock.end};
     uint32_t begin = 0, end = 0;
     if (result == kInvalidRange) {
-      ReadCutRange(options.begin, options.end, options.byTime, record.streamInfo, begin, end,
+      ReadCutRange(options.begin, options.end, options.byTime, record.streamInfo,
+                   record.frameTable, FirstAudioFrame(record.vbrHeader), begin, end,
                    cut.rangeReason);
     }
     return Fail(result, DiagnoseCut(cut, result));
@@ -274,9 +276,8 @@ int Cut(WindowHandle dialog, const Options& options) {
   // prime the decoder.
   const uint32_t end = record.cutBlock.end;
   const uint32_t begin = lead.bytes.empty() ? record.cutBlock.begin : pieceBegin;
-  std::fprintf(stderr, "%s%s\n",
-               CutSummary(record.frameTable, begin, end,
-                          ElapsedTime(record.frameTable, 0).Before(begin)).c_str(),
+  ElapsedTime elapsed(record.frameTable, FirstAudioFrame(record.vbrHeader));
+  std::fprintf(stderr, "%s%s\n", CutSummary(record.frameTable, begin, end, elapsed).c_str(),
                LeadText(lead, begin).c_str());
   File file{};
   if (!options.gapless && OpenFileForReading(file, input.c_str())) {

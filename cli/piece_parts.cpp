@@ -5,10 +5,10 @@
 
 #include "analysis/bit_reservoir.h"
 #include "analysis/frame_header.h"
+#include "analysis/playing_time.h"
 #include "cutting/crc16.h"
 #include "cutting/piece_header.h"
 #include "cutting/priming.h"
-#include "cutting/playing_time.h"
 #include "ui/diagnosis.h"
 
 namespace {
@@ -53,7 +53,7 @@ bool ReadPieceSource(File& file, const FrameEntry* table, const StreamInfo& info
   const bool read = FindVbrHeader(file, table, info.frameCount, source.vbr);
   ReadTags(file, info, source);
   if (!read) return false;
-  if (source.vbr.kind != VbrHeader::None) source.firstAudio = 1;
+  source.firstAudio = FirstAudioFrame(source.vbr);
   if (source.vbr.lameOffset != 0) {
     const uint8_t* at = source.vbr.lameExtension + kDelayAt;
     source.delay = static_cast<uint32_t>(at[0]) << 4 | at[1] >> 4;

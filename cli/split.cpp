@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <map>
 
+#include "analysis/playing_time.h"
+#include "analysis/time_texts.h"
 #include "cli/console_session.h"
 #include "cli/cut_notes.h"
 #include "cli/exit_status.h"
@@ -15,7 +17,6 @@
 #include "cutting/cue_sheet.h"
 #include "cutting/id3v2_tag.h"
 #include "cutting/piece_names.h"
-#include "cutting/playing_time.h"
 #include "cutting/split_plan.h"
 #include "jobs/result_texts.h"
 #include "platform/console/console_window.h"
@@ -46,8 +47,8 @@ bool ReadLength(const std::string& text, uint64_t& ticks, std::string& error) {
     error = "--every: one time, not a list: '" + text + "'";
     return false;
   }
-  if (!ParseSplitTime(text, ticks)) {
-    error = "--every: not a time (seconds, m:ss or h:mm:ss, with a fraction if wanted): '" + text + "'";
+  if (!ReadTimeText(text, ticks)) {
+    error = std::string("--every: not a time (") + kTimeTextForm + "): '" + text + "'";
     return false;
   }
   return true;
@@ -282,7 +283,7 @@ int WritePieces(WindowHandle dialog, const Options& options, const PieceSource& 
   appRecord.cutOptions.discardWhenStopped = true;
   appRecord.cutOptions.replaceLinks = true;  // a link at a piece's name never leads outside the folder
   ByteString before, after;
-  ElapsedTime sinceStart(record.frameTable, 0), sinceFirst(record.frameTable, source.firstAudio);
+  ElapsedTime sinceFirst(record.frameTable, source.firstAudio);  // the timeline --time reads
   for (const Piece& piece : pieces) {
     const std::string which = "piece " + std::to_string(piece.number) + " of " +
                               std::to_string(pieces.size());
@@ -315,8 +316,7 @@ int WritePieces(WindowHandle dialog, const Options& options, const PieceSource& 
       PrintOut("%s\n", done.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
     } else {
       std::fprintf(stderr, "%s: %s: %s%s\n", which.c_str(), piece.path.c_str(),
-                   CutSummary(record.frameTable, piece.begin, piece.end,
-                              sinceStart.Before(piece.begin)).c_str(),
+                   CutSummary(record.frameTable, piece.begin, piece.end, sinceFirst).c_str(),
                    leadText.c_str());
     }
     if (InterruptSignal() != 0) return kExitSignalled + InterruptSignal();

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "cutting/playing_time.h"
+#include "analysis/playing_time.h"
 
 namespace {
 

@@ -23,7 +23,7 @@ struct CueTrack {
   uint32_t number;
   std::string title;       // "" when the sheet gives none
   std::string performer;   // the track's, else the album's
-  uint64_t startTicks;     // INDEX 01, in ticks (cutting/playing_time.h)
+  uint64_t startTicks;     // INDEX 01, in ticks (analysis/playing_time.h)
   // As the sheet writes them, for the reasons: "02", "05:00:00", and the line of the INDEX 01.
   std::string numberText;
   std::string startText;

@@ -19,7 +19,7 @@ struct CutOptions {
 };
 
 // Exactly what the cut job reads: the paths, the texts of the Begin and End boxes and the mode as
-// the window read them when the cut started, the loaded file's counts, its stamp and its frame
+// the window read them when the cut started, the loaded file's counts, where its audio starts, its stamp and its frame
 // table, and the command line's options. job.text is the result text on exit, begin and end the
 // range it read.
 struct CutJobBlock {
@@ -30,7 +30,7 @@ struct CutJobBlock {
   char endText[kPathSize];
   bool byFrame;  // the Frame button was checked, else Time
   uint32_t frameCount;
-  uint32_t durationSeconds;
+  uint32_t firstAudio;  // the first audio frame (FirstAudioFrame): times count from its start
   FileStamp inputStamp;  // the input as the load found it: a cut copies from that file only
   FrameEntry* const* frameTableRef;  // the record's member, so it leads to the current table
   CutOptions options;

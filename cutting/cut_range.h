@@ -5,14 +5,16 @@
 
 #include <cstdint>
 
+#include "analysis/stream_info.h"
+
 // Every character is a digit 0 to 9; the empty text counts as digits only.
 bool IsDigitsOnly(const char* line);
-// Seconds, from "90", "1:30" or "1:2:3"; the empty text is 0 seconds. False for a text that
-// cannot be read as a time, and for a number, a field or a total of 2^32 or more. Works on the
-// caller's buffer, which it may cut at its colons.
-bool ParseTimeText(char* line, uint32_t& seconds);
 // True when the texts give a range with begin < end <= frameCount.
 bool ReadFrameRange(const char* beginText, const char* endText, uint32_t frameCount,
                     uint32_t& begin, uint32_t& end);
-bool ReadTimeRange(const char* beginText, const char* endText, uint32_t frameCount,
-                   uint32_t durationSeconds, uint32_t& begin, uint32_t& end);
+// Times as ReadTimeText reads them (analysis/time_texts.h), on the timeline that starts with the
+// first audio frame, first: each becomes the frame whose start is nearest to it, the later one on
+// a tie (FramesAtTimes), so a begin of 0 leaves the header frame before first out. An end may be
+// the stream's whole playing time, and no later.
+bool ReadTimeRange(const char* beginText, const char* endText, const FrameEntry* table,
+                   uint32_t first, uint32_t frameCount, uint32_t& begin, uint32_t& end);

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "analysis/playing_time.h"
 #include "analysis/vbr_header.h"
 #include "cutting/crc16.h"
-#include "cutting/playing_time.h"
 
 namespace {
 

@@ -1,25 +1,11 @@
 #include "cutting/split_plan.h"
 
 #include <algorithm>
-#include <cstdio>
 
-#include "cutting/playing_time.h"
+#include "analysis/playing_time.h"
+#include "analysis/time_texts.h"
 
 namespace {
-
-// h:mm:ss.mmm of a time in ticks, for the reasons. The whole seconds and the rest become
-// milliseconds apart: a thousand times a time of 64 bits would wrap.
-std::string TimeText(uint64_t ticks) {
-  const uint64_t ms = ticks / kTicksPerSecond * 1000 +
-                      (ticks % kTicksPerSecond * 1000 + kTicksPerSecond / 2) / kTicksPerSecond;
-  char text[48];
-  std::snprintf(text, sizeof text, "%llu:%02llu:%02llu.%03llu",
-                static_cast<unsigned long long>(ms / 3600000),
-                static_cast<unsigned long long>(ms / 60000 % 60),
-                static_cast<unsigned long long>(ms / 1000 % 60),
-                static_cast<unsigned long long>(ms % 1000));
-  return text;
-}
 
 // The frames a plan has to share out; none when the bounds are the wrong way round.
 uint32_t FrameCount(uint32_t first, uint32_t end) { return end > first ? end - first : 0; }
@@ -50,45 +36,10 @@ std::string NextItem(const std::string& list, size_t& at) {
 // How a reason names start i: as its caller's user gave it, else by its number and time.
 std::string StartName(const std::vector<std::string>& names, size_t i, uint64_t ticks) {
   if (i < names.size()) return names[i];
-  return "start " + std::to_string(i + 1) + " (" + TimeText(ticks) + ")";
-}
-
-// Each time's frame: one pass over the frames, the times in rising order. A time past the last
-// frame's start maps to end.
-std::vector<uint32_t> NearestFrames(const FrameEntry* table, uint32_t first, uint32_t end,
-                                    const std::vector<uint64_t>& times) {
-  std::vector<uint32_t> frames;
-  frames.reserve(times.size());
-  EntryDecoder decoded;
-  uint32_t frame = first;
-  uint64_t startsAt = 0;  // of frame
-  for (const uint64_t time : times) {
-    while (frame < end) {
-      const uint64_t length = FrameTicks(decoded(table[frame]));
-      if (startsAt + length > time) {
-        // time lies in this frame: its start, or the next one's when that is nearer.
-        if (time - startsAt >= startsAt + length - time) {
-          startsAt += length;
-          ++frame;
-        }
-        break;
-      }
-      startsAt += length;
-      ++frame;
-    }
-    frames.push_back(frame);
-  }
-  return frames;
+  return "start " + std::to_string(i + 1) + " (" + ClockText(ticks, ClockForm::Milliseconds) + ")";
 }
 
 }  // namespace
-
-uint64_t StreamTicks(const FrameEntry* table, uint32_t first, uint32_t end) {
-  EntryDecoder decoded;
-  uint64_t ticks = 0;
-  for (uint32_t i = first; i < end; ++i) ticks += FrameTicks(decoded(table[i]));
-  return ticks;
-}
 
 bool PlanPiecesAtFrames(const std::vector<uint32_t>& starts, uint32_t first, uint32_t end,
                         std::vector<PlannedPiece>& pieces, std::string& error) {
@@ -126,7 +77,8 @@ bool PlanAtTimes(const FrameEntry* table, uint32_t first, uint32_t end, uint64_t
   if (!StartsFit(starts.size(), first, end, error)) return false;
   for (size_t i = 0; i < starts.size(); ++i) {
     if (starts[i] >= total) {
-      error = StartName(names, i, starts[i]) + " lies past the end, " + TimeText(total);
+      error = StartName(names, i, starts[i]) + " lies past the end, " +
+              ClockText(total, ClockForm::Milliseconds);
       return false;
     }
     if (i > 0 && starts[i] <= starts[i - 1]) {
@@ -134,7 +86,7 @@ bool PlanAtTimes(const FrameEntry* table, uint32_t first, uint32_t end, uint64_t
       return false;
     }
   }
-  const std::vector<uint32_t> frames = NearestFrames(table, first, end, starts);
+  const std::vector<uint32_t> frames = FramesAtTimes(table, first, end, starts);
   for (size_t i = 0; i < frames.size(); ++i) {
     const uint32_t before = i == 0 ? first : frames[i - 1];
     if (frames[i] >= end || (frames[i] <= before && !(i == 0 && starts[i] == 0))) {
@@ -151,7 +103,7 @@ bool PlanAtTimes(const FrameEntry* table, uint32_t first, uint32_t end, uint64_t
 bool PlanPiecesAtTimes(const FrameEntry* table, uint32_t first, uint32_t end,
                        const std::vector<uint64_t>& starts, const std::vector<std::string>& names,
                        std::vector<PlannedPiece>& pieces, std::string& error) {
-  return PlanAtTimes(table, first, end, StreamTicks(table, first, end), starts, names, pieces,
+  return PlanAtTimes(table, first, end, PlayingTicks(table, first, end), starts, names, pieces,
                      error);
 }
 
@@ -164,7 +116,7 @@ bool PlanParts(const FrameEntry* table, uint32_t first, uint32_t end, uint32_t n
             std::to_string(n) + " pieces";
     return false;
   }
-  const uint64_t total = StreamTicks(table, first, end);
+  const uint64_t total = PlayingTicks(table, first, end);
   std::vector<uint64_t> starts;
   starts.reserve(n - 1);
   // total / n * i + total % n * i / n is total * i / n without its product: total % n and i
@@ -186,7 +138,8 @@ bool PlanEvery(const FrameEntry* table, uint32_t first, uint32_t end, uint64_t l
     shortest = std::min(shortest, ticks);
   }
   if (length < shortest) {
-    error = "a piece shorter than a frame (" + TimeText(shortest) + ") would hold no frame";
+    error = "a piece shorter than a frame (" + ClockText(shortest, ClockForm::Milliseconds) +
+            ") would hold no frame";
     return false;
   }
   std::vector<uint64_t> starts;
@@ -194,46 +147,10 @@ bool PlanEvery(const FrameEntry* table, uint32_t first, uint32_t end, uint64_t l
   // start < total < 2^63 and length < total: the sum cannot wrap.
   for (uint64_t start = length; start < total; start += length) starts.push_back(start);
   // A last piece shorter than half a frame would hold no frame at all.
-  if (!starts.empty() && NearestFrames(table, first, end, {starts.back()}).front() >= end) {
+  if (!starts.empty() && FramesAtTimes(table, first, end, {starts.back()}).front() >= end) {
     starts.pop_back();
   }
   return PlanAtTimes(table, first, end, total, starts, {}, pieces, error);
-}
-
-bool ParseSplitTime(const std::string& text, uint64_t& ticks) {
-  const size_t dot = text.find('.');
-  const std::string whole = text.substr(0, dot);
-  uint64_t seconds = 0;  // at most 999,999,999 hours: far below 2^64
-  size_t fields = 0;
-  size_t at = 0;
-  while (at <= whole.size()) {
-    size_t colon = whole.find(':', at);
-    if (colon == std::string::npos) colon = whole.size();
-    const std::string field = whole.substr(at, colon - at);
-    if (field.empty() || field.size() > 9 || field.find_first_not_of("0123456789") != std::string::npos) {
-      return false;
-    }
-    const uint64_t value = std::stoull(field);
-    if (fields > 0 && value >= 60) return false;  // minutes and seconds after the first field
-    seconds = seconds * 60 + value;
-    ++fields;
-    at = colon + 1;
-  }
-  if (fields > 3) return false;
-  uint64_t fraction = 0, scale = 1;
-  if (dot != std::string::npos) {
-    const std::string digits = text.substr(dot + 1);
-    if (digits.empty() || digits.size() > 6 || digits.find_first_not_of("0123456789") != std::string::npos) {
-      return false;
-    }
-    fraction = std::stoull(digits);
-    for (size_t i = 0; i < digits.size(); ++i) scale *= 10;
-  }
-  if (__builtin_mul_overflow(seconds, kTicksPerSecond, &ticks) ||
-      __builtin_add_overflow(ticks, fraction * kTicksPerSecond / scale, &ticks)) {
-    ticks = UINT64_MAX;
-  }
-  return true;
 }
 
 bool CountListItems(const std::string& list, size_t& count, std::string& error) {
@@ -282,8 +199,8 @@ bool ReadTimeList(const std::string& list, uint32_t first, uint32_t end,
   for (size_t at = 0; at <= list.size();) {
     const std::string item = NextItem(list, at);
     uint64_t time = 0;
-    if (!ParseSplitTime(item, time)) {
-      error = "not a time (seconds, m:ss or h:mm:ss, with a fraction if wanted): '" + item + "'";
+    if (!ReadTimeText(item, time)) {
+      error = std::string("not a time (") + kTimeTextForm + "): '" + item + "'";
       return false;
     }
     ticks.push_back(time);

@@ -2,7 +2,7 @@
 // Where the pieces of a split start, turned into ranges of frames of the table that cover the
 // stream's audio frames from first to end - 1 without a gap: the first piece starts at first and
 // each piece ends where the next one starts. Times count from the start of frame first, by each
-// frame's own samples and rate (cutting/playing_time.h), and a time starts the piece at the frame
+// frame's own samples and rate (analysis/playing_time.h), and a time starts the piece at the frame
 // whose start is nearest to it (the later one on a tie).
 //
 // Every plan is bounded by the stream: no planner holds more starts or pieces than it has frames,
@@ -25,7 +25,7 @@ bool PlanPiecesAtFrames(const std::vector<uint32_t>& starts, uint32_t first, uin
                         std::vector<PlannedPiece>& pieces, std::string& error);
 // The same for times, in ticks; each must fall inside the stream and after the one before by at
 // least a frame. A reason names start i by names[i] as its user gave it ("start 2 (1:30)",
-// "line 9: track 02 (INDEX 01 05:00:00)"); without names, as "start 2 (0:01:30.000)".
+// "line 9: track 02 (INDEX 01 05:00:00)"); without names, as "start 2 (1:30.000)".
 bool PlanPiecesAtTimes(const FrameEntry* table, uint32_t first, uint32_t end,
                        const std::vector<uint64_t>& starts, const std::vector<std::string>& names,
                        std::vector<PlannedPiece>& pieces, std::string& error);
@@ -37,17 +37,8 @@ bool PlanParts(const FrameEntry* table, uint32_t first, uint32_t end, uint32_t n
 bool PlanEvery(const FrameEntry* table, uint32_t first, uint32_t end, uint64_t length,
                std::vector<PlannedPiece>& pieces, std::string& error);
 
-// The stream's playing time in ticks, from frame first to end - 1.
-uint64_t StreamTicks(const FrameEntry* table, uint32_t first, uint32_t end);
-
-// A time of a split as a user types it: seconds, m:ss or h:mm:ss, each with an optional fraction
-// of a second (".5", ".250"), in ticks. False for anything else. A time too long to count in
-// ticks (beyond some 41,000 years) comes out as UINT64_MAX, past the end of any stream, never
-// as the remainder of a product that wrapped.
-bool ParseSplitTime(const std::string& text, uint64_t& ticks);
-
 // The items of a comma-separated list of starts ("100,200"): frame numbers, or times as
-// ParseSplitTime reads them with the names a reason gives them ("start 2 (1:30)", as typed).
+// ReadTimeText reads them with the names a reason gives them ("start 2 (1:30)", as typed).
 // A list of more items than the stream has frames is refused before any item is read.
 bool ReadFrameList(const std::string& list, uint32_t first, uint32_t end,
                    std::vector<uint32_t>& frames, std::string& error);

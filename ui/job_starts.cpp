@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "analysis/playing_time.h"
 #include "res/resource_ids.h"
 
 std::atomic<uint32_t> loadControl{0};
@@ -84,7 +85,7 @@ void FillCutJobBlock(AppRecord& app) {
   ReadBox(app, IDC_END, block.endText);
   block.byFrame = ReadCheckState(GetDialogItem(app.dialogWindow, IDC_BY_FRAME)) == kChecked;
   block.frameCount = app.streamInfo.frameCount;
-  block.durationSeconds = app.streamInfo.durationSeconds;
+  block.firstAudio = FirstAudioFrame(app.vbrHeader);
   block.frameTableRef = &app.frameTable;
   block.inputStamp = app.inputStamp;
   block.options = app.cutOptions;

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "analysis/playing_time.h"
+#include "analysis/time_texts.h"
 #include "res/resource_ids.h"
 
 namespace {
@@ -26,9 +28,8 @@ StreamInfoTexts FormatStreamInfo(const StreamInfo& info) {
       info.channelMode >= 0 && info.channelMode < 4 ? kChannelModeNames[info.channelMode] : "";
   Format(texts.mpegVersion, "%01.01f", static_cast<double>(info.mpegVersion));
   Format(texts.layer, "%d", info.layerNumber);
-  // The counts are unsigned; "%u" shows what "%d" shows for every duration a file can have, and
-  // hours of three digits or more stay whole.
-  Format(texts.durationHms, "%02u:%02u:%02u", seconds / 3600, seconds / 60 % 60, seconds % 60);
+  const std::string hms = ClockText(uint64_t{seconds} * kTicksPerSecond, ClockForm::WholeSeconds);
+  Format(texts.durationHms, "%s", hms.c_str());
   Format(texts.durationSeconds, "%u sec", seconds);
   Format(texts.frames, "%u", info.frameCount);
   Format(texts.bitrate, info.isVbr == 1 ? "%u (VBR)" : "%u", info.averageBitrate);

@@ -398,13 +398,13 @@ TEST_F(CliTest, CommandLines) {
       {{"cut", "song.mp3", "out.mp3", "--begin", "", "--end", "100"}, 0,
        "frames 0-99 (0:00.000-0:02.612), 41700 bytes"},
       {{"cut", "song.mp3", "out.mp3", "--begin", "0:01", "--end", "2", "--time"}, 0,
-       "frames 38-75 (0:00.993-0:01.985), 15846 bytes"},
+       "frames 38-76 (0:00.993-0:02.011), 16263 bytes"},
       {{"cut", "song.mp3", "out.mp3", "--begin", "0059", "--end", "10"}, 1,
        "trimmox-cli: song.mp3: Invalid parameter for cutting (frames \"0059\" to \"10\"; the file "
        "has 500 frames, 0 to 500)"},
       {{"cut", "song.mp3", "out.mp3", "--begin", "1:3O", "--end", "5", "--time"}, 1,
        "trimmox-cli: song.mp3: Invalid parameter for cutting (times \"1:3O\" to \"5\"; the file "
-       "lasts 13 seconds, 500 frames; a time is seconds, m:ss or h:mm:ss)"},
+       "lasts 0:13.061, 500 frames; a time is seconds, m:ss or h:mm:ss, with a fraction if wanted)"},
       {{"cut", "song.mp3", "song.mp3", "--end", "10"}, 1,
        "trimmox-cli: song.mp3: Can't open file (is the input file)"},
       {{"cut", "song.mp3", "folder/../song.mp3", "--end", "10"}, 1,
@@ -418,7 +418,7 @@ TEST_F(CliTest, CommandLines) {
       {{"cut", "song.mp3", "kept.mp3", "--end", "10", "--no-clobber"}, 1,
        "trimmox-cli: kept.mp3: exists; --no-clobber leaves it as it is"},
       {{"cut", "lame.mp3", "part.mp3", "--begin", "0", "--end", "100"}, 0,
-       "frames 0-99 (0:00.000-0:02.612), 41794 bytes"},
+       "frames 0-99 (0:00.000-0:02.586), 41794 bytes"},  // the header frame plays nothing
       {{"cut", "song.mp3", "-", "--end", "10", "--no-clobber"}, 0,
        "frames 0-9 (0:00.000-0:00.261), 4170 bytes"},  // nothing there to clobber
   };
@@ -483,7 +483,7 @@ TEST_F(CliTest, SplitRefusesABadPlanBeforeWritingAnything) {
       {{"split", "song.mp3", "--at", "600"}, 1, "trimmox-cli: start 1 (frame 600) lies past the last frame, 499"},
       {{"split", "song.mp3", "--at", "1,x"}, 1, "trimmox-cli: --at: not a frame number: 'x'"},
       {{"split", "song.mp3", "--at", "20", "--time"}, 1,
-       "trimmox-cli: start 1 (20) lies past the end, 0:00:13.061"},
+       "trimmox-cli: start 1 (20) lies past the end, 0:13.061"},
       {{"split", "song.mp3", "--every", "1:6O"}, 1,
        "trimmox-cli: --every: not a time (seconds, m:ss or h:mm:ss, with a fraction if wanted): '1:6O'"},
       {{"split", "song.mp3", "--cue", "bad.cue"}, 1,

@@ -93,17 +93,17 @@ TEST_F(SplitTextsTest, EveryFaultIsOneLineThatNamesIt) {
       // Points that the stream cannot hold, as the user wrote them.
       {{"--every", "1,2"}, 1, "--every: one time, not a list: '1,2'"},
       {{"--every", "0.000001"}, 1,
-       "--every 0.000001: a piece shorter than a frame (0:00:00.026) would hold no frame"},
-      {{"--every", "0"}, 1, "--every 0: a piece shorter than a frame (0:00:00.026) would hold no frame"},
+       "--every 0.000001: a piece shorter than a frame (0:00.026) would hold no frame"},
+      {{"--every", "0"}, 1, "--every 0: a piece shorter than a frame (0:00.026) would hold no frame"},
       {{"--at", "363102010:46:54", "--time"}, 1,
-       "start 1 (363102010:46:54) lies past the end, 0:00:13.061"},
+       "start 1 (363102010:46:54) lies past the end, 0:13.061"},
       {{"--at", "5,5000000:00:00.5", "--time"}, 1,
-       "start 2 (5000000:00:00.5) lies past the end, 0:00:13.061"},
+       "start 2 (5000000:00:00.5) lies past the end, 0:13.061"},
       {{"--at", tooMany}, 1, "--at: 501 starts for a stream of 500 frames: every piece needs a frame of its own"},
       {{"--at", tooMany, "--time"}, 1,
        "--at: 501 starts for a stream of 500 frames: every piece needs a frame of its own"},
       {{"--cue", "late.cue"}, 1,
-       "late.cue: line 5: track 02 (INDEX 01 05:00:00) lies past the end, 0:00:13.061"},
+       "late.cue: line 5: track 02 (INDEX 01 05:00:00) lies past the end, 0:13.061"},
   };
   for (const auto& row : rows) {
     std::string line;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "cutting/playing_time.h"
+#include "analysis/playing_time.h"
 #include "cutting/split_plan.h"
 #include "tests/support/frame_writer.h"
 
@@ -182,9 +182,9 @@ TEST(CueSheet, ATrackThePlanCannotMakeIsNamedAsTheSheetWritesIt) {
     const char* third;
     const char* error;
   } rows[] = {
-      {"00:05:00", "00:06:00", "line 4: track 02 (INDEX 01 00:05:00) lies past the end, 0:00:02.612"},
+      {"00:05:00", "00:06:00", "line 4: track 02 (INDEX 01 00:05:00) lies past the end, 0:02.612"},
       {"00:01:00", "999999999:59:74",
-       "line 6: track 03 (INDEX 01 999999999:59:74) lies past the end, 0:00:02.612"},
+       "line 6: track 03 (INDEX 01 999999999:59:74) lies past the end, 0:02.612"},
       // 40 and 53.3 ms are nearest to the same frame's start, 52.2 ms.
       {"00:00:03", "00:00:04", "line 6: track 03 (INDEX 01 00:00:04) falls on the frame of the start "
                                "before it: the piece between would be empty"},

@@ -102,8 +102,20 @@ TEST_F(CutJobTest, ByTime) {
   LoadFile(NumberedFrames(kCbr128, 500));  // 13 seconds
   ASSERT_EQ(jobs.app.streamInfo.durationSeconds, 13u);
   ASSERT_EQ(jobs.Cut(output, "0:01", "2", false), "Done");
-  // Frames 500 x 1 / 13 = 38 to 500 x 2 / 13 = 76.
-  EXPECT_EQ(fixture::ReadBytes(output), Slice(content, 38 * 417, 76 * 417));
+  // The frames that start nearest to 1 s and 2 s: 38.28 and 76.56 frames of 26.12 ms.
+  EXPECT_EQ(fixture::ReadBytes(output), Slice(content, 38 * 417, 77 * 417));
+  ASSERT_EQ(jobs.Cut(output, "1.5", "13.061", false), "Done");  // a fraction; the end's time
+  EXPECT_EQ(fixture::ReadBytes(output), Slice(content, 57 * 417, 500 * 417));
+}
+
+// Behind the file's header frame, which plays nothing, times count from the first audio frame,
+// as the window shows the file's time and a split counts it.
+TEST_F(CutJobTest, ByTimeBehindAHeaderFrame) {
+  const Bytes header = fixture::XingFrame(kCbr128, 36, "Info", 3, 100, 100 * 417);
+  LoadFile(header + NumberedFrames(kCbr128, 100));
+  ASSERT_EQ(jobs.Cut(output, "0", "1", false), "Done");
+  EXPECT_EQ(fixture::ReadBytes(output), Slice(content, 417, 39 * 417));
+  EXPECT_EQ(jobs.Cut(output, "0", "2.613", false), "Invalid parameter for cutting");  // 2.612 s
 }
 
 TEST_F(CutJobTest, TheLongestFrameIsCopiedWhole) {

@@ -3,45 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/frame_writer.h"
 
 namespace {
-
-struct TimeText {
-  const char* text;
-  bool readable;
-  uint32_t seconds;
-};
-
-constexpr TimeText kTimeTexts[] = {
-    {"", true, 0},           {"90", true, 90},       {"1:30", true, 90},
-    {"1:2:3", true, 3723},   {":30", true, 30},      {":5:30", true, 330},
-    {"0059", true, 59},      {"90:00", true, 5400},  {"100:00:00", true, 360000},
-    {"0:59", true, 59},      {"0", true, 0},         {"0:00", true, 0},
-    {"4294967295", true, 4294967295u},
-    {"1:60", false, 0},      {"1:", false, 0},       {"1::2", false, 0},
-    {"1:2:3:4", false, 0},   {"1m30", false, 0},     {"5 ", false, 0},
-    {" 5", false, 0},        {"+5", false, 0},       {":", false, 0},
-    {"1:3O", false, 0},      // a letter O typed for a zero
-    {"1:99999999999", false, 0},
-    {"4294967296", false, 0},    // 2^32 seconds: never read modulo 2^32
-    {"4294967306", false, 0},
-    {"4294967296:00", false, 0}, // a field of 2^32
-    {"1193047:00:00", false, 0}, // 4294969200 seconds in all
-    {"1193046:28:15", true, 4294967295u},
-};
-
-TEST(ParseTimeText, Texts) {
-  for (const TimeText& t : kTimeTexts) {
-    SCOPED_TRACE(testing::Message() << '"' << t.text << '"');
-    char line[256];
-    std::snprintf(line, sizeof line, "%s", t.text);
-    uint32_t seconds = 12345;
-    ASSERT_EQ(ParseTimeText(line, seconds), t.readable);
-    if (t.readable) {
-      EXPECT_EQ(seconds, t.seconds);
-    }
-  }
-}
 
 TEST(IsDigitsOnly, Texts) {
   EXPECT_TRUE(IsDigitsOnly(""));
@@ -103,46 +70,70 @@ TEST(ReadFrameRange, FrameNumbersNearTheTopOf32Bits) {
   EXPECT_EQ(end, 4294967295u);
 }
 
+constexpr uint32_t kCbr128 = 0xFFFB9064;  // 26.12 ms a frame, 38.28 frames a second
+
+// Times on frames of 26.12 ms: 1 s is 38.28 frames, 2 s 76.56, 13 s 497.7, 26 s 995.3; a
+// thousand frames last 26.122 s.
 constexpr RangeCase kTimeCases[] = {
-    {"0", "26", true, 0, 1000},
-    {"13", "26", true, 500, 1000},
-    {":13", "0:26", true, 500, 1000},
-    {"", "26", true, 0, 1000},          // an empty Begin starts at the first frame
+    {"0", "26", true, 0, 995},
+    {"13", "26", true, 498, 995},
+    {":13", "0:26", true, 498, 995},
+    {"1", "2", true, 38, 77},
+    {"", "26", true, 0, 995},           // an empty Begin starts at the first frame
+    {"0", "26.122", true, 0, 1000},     // the end's time, to the millisecond
+    {"0", "0:26.122448", true, 0, 1000},
+    {"0.01", "0.02", true, 0, 1},       // a fraction of a second
+    {"0.001", "0.002", false, 0, 0},    // both name frame 0: nothing between
     {"nonsense", "26", false, 0, 0},    // an unreadable text refuses the range
     {"1:3O", "26", false, 0, 0},
     {"1m30", "26", false, 0, 0},
-    {"0", "27", false, 0, 0},           // end 1038 lies beyond the file
+    {"0", "26.123", false, 0, 0},       // past the end
+    {"0", "27", false, 0, 0},
     {"0", "nonsense", false, 0, 0},
     {"0", "4294967306", false, 0, 0},   // not 10 seconds
     {"13", "13", false, 0, 0},
+    {"14", "13", false, 0, 0},
 };
 
 TEST(ReadTimeRange, OnAThousandFramesOf26Seconds) {
-  Check(kTimeCases, [](const char* b, const char* e, uint32_t& begin, uint32_t& end) {
-    return ReadTimeRange(b, e, 1000, 26, begin, end);
+  const std::vector<FrameEntry> table = fixture::FrameTable(std::vector<uint32_t>(1000, kCbr128));
+  Check(kTimeCases, [&](const char* b, const char* e, uint32_t& begin, uint32_t& end) {
+    return ReadTimeRange(b, e, table.data(), 0, 1000, begin, end);
   });
 }
 
-TEST(ReadTimeRange, RejectsEveryRangeWhileTheDurationIsZero) {
+// Behind a header frame the times count from the first audio frame, as a split's do, so a
+// begin of 0 leaves the header frame out.
+TEST(ReadTimeRange, TimesCountFromTheFirstAudioFrame) {
+  const std::vector<FrameEntry> table = fixture::FrameTable(std::vector<uint32_t>(1000, kCbr128));
   uint32_t begin = 0, end = 0;
-  EXPECT_FALSE(ReadTimeRange("0", "1", 1000, 0, begin, end));
-  // Frame mode still works for a file shorter than a second.
-  EXPECT_TRUE(ReadFrameRange("2", "10", 10, begin, end));
+  ASSERT_TRUE(ReadTimeRange("0", "1", table.data(), 1, 1000, begin, end));
+  EXPECT_EQ(std::pair(begin, end), std::pair(1u, 39u));
+  EXPECT_TRUE(ReadTimeRange("0", "26.096", table.data(), 1, 1000, begin, end));
+  EXPECT_EQ(end, 1000u);
+  EXPECT_FALSE(ReadTimeRange("0", "26.097", table.data(), 1, 1000, begin, end));
+  EXPECT_FALSE(ReadTimeRange("0", "1", table.data(), 1, 1, begin, end));  // a header frame alone
+  EXPECT_FALSE(ReadTimeRange("0", "1", nullptr, 0, 0, begin, end));
+}
+
+// A time names a frame by the frames' own lengths, not by a share of the duration in whole
+// seconds: on 72 frames (1.881 s, "1 sec"), End 1 once cut all 72 frames.
+TEST(ReadTimeRange, ASecondOfAShortFileIsASecond) {
+  const std::vector<FrameEntry> table = fixture::FrameTable(std::vector<uint32_t>(72, kCbr128));
+  uint32_t begin = 0, end = 0;
+  ASSERT_TRUE(ReadTimeRange("0", "1", table.data(), 0, 72, begin, end));
+  EXPECT_EQ(end, 38u);
+  ASSERT_TRUE(ReadTimeRange("0.5", "1.5", table.data(), 0, 72, begin, end));  // under "1 sec" once
+  EXPECT_EQ(std::pair(begin, end), std::pair(19u, 57u));
 }
 
 TEST(ReadTimeRange, LongFilesConvertWithoutWrapping) {
-  // About 29 hours of MPEG-1 Layer III: frameCount x seconds passes 2^32.
+  // About 29 hours of MPEG-1 Layer III, 104,489.8 s.
+  const std::vector<FrameEntry> table = fixture::FrameTable(std::vector<uint32_t>(4000000, kCbr128));
   uint32_t begin = 0, end = 0;
-  ASSERT_TRUE(ReadTimeRange("27:46:40", "104489", 4000000, 104489, begin, end));
-  EXPECT_EQ(begin, 3828154u);  // 4000000 x 100000 / 104489
-  EXPECT_EQ(end, 4000000u);
-}
-
-TEST(ReadTimeRange, AFrameNumberBeyond32BitsIsOutOfRangeNotWrapped) {
-  // 4e9 frames in one second: two seconds would be frame 8e9, which wrapped is a small number.
-  uint32_t begin = 0, end = 0;
-  EXPECT_FALSE(ReadTimeRange("0", "2", 4000000000u, 1, begin, end));
-  EXPECT_TRUE(ReadTimeRange("0", "1", 4000000000u, 1, begin, end));
+  ASSERT_TRUE(ReadTimeRange("27:46:40", "104489", table.data(), 0, 4000000, begin, end));
+  EXPECT_EQ(begin, 3828125u);  // 100000 s x 44100 / 1152, exactly
+  EXPECT_EQ(end, 3999970u);    // 3999969.53
 }
 
 }  // namespace

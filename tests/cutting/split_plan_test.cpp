@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "analysis/playing_time.h"
 #include "cutting/piece_names.h"
-#include "cutting/playing_time.h"
 #include "tests/support/frame_writer.h"
 
 namespace {
@@ -66,20 +66,6 @@ TEST(SplitPlan, StartsAtFramesCoverTheStream) {
 
 // A time starts the piece at the frame whose start is nearest, the later one on a tie; frames of
 // another rate count their own time.
-// The pieces of a split ask for their start in order; a count that goes on from the last one
-// must give what counting from the first frame gives, at every rate, and so must one asked again.
-TEST(PlayingTime, TheElapsedTimeIsThatOfTheFramesBeforeHoweverItIsAsked) {
-  std::vector<uint32_t> headers(30, kCbr128);
-  headers.insert(headers.end(), 30, kMpeg2);
-  headers.insert(headers.end(), 30, 0xFFFB9464);  // 48000 Hz
-  const std::vector<FrameEntry> table = Table(headers);
-  ElapsedTime elapsed(table.data(), 3);
-  for (const uint32_t frame : {3u, 4u, 20u, 31u, 60u, 89u, 90u, 45u, 3u, 90u}) {
-    EXPECT_EQ(Milliseconds(elapsed.Before(frame)), PlayingMilliseconds(table.data(), 3, frame))
-        << frame;
-  }
-}
-
 TEST(SplitPlan, ATimeStartsThePieceAtTheNearestFrame) {
   std::vector<uint32_t> headers(100, kCbr128);
   for (uint32_t i = 50; i < 100; ++i) headers[i] = kMpeg2;
@@ -102,7 +88,7 @@ TEST(SplitPlan, ATimeStartsThePieceAtTheNearestFrame) {
   std::vector<PlannedPiece> pieces;
   std::string error;
   EXPECT_FALSE(PlanPiecesAtTimes(table.data(), 0, 100, {100 * kFrameTicks}, {}, pieces, error));
-  EXPECT_EQ(error, "start 1 (0:00:02.612) lies past the end, 0:00:02.612");
+  EXPECT_EQ(error, "start 1 (0:02.612) lies past the end, 0:02.612");
   EXPECT_FALSE(PlanPiecesAtTimes(table.data(), 0, 100, {kFrameTicks, kFrameTicks + 5}, {}, pieces, error));
   EXPECT_NE(error.find("the piece between would be empty"), std::string::npos) << error;
 }
@@ -135,7 +121,7 @@ TEST(SplitPlan, ALengthShorterThanTheShortestFrameIsRefused) {
   std::string error;
   for (const uint64_t length : {uint64_t{0}, uint64_t{1}, shortest - 1}) {
     EXPECT_FALSE(PlanEvery(mixed.data(), 0, 100, length, pieces, error)) << length;
-    EXPECT_EQ(error, "a piece shorter than a frame (0:00:00.008) would hold no frame");
+    EXPECT_EQ(error, "a piece shorter than a frame (0:00.008) would hold no frame");
     EXPECT_TRUE(pieces.empty());
   }
   // As long as the frames: one piece a frame, no more.
@@ -212,52 +198,18 @@ TEST(SplitPlan, AListWithAnEmptyItemIsRefused) {
   }
 }
 
-// A time whose ticks would pass 2^64 is later than any stream, never the remainder of a product
-// that wrapped (363102010:46:54 came out as 30.72 s), and a reason prints a long time as it is.
+// A time too long for ticks lies beyond any stream (analysis/time_texts.h), and a reason prints a
+// long time as it is.
 TEST(SplitPlan, TimesTooLongForTicksLieBeyondAnyStream) {
-  constexpr uint64_t kMostSeconds = UINT64_MAX / kTicksPerSecond;  // 363102010:46:23
-  const struct {
-    const char* text;
-    bool read;
-    uint64_t ticks;
-  } rows[] = {
-      {"90", true, 90 * kTicksPerSecond},
-      {"1:30", true, 90 * kTicksPerSecond},
-      {"1:02:03.25", true, 3723 * kTicksPerSecond + kTicksPerSecond / 4},
-      {"0.000001", true, 14},
-      {"999999999", true, 999999999 * kTicksPerSecond},
-      {"363102010:46:23", true, kMostSeconds * kTicksPerSecond},
-      {"363102010:46:23.2", true, kMostSeconds * kTicksPerSecond + kTicksPerSecond / 5},
-      {"363102010:46:23.5", true, UINT64_MAX},
-      {"363102010:46:54", true, UINT64_MAX},
-      {"999999999:59:59.999999", true, UINT64_MAX},
-      {"1:60", false, 0},
-      {"", false, 0},
-      {".5", false, 0},
-      {"5.", false, 0},
-      {"1:2:3:4", false, 0},
-      {"1.1234567", false, 0},
-      {"1234567890", false, 0},
-      {" 1", false, 0},
-      {"-1", false, 0},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.text);
-    uint64_t ticks = 0;
-    EXPECT_EQ(ParseSplitTime(row.text, ticks), row.read);
-    if (row.read) {
-      EXPECT_EQ(ticks, row.ticks);
-    }
-  }
   const std::vector<FrameEntry> table = Table(std::vector<uint32_t>(100, kCbr128));
   std::vector<PlannedPiece> pieces;
   std::string error;
   EXPECT_FALSE(PlanPiecesAtTimes(table.data(), 0, 100, {5000000ull * 3600 * kTicksPerSecond}, {},
                                  pieces, error));
-  EXPECT_EQ(error, "start 1 (5000000:00:00.000) lies past the end, 0:00:02.612");
+  EXPECT_EQ(error, "start 1 (5000000:00:00.000) lies past the end, 0:02.612");
   EXPECT_FALSE(PlanPiecesAtTimes(table.data(), 0, 100, {UINT64_MAX}, {"start 1 (363102010:46:54)"},
                                  pieces, error));
-  EXPECT_EQ(error, "start 1 (363102010:46:54) lies past the end, 0:00:02.612");
+  EXPECT_EQ(error, "start 1 (363102010:46:54) lies past the end, 0:02.612");
 }
 
 TEST(PieceNames, FieldsAndWhatANameCannotHold) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cutting/playing_time.h"
+#include "analysis/playing_time.h"
 #include "cutting/split_plan.h"
 #include "tests/fuzz/plan_check.h"
 

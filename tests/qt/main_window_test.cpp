@@ -298,12 +298,13 @@ TEST_F(MainWindowTest, TabReachesTheModeAndTheArrowsChooseIt) {
     PressKey(window, Qt::Key_Backtab);
     EXPECT_EQ(window->focusWidget(), Control(window, IDC_BY_TIME));
 
-    // 0 to 1 second of frames of 26 ms: the cut reads the range as times.
+    // 0 to 1 second of frames of 26.12 ms: the cut reads the range as times, 1 s being the start
+    // of frame 38 (38.28 frames), not the half of a file that the whole seconds call "2 sec".
     std::string result;
     PrepareCut(window, dir.File("second.mp3"), "0", "1", &result);
     Click(window, IDC_GO);
     EXPECT_TRUE(WaitUntil([&] { return result == "Done"; }));
-    EXPECT_EQ(fixture::ReadBytes(dir.File("second.mp3")), NumberedFrames(0, 100 / 2));
+    EXPECT_EQ(fixture::ReadBytes(dir.File("second.mp3")), NumberedFrames(0, 38));
     Click(window, IDC_EXIT);
   });
 }

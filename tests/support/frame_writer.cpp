@@ -131,4 +131,18 @@ Bytes ReadBytes(const std::string& path) {
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::vector<FrameEntry> FrameTable(const std::vector<uint32_t>& headers) {
+  std::vector<FrameEntry> table;
+  uint32_t offset = 0;
+  for (const uint32_t header : headers) {
+    FrameEntry entry{};
+    const Bytes raw = HeaderBytes(header);
+    std::copy(raw.begin(), raw.end(), entry.rawHeader);
+    entry.offset = offset;
+    offset += FrameLength(header);
+    table.push_back(entry);
+  }
+  return table;
+}
+
 }  // namespace fixture

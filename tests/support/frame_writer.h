@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/stream_info.h"
+
 namespace fixture {
 
 using Bytes = std::vector<uint8_t>;
@@ -16,6 +18,8 @@ uint32_t FrameLength(uint32_t header);
 // One frame: the header and a body of `fill` bytes, as long as the header says.
 Bytes Frame(uint32_t header, uint8_t fill = 0x00);
 Bytes Frames(uint32_t header, uint32_t count, uint8_t fill = 0x00);
+// The frame table a scan makes of frames with these headers, one after the other from offset 0.
+std::vector<FrameEntry> FrameTable(const std::vector<uint32_t>& headers);
 
 // A first frame as encoders write it: a Layer III frame of zeros with `tag` ("Xing" or "Info") at
 // tagOffset bytes from the frame's start, then big-endian the flags and the fields they name, in

@@ -1,0 +1,66 @@
+#include "analysis/playing_time.h"
+
+#include <cstring>
+
+const FrameHeader& EntryDecoder::operator()(const FrameEntry& entry) {
+  if (std::memcmp(&header.raw, entry.rawHeader, 4) != 0) {
+    DecodeFrameHeader(header, entry.rawHeader);
+    ValidateFrameHeader(header);  // every entry of the table was accepted
+  }
+  return header;
+}
+
+uint64_t FrameTicks(const FrameHeader& header) {
+  return SamplesPerFrame(header) * (kTicksPerSecond / static_cast<uint32_t>(header.sampleRate));
+}
+
+uint64_t PlayingTicks(const FrameEntry* table, uint32_t begin, uint32_t end) {
+  EntryDecoder decoded;
+  uint64_t ticks = 0;
+  for (uint32_t i = begin; i < end; ++i) ticks += FrameTicks(decoded(table[i]));
+  return ticks;
+}
+
+uint64_t Milliseconds(uint64_t ticks) {
+  // The whole seconds and the rest apart: a thousand times a time of 64 bits would wrap.
+  return ticks / kTicksPerSecond * 1000 +
+         (ticks % kTicksPerSecond * 1000 + kTicksPerSecond / 2) / kTicksPerSecond;
+}
+
+uint64_t PlayingMilliseconds(const FrameEntry* table, uint32_t begin, uint32_t end) {
+  return Milliseconds(PlayingTicks(table, begin, end));
+}
+
+uint32_t FirstAudioFrame(const VbrHeader& header) { return header.kind != VbrHeader::None ? 1 : 0; }
+
+std::vector<uint32_t> FramesAtTimes(const FrameEntry* table, uint32_t first, uint32_t end,
+                                    const std::vector<uint64_t>& times) {
+  std::vector<uint32_t> frames;
+  frames.reserve(times.size());
+  EntryDecoder decoded;
+  uint32_t frame = first;
+  uint64_t startsAt = 0;  // of frame
+  for (const uint64_t time : times) {
+    while (frame < end) {
+      const uint64_t length = FrameTicks(decoded(table[frame]));
+      if (startsAt + length > time) {
+        // time lies in this frame: its start, or the next one's when that is nearer.
+        if (time - startsAt >= startsAt + length - time) {
+          startsAt += length;
+          ++frame;
+        }
+        break;
+      }
+      startsAt += length;
+      ++frame;
+    }
+    frames.push_back(frame);
+  }
+  return frames;
+}
+
+uint64_t ElapsedTime::Before(uint32_t frame) {
+  if (frame < reached_) *this = ElapsedTime(table_, first_);  // asked out of order: count again
+  for (; reached_ < frame; ++reached_) ticks_ += FrameTicks(decoded_(table_[reached_]));
+  return ticks_;
+}

@@ -1,0 +1,61 @@
+#pragma once
+// Playing times counted exactly, in ticks of 1 / 14,112,000 s: the least common multiple of the
+// nine sample rates, so that every frame lasts a whole number of them, and so do a millisecond
+// and the 75th of a second of a CUE sheet. A sum of ticks never drifts, where a sum of each
+// frame's seconds does, and 2^32 frames of the longest kind stay below 2^63 ticks.
+//
+// A stream's times count from the start of its first audio frame: a header frame before it (Xing,
+// Info, VBRI) plays nothing, and players leave it out.
+
+#include <cstdint>
+#include <vector>
+
+#include "analysis/frame_header.h"
+#include "analysis/stream_info.h"
+#include "analysis/vbr_header.h"
+
+constexpr uint64_t kTicksPerSecond = 14112000;
+
+// The header of each entry in turn, decoded again only where it differs from the entry before:
+// most frames repeat it, and a long file has millions.
+struct EntryDecoder {
+  FrameHeader header{};  // its raw bytes 0 until the first entry: no usable header has them
+
+  const FrameHeader& operator()(const FrameEntry& entry);
+};
+
+uint64_t FrameTicks(const FrameHeader& header);
+
+// Of frames begin to end - 1 of the table.
+uint64_t PlayingTicks(const FrameEntry* table, uint32_t begin, uint32_t end);
+// Rounded to the nearest millisecond, a half up.
+uint64_t Milliseconds(uint64_t ticks);
+uint64_t PlayingMilliseconds(const FrameEntry* table, uint32_t begin, uint32_t end);
+
+// 1 behind the header frame that the load found in frame 0, else 0.
+uint32_t FirstAudioFrame(const VbrHeader& header);
+
+// Where times on the timeline that starts with frame first fall, frames first to end - 1: each
+// names the frame whose start is nearest to it, the later one on a tie; a time nearer the end of
+// the last frame than to its start names end, and so does any later one. The times must rise.
+// One pass over the frames for all of them.
+std::vector<uint32_t> FramesAtTimes(const FrameEntry* table, uint32_t first, uint32_t end,
+                                    const std::vector<uint64_t>& times);
+
+// The playing time from a first frame of the table up to a later one, for frames asked in order
+// (the pieces of a split): each frame is counted once, where counting from the first frame for
+// every piece would take time growing with the square of their number.
+class ElapsedTime {
+ public:
+  ElapsedTime(const FrameEntry* table, uint32_t first)
+      : table_(table), first_(first), reached_(first) {}
+  // Of the frames from the first one to frame - 1; 0 for a frame at or before the first one.
+  uint64_t Before(uint32_t frame);
+
+ private:
+  const FrameEntry* table_;
+  uint32_t first_;
+  uint32_t reached_;  // the first frame not counted yet
+  EntryDecoder decoded_;
+  uint64_t ticks_ = 0;
+};
