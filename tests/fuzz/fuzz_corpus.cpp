@@ -45,11 +45,11 @@ Bytes NameSeed(uint32_t number, const std::string& pattern, const std::string& t
   return seed;
 }
 
-Bytes RangeSeed(uint32_t frameCount, uint32_t durationSeconds, const std::string& begin,
+Bytes RangeSeed(uint16_t frames, uint8_t first, uint32_t mix, const std::string& begin,
                 const std::string& end) {
-  Bytes seed(8);
-  std::memcpy(seed.data(), &frameCount, 4);
-  std::memcpy(seed.data() + 4, &durationSeconds, 4);
+  Bytes seed = {static_cast<uint8_t>(frames), static_cast<uint8_t>(frames >> 8), first,
+                static_cast<uint8_t>(mix), static_cast<uint8_t>(mix >> 8),
+                static_cast<uint8_t>(mix >> 16), static_cast<uint8_t>(mix >> 24)};
   seed.insert(seed.end(), begin.begin(), begin.end());
   seed.push_back(0);
   seed.insert(seed.end(), end.begin(), end.end());
@@ -214,11 +214,12 @@ int main(int argc, char** argv) {
   // Range texts: numbers, times, limits and refusals.
   const char* texts[][2] = {{"", "100"}, {"10", "20"}, {"1:30", "2:00"}, {"1:2:3", "100:00:00"},
                             {":30", ":5:30"}, {"0059", "4294967295"}, {"4294967296", "1"},
-                            {"1:60", "1:"}, {"1::2", "1:2:3:4"}, {"1m30", "5 "}, {"99999999999999999999", ":"}};
+                            {"1:60", "1:"}, {"1::2", "1:2:3:4"}, {"1m30", "5 "}, {"99999999999999999999", ":"},
+                            {"0.5", "1.25"}, {".5", "2.612"}, {"5.", "1.1234567"}, {"0:01.000001", "13.061"}};
   int i = 0;
   for (const auto& pair : texts) {
-    Write(range, "texts" + std::to_string(i++), RangeSeed(1000, 26, pair[0], pair[1]));
-    Write(range, "texts" + std::to_string(i++), RangeSeed(0xFFFFFFFFu, 1, pair[0], pair[1]));
+    Write(range, "texts" + std::to_string(i++), RangeSeed(1000, 0, 0, pair[0], pair[1]));
+    Write(range, "texts" + std::to_string(i++), RangeSeed(5000, 1, 0x9C6A0F31u, pair[0], pair[1]));
   }
   // Piece names: the defaults, devices, trailing dots, what names cannot hold, letters of every
   // case block that Windows folds, broken UTF-8, fields left open or unknown.

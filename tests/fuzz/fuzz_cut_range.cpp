@@ -1,28 +1,20 @@
-// The range readers on any texts and counts. The input: frameCount (4 bytes), durationSeconds
-// (4 bytes), then the Begin text, a NUL, the End text; each text is cut to the 255 characters a
-// box gives.
+// The range readers on any texts and streams. The input: the frames (2 bytes), the first audio
+// frame (1 byte), the stream's mix of frame kinds (4 bytes, MixedStream), then the Begin text, a
+// NUL, the End text; each text is cut to the 255 characters a box gives.
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "analysis/playing_time.h"
+#include "analysis/time_texts.h"
 #include "cutting/cut_range.h"
+#include "tests/fuzz/plan_check.h"
 
 namespace {
 
-void Require(bool condition, const char* what) {
-  if (condition) return;
-  std::fprintf(stderr, "broken: %s\n", what);
-  std::abort();
-}
-
-uint32_t Word(const uint8_t* bytes) {
-  uint32_t value;
-  std::memcpy(&value, bytes, 4);
-  return value;
-}
+constexpr size_t kHead = 7;
 
 // A text as the box holds it: up to its first NUL, at most 255 characters.
 std::string BoxText(const uint8_t* data, size_t size) {
@@ -31,66 +23,44 @@ std::string BoxText(const uint8_t* data, size_t size) {
   return text.substr(0, 255);
 }
 
-// The time a text gives, read the plain way: digits, or two or three fields of digits at colons,
-// fields right of a colon 1 or more digits and at most 59.
-bool PlainTime(const std::string& text, uint64_t& seconds) {
-  uint64_t total = 0;
-  uint64_t field = 0;
-  size_t fields = 1, digits = 0;
-  for (char c : text) {
-    if (c == ':') {
-      if (fields > 1 && (digits == 0 || field > 59)) return false;
-      if (++fields > 3) return false;
-      total = total * 60 + field;
-      field = 0;
-      digits = 0;
-    } else if (c >= '0' && c <= '9') {
-      field = field * 10 + static_cast<uint64_t>(c - '0');
-      ++digits;
-      if (field > UINT32_MAX) return false;
-    } else {
-      return false;
-    }
-  }
-  if (fields > 1 && (digits == 0 || field > 59)) return false;
-  total = total * 60 + field;
-  if (total > UINT32_MAX) return false;
-  seconds = total;
-  return true;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 8) return 0;
-  const uint32_t frameCount = Word(data);
-  const uint32_t durationSeconds = Word(data + 4);
-  const uint8_t* texts = data + 8;
-  const size_t textsSize = size - 8;
+  if (size < kHead) return 0;
+  const uint32_t count = (static_cast<uint32_t>(data[0]) | static_cast<uint32_t>(data[1]) << 8) % 8192;
+  const uint32_t first = count == 0 ? 0 : data[2] % 2;
+  uint32_t pattern;
+  std::memcpy(&pattern, data + 3, 4);
+  const uint8_t* texts = data + kHead;
+  const size_t textsSize = size - kHead;
   const void* separator = std::memchr(texts, '\0', textsSize);
   const size_t beginSize = separator ? static_cast<const uint8_t*>(separator) - texts : textsSize;
   const std::string begin = BoxText(texts, beginSize);
   const std::string end = separator ? BoxText(texts + beginSize + 1, textsSize - beginSize - 1) : "";
+  const std::vector<FrameEntry> table = MixedStream(count, pattern);
 
-  for (const std::string& text : {begin, end}) {
-    char line[256];
-    std::snprintf(line, sizeof line, "%s", text.c_str());
-    uint32_t seconds = 12345;
-    const bool read = ParseTimeText(line, seconds);
+  uint64_t beginTicks = 0, endTicks = 0;
+  bool timesRead = true;
+  for (const auto& [text, ticks] : {std::pair{&begin, &beginTicks}, std::pair{&end, &endTicks}}) {
     uint64_t plain = 0;
-    const bool plainRead = PlainTime(text, plain);
-    Require(read == plainRead, "a time text is read exactly when its plain reading succeeds");
-    if (read) Require(seconds == plain, "a time text gives its plain value");
+    const bool read = ReadTimeText(*text, *ticks);
+    Require(read == PlainTicks(*text, plain), "a time text is read exactly when its plain reading succeeds");
+    if (read) Require(*ticks == plain, "a time text gives its plain value");
+    timesRead = timesRead && read;
   }
 
-  uint32_t first = 0, last = 0;
-  if (ReadFrameRange(begin.c_str(), end.c_str(), frameCount, first, last)) {
-    Require(first < last && last <= frameCount, "a frame range lies in the file");
+  uint32_t low = 0, high = 0;
+  if (ReadFrameRange(begin.c_str(), end.c_str(), count, low, high)) {
+    Require(low < high && high <= count, "a frame range lies in the file");
   }
-  first = last = 0;
-  if (ReadTimeRange(begin.c_str(), end.c_str(), frameCount, durationSeconds, first, last)) {
-    Require(first < last && last <= frameCount, "a time range lies in the file");
-    Require(durationSeconds > 0, "a file of no seconds has no time range");
+  low = high = 0;
+  if (ReadTimeRange(begin.c_str(), end.c_str(), table.data(), first, count, low, high)) {
+    Require(timesRead, "a time range is read from two times");
+    Require(first <= low && low < high && high <= count, "a time range lies in the file's audio");
+    Require(endTicks <= PlayingTicks(table.data(), first, count), "no end lies past the playing time");
+    Require(FramesAtTimes(table.data(), first, count, {beginTicks, endTicks}) ==
+                std::vector<uint32_t>{low, high},
+            "each time names its nearest frame");
   }
   return 0;
 }

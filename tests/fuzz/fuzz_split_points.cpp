@@ -8,50 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "analysis/playing_time.h"
+#include "analysis/time_texts.h"
 #include "cutting/split_plan.h"
 #include "tests/fuzz/plan_check.h"
 
 namespace {
 
 constexpr size_t kHead = 8;
-
-// The time a text gives, read the plain way in 128 bits and held to 64: digits in at most three
-// fields at colons, fields right of a colon below 60, each of 1 to 9 digits, then an optional
-// fraction of 1 to 6 digits.
-bool PlainTicks(const std::string& text, uint64_t& ticks) {
-  unsigned __int128 seconds = 0, field = 0, fraction = 0, scale = 1;
-  size_t fields = 1, digits = 0, fractionDigits = 0;
-  bool inFraction = false;
-  for (const char c : text) {
-    if (inFraction) {
-      if (c < '0' || c > '9' || ++fractionDigits > 6) return false;
-      fraction = fraction * 10 + static_cast<unsigned>(c - '0');
-      scale *= 10;
-    } else if (c == ':' || c == '.') {
-      if (digits == 0 || digits > 9 || (fields > 1 && field >= 60)) return false;
-      seconds = seconds * 60 + field;
-      field = 0;
-      digits = 0;
-      if (c == '.') inFraction = true;
-      else if (++fields > 3) return false;
-    } else if (c >= '0' && c <= '9') {
-      field = field * 10 + static_cast<unsigned>(c - '0');
-      ++digits;
-    } else {
-      return false;
-    }
-  }
-  if (inFraction) {
-    if (fractionDigits == 0) return false;
-  } else {
-    if (digits == 0 || digits > 9 || (fields > 1 && field >= 60)) return false;
-    seconds = seconds * 60 + field;
-  }
-  const unsigned __int128 exact = seconds * kTicksPerSecond + fraction * kTicksPerSecond / scale;
-  ticks = exact > UINT64_MAX ? UINT64_MAX : static_cast<uint64_t>(exact);
-  return true;
-}
 
 }  // namespace
 
@@ -84,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   } else if (way == 2) {
     uint64_t length = 0, plain = 0;
-    const bool read = ParseSplitTime(text, length);
+    const bool read = ReadTimeText(text, length);
     Require(read == PlainTicks(text, plain), "a time is read exactly when its plain reading succeeds");
     if (!read) return 0;
     Require(length == plain, "a time gives its plain value, or the most ticks when it is too long");
