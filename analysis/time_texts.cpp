@@ -24,8 +24,9 @@ uint64_t Saturated(uint64_t value, uint64_t factor, uint64_t add) {
 
 }  // namespace
 
-bool ReadTimeText(const std::string& text, uint64_t& ticks) {
+bool ReadTimeText(const std::string& text, uint64_t& ticks, bool fractions) {
   const size_t dot = text.find('.');
+  if (!fractions && dot != std::string::npos) return false;
   const size_t wholeEnd = dot == std::string::npos ? text.size() : dot;
   uint64_t seconds = 0;
   uint64_t field = 0;

@@ -9,8 +9,9 @@
 // at most six digits). Fields right of a colon hold a digit and at most 59; the leftmost may be
 // empty, and so may the whole text, which is 0. A time too long to count in ticks (beyond some
 // 41,000 years) comes out as UINT64_MAX, past the end of any stream, never as the remainder of a
-// product that wrapped. False for anything else.
-bool ReadTimeText(const std::string& text, uint64_t& ticks);
+// product that wrapped. False for anything else. Without fractions, the window's own Time mode:
+// whole seconds only, and a text with a fraction is no time there.
+bool ReadTimeText(const std::string& text, uint64_t& ticks, bool fractions = true);
 
 // What a reason says a time text is.
 constexpr const char* kTimeTextForm = "seconds, m:ss or h:mm:ss, with a fraction if wanted";

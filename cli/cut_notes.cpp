@@ -16,8 +16,8 @@ bool ReadCutRange(const std::string& beginText, const std::string& endText, bool
                   const StreamInfo& info, const FrameEntry* table, uint32_t first,
                   uint32_t& begin, uint32_t& end, std::string& why) {
   const bool accepted =
-      byTime ? ReadTimeRange(beginText.c_str(), endText.c_str(), table, first, info.frameCount,
-                             begin, end)
+      byTime ? ReadTimeRange(beginText.c_str(), endText.c_str(), true, table, first,
+                             info.frameCount, begin, end)
              : ReadFrameRange(beginText.c_str(), endText.c_str(), info.frameCount, begin, end);
   if (accepted) return true;
   const std::string range = Quoted(beginText) + " to " + Quoted(endText);

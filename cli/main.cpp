@@ -237,6 +237,7 @@ int Cut(WindowHandle dialog, const Options& options) {
   if (loaded != kDone) return Fail(loaded, DiagnoseLoad(input, loaded, StopReason()));
 
   appRecord.cutOptions.keepExisting = options.noClobber;
+  appRecord.cutOptions.timeFractions = true;
   // A piece's header frame, written first, states the whole range: a stopped piece that holds
   // less is not what was asked for, and goes (as a split's does).
   appRecord.cutOptions.discardWhenStopped = options.freshHeader || options.gapless;

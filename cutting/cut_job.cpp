@@ -33,8 +33,9 @@ bool ReadRange(CutJobBlock& block) {
   if (block.byFrame) {
     return ReadFrameRange(block.beginText, block.endText, block.frameCount, block.begin, block.end);
   }
-  return ReadTimeRange(block.beginText, block.endText, *block.frameTableRef, block.firstAudio,
-                       block.frameCount, block.begin, block.end);
+  return ReadTimeRange(block.beginText, block.endText, block.options.timeFractions,
+                       *block.frameTableRef, block.firstAudio, block.frameCount, block.begin,
+                       block.end);
 }
 
 // Whether the open input is still the file that the load scanned: the same file, size, time of

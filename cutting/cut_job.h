@@ -12,6 +12,7 @@ struct CutOptions {
   bool keepExisting;        // a file at the output's name is never replaced (--no-clobber)
   bool discardWhenStopped;  // a stopped cut leaves nothing, not the frames it copied
   bool replaceLinks;        // a symbolic link at the output's name is replaced, not followed
+  bool timeFractions;       // times may have fractions of a second; the window reads whole ones
   const uint8_t* leadIn;
   uint32_t leadInSize;
   const uint8_t* leadOut;

@@ -46,12 +46,16 @@ bool ReadFrameRange(const char* beginText, const char* endText, uint32_t frameCo
   return InRange(begin, end, frameCount);
 }
 
-bool ReadTimeRange(const char* beginText, const char* endText, const FrameEntry* table,
-                   uint32_t first, uint32_t frameCount, uint32_t& begin, uint32_t& end) {
+bool ReadTimeRange(const char* beginText, const char* endText, bool fractions,
+                   const FrameEntry* table, uint32_t first, uint32_t frameCount, uint32_t& begin,
+                   uint32_t& end) {
   // A text that cannot be read refuses the range rather than counting as 0 seconds, which would
   // silently cut from the first frame.
   uint64_t beginTicks = 0, endTicks = 0;
-  if (!ReadTimeText(beginText, beginTicks) || !ReadTimeText(endText, endTicks)) return false;
+  if (!ReadTimeText(beginText, beginTicks, fractions) ||
+      !ReadTimeText(endText, endTicks, fractions)) {
+    return false;
+  }
   if (first > frameCount || endTicks > PlayingTicks(table, first, frameCount)) return false;
   if (beginTicks >= endTicks) return false;
   const std::vector<uint32_t> frames = FramesAtTimes(table, first, frameCount, {beginTicks, endTicks});

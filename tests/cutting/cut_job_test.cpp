@@ -104,7 +104,10 @@ TEST_F(CutJobTest, ByTime) {
   ASSERT_EQ(jobs.Cut(output, "0:01", "2", false), "Done");
   // The frames that start nearest to 1 s and 2 s: 38.28 and 76.56 frames of 26.12 ms.
   EXPECT_EQ(fixture::ReadBytes(output), Slice(content, 38 * 417, 77 * 417));
-  ASSERT_EQ(jobs.Cut(output, "1.5", "13.061", false), "Done");  // a fraction; the end's time
+  // The window's Time mode reads whole seconds; the command line's times may have fractions.
+  EXPECT_EQ(jobs.Cut(output, "1.5", "13", false), "Invalid parameter for cutting");
+  jobs.app.cutOptions.timeFractions = true;
+  ASSERT_EQ(jobs.Cut(output, "1.5", "13.061", false), "Done");  // the end's time is the stream's
   EXPECT_EQ(fixture::ReadBytes(output), Slice(content, 57 * 417, 500 * 417));
 }
 

@@ -98,7 +98,7 @@ constexpr RangeCase kTimeCases[] = {
 TEST(ReadTimeRange, OnAThousandFramesOf26Seconds) {
   const std::vector<FrameEntry> table = fixture::FrameTable(std::vector<uint32_t>(1000, kCbr128));
   Check(kTimeCases, [&](const char* b, const char* e, uint32_t& begin, uint32_t& end) {
-    return ReadTimeRange(b, e, table.data(), 0, 1000, begin, end);
+    return ReadTimeRange(b, e, true, table.data(), 0, 1000, begin, end);
   });
 }
 
@@ -107,13 +107,13 @@ TEST(ReadTimeRange, OnAThousandFramesOf26Seconds) {
 TEST(ReadTimeRange, TimesCountFromTheFirstAudioFrame) {
   const std::vector<FrameEntry> table = fixture::FrameTable(std::vector<uint32_t>(1000, kCbr128));
   uint32_t begin = 0, end = 0;
-  ASSERT_TRUE(ReadTimeRange("0", "1", table.data(), 1, 1000, begin, end));
+  ASSERT_TRUE(ReadTimeRange("0", "1", true, table.data(), 1, 1000, begin, end));
   EXPECT_EQ(std::pair(begin, end), std::pair(1u, 39u));
-  EXPECT_TRUE(ReadTimeRange("0", "26.096", table.data(), 1, 1000, begin, end));
+  EXPECT_TRUE(ReadTimeRange("0", "26.096", true, table.data(), 1, 1000, begin, end));
   EXPECT_EQ(end, 1000u);
-  EXPECT_FALSE(ReadTimeRange("0", "26.097", table.data(), 1, 1000, begin, end));
-  EXPECT_FALSE(ReadTimeRange("0", "1", table.data(), 1, 1, begin, end));  // a header frame alone
-  EXPECT_FALSE(ReadTimeRange("0", "1", nullptr, 0, 0, begin, end));
+  EXPECT_FALSE(ReadTimeRange("0", "26.097", true, table.data(), 1, 1000, begin, end));
+  EXPECT_FALSE(ReadTimeRange("0", "1", true, table.data(), 1, 1, begin, end));  // a header frame alone
+  EXPECT_FALSE(ReadTimeRange("0", "1", true, nullptr, 0, 0, begin, end));
 }
 
 // A time names a frame by the frames' own lengths, not by a share of the duration in whole
@@ -121,17 +121,30 @@ TEST(ReadTimeRange, TimesCountFromTheFirstAudioFrame) {
 TEST(ReadTimeRange, ASecondOfAShortFileIsASecond) {
   const std::vector<FrameEntry> table = fixture::FrameTable(std::vector<uint32_t>(72, kCbr128));
   uint32_t begin = 0, end = 0;
-  ASSERT_TRUE(ReadTimeRange("0", "1", table.data(), 0, 72, begin, end));
+  ASSERT_TRUE(ReadTimeRange("0", "1", true, table.data(), 0, 72, begin, end));
   EXPECT_EQ(end, 38u);
-  ASSERT_TRUE(ReadTimeRange("0.5", "1.5", table.data(), 0, 72, begin, end));  // under "1 sec" once
+  ASSERT_TRUE(ReadTimeRange("0.5", "1.5", true, table.data(), 0, 72, begin, end));  // under "1 sec" once
   EXPECT_EQ(std::pair(begin, end), std::pair(19u, 57u));
+}
+
+// The window's Time mode reads whole seconds, as it always has: a fraction there is no time, and
+// the range is refused; the same texts without one map by the same rule.
+TEST(ReadTimeRange, TheWindowReadsWholeSeconds) {
+  const std::vector<FrameEntry> table = fixture::FrameTable(std::vector<uint32_t>(1000, kCbr128));
+  uint32_t begin = 0, end = 0;
+  EXPECT_FALSE(ReadTimeRange("0.5", "2", false, table.data(), 0, 1000, begin, end));
+  EXPECT_FALSE(ReadTimeRange("0", "1:02.5", false, table.data(), 0, 1000, begin, end));
+  ASSERT_TRUE(ReadTimeRange("1", "0:02", false, table.data(), 0, 1000, begin, end));
+  uint32_t withFractions = 0, endWithFractions = 0;
+  ASSERT_TRUE(ReadTimeRange("1", "0:02", true, table.data(), 0, 1000, withFractions, endWithFractions));
+  EXPECT_EQ(std::pair(begin, end), std::pair(withFractions, endWithFractions));
 }
 
 TEST(ReadTimeRange, LongFilesConvertWithoutWrapping) {
   // About 29 hours of MPEG-1 Layer III, 104,489.8 s.
   const std::vector<FrameEntry> table = fixture::FrameTable(std::vector<uint32_t>(4000000, kCbr128));
   uint32_t begin = 0, end = 0;
-  ASSERT_TRUE(ReadTimeRange("27:46:40", "104489", table.data(), 0, 4000000, begin, end));
+  ASSERT_TRUE(ReadTimeRange("27:46:40", "104489", true, table.data(), 0, 4000000, begin, end));
   EXPECT_EQ(begin, 3828125u);  // 100000 s x 44100 / 1152, exactly
   EXPECT_EQ(end, 3999970u);    // 3999969.53
 }

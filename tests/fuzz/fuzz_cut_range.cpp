@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(low < high && high <= count, "a frame range lies in the file");
   }
   low = high = 0;
-  if (ReadTimeRange(begin.c_str(), end.c_str(), table.data(), first, count, low, high)) {
+  if (ReadTimeRange(begin.c_str(), end.c_str(), true, table.data(), first, count, low, high)) {
     Require(timesRead, "a time range is read from two times");
     Require(first <= low && low < high && high <= count, "a time range lies in the file's audio");
     Require(endTicks <= PlayingTicks(table.data(), first, count), "no end lies past the playing time");
