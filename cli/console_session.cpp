@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 #include "jobs/result_texts.h"
 #include "platform/console/console_window.h"
@@ -10,6 +11,7 @@
 #include "res/resource_ids.h"
 #include "ui/job_starts.h"
 #include "ui/main_dialog.h"
+#include "ui/window_locks.h"
 
 namespace {
 
@@ -45,7 +47,7 @@ std::string RunJob(WindowHandle dialog, int button, const bool& running, const c
 // errno still says why, rather than as jobs that never start. The files stay for the dialog's own
 // Creates.
 bool LocksCanBeMade() {
-  for (const char* name : {kCutLockName, kLoadLockName}) {
+  for (const char* name : {kCutLockName, kLoadLockName, kSplitLockName}) {
     NamedMutexHandle handle = nullptr;
     if (CreateNamedMutex(name, handle) != NamedMutexCreate::Created) return false;
     CloseNamedMutex(handle);
@@ -108,4 +110,17 @@ std::string CutThroughDialog(WindowHandle dialog, const std::string& output,
   if (!refused.empty()) return refused;
   // Every cut shows its result in the box, "Done" included.
   return RunJob(dialog, IDC_GO, appRecord.cutRunning, kCantStartJob);
+}
+
+std::string SplitThroughDialog(WindowHandle dialog, SplitRequest request,
+                               void (*pieceBegins)(void* context, uint32_t piece), void* context) {
+  // A copy of the program that held the locks may have ended since, or their folder gone.
+  MakeWindowLocks(appRecord);
+  if (!StartSplitJob(appRecord, std::move(request))) return kCantStartJob;
+  for (uint32_t begun = 0; appRecord.splitRunning;) {
+    const uint32_t message = PumpConsoleDialog(dialog);
+    if (message == kInterruptMessage) RequestStop(appRecord, JobKind::Split);
+    if (message == WM_PIECESTART) pieceBegins(context, begun++);
+  }
+  return appRecord.splitBlock.job.text;
 }

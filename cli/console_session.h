@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "cutting/split_job.h"
 #include "platform/window.h"
 #include "ui/main_dialog.h"
 
@@ -28,3 +29,8 @@ std::string LoadThroughDialog(WindowHandle dialog, const std::string& path);
 // Go !; returns the cut's result text.
 std::string CutThroughDialog(WindowHandle dialog, const std::string& output,
                              const std::string& begin, const std::string& end, bool byTime);
+// Starts the split job with the request and handles what it posts until its end has been
+// handled; pieceBegins(context, n) is called on this thread as piece n (from 0) begins, once the
+// pieces before it are published. An interrupt asks the job to stop. Returns its result text.
+std::string SplitThroughDialog(WindowHandle dialog, SplitRequest request,
+                               void (*pieceBegins)(void* context, uint32_t piece), void* context);

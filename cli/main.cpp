@@ -21,17 +21,18 @@
 #include "cli/argument_names.h"
 #include "cli/command_line.h"
 #include "cli/console_session.h"
-#include "cli/cut_notes.h"
 #include "cli/exit_status.h"
 #include "cli/interrupts.h"
 #include "cli/output.h"
-#include "cli/piece_parts.h"
 #include "cli/split.h"
+#include "cutting/piece_lead.h"
+#include "cutting/split_job.h"
 #include "jobs/result_texts.h"
 #include "platform/console/console_window.h"
 #include "platform/file.h"
 #include "res/resource_ids.h"
 #include "ui/app_record.h"
+#include "ui/cut_notes.h"
 #include "ui/diagnosis.h"
 #include "ui/file_probes.h"
 #include "ui/stream_info_text.h"
@@ -152,28 +153,18 @@ int Frames(WindowHandle dialog, const Options& options) {
   return kExitDone;
 }
 
-// The range as the cut job is to read it.
-struct CutTexts {
-  std::string begin, end;
-  bool byTime;
-};
+// The reason the command line gives for an output that exists and is left as it is.
+constexpr const char* kKeptOutput = "exists; --no-clobber leaves it as it is";
 
-// A piece's lead for the range: a fresh header frame, and for a gapless piece the frames before
-// it that prime the decoder; the range then as frame numbers from the first frame copied, without
-// the source's own header frame. Layers I and II take their length from the frame headers, and no
-// decoder honours a delay there: the cut goes on plain, and the user is told. A piece ends at the
-// last frame that the file holds whole, and the user is told when that leaves one out. False,
-// told, when the range holds the source's header frame alone or no whole frame, cannot be given
-// gapless, or the input cannot be read again; a range that cannot be read at all is left to the
-// job. begin is the piece's own first frame.
-bool PreparePiece(const std::string& input, bool gapless, CutTexts& texts, PieceLead& lead,
-                  uint32_t& begin) {
-  uint32_t end = 0;
-  std::string ignored;
-  if (!ReadCutRange(texts.begin, texts.end, texts.byTime, record.streamInfo, record.frameTable,
-                    FirstAudioFrame(record.vbrHeader), begin, end, ignored)) {
-    return true;
-  }
+// The range as a piece: a fresh header frame, and for a gapless piece the frames before it that
+// prime the decoder; without the source's own header frame. Layers I and II take their length
+// from the frame headers, and no decoder honours a delay there: the cut goes on plain, and the
+// user is told. A piece ends at the last frame that the file holds whole, and the user is told
+// when that leaves one out. False, told, when the range holds the source's header frame alone or
+// no whole frame, cannot be given gapless, or the input cannot be read again.
+bool PlanCutPiece(const Options& options, const std::string& output, uint32_t begin, uint32_t end,
+                  SplitRequest& request) {
+  const std::string& input = options.inputs.front();
   const uint32_t count = record.streamInfo.frameCount;
   std::string note;
   const uint32_t whole = PieceFrameCount(record.frameTable, count, record.inputStamp, note);
@@ -184,36 +175,50 @@ bool PreparePiece(const std::string& input, bool gapless, CutTexts& texts, Piece
       std::fprintf(stderr, "trimmox-cli: %s: the range holds no whole frame\n", input.c_str());
       return false;
     }
-    texts = CutTexts{std::to_string(begin), std::to_string(end), false};
   }
-  PieceSource source{};
+  request.form = options.gapless ? PieceForm::Gapless : PieceForm::Fresh;
+  // Closed before the job runs: on Windows the job's own open of the input shares nothing.
   File file{};
   std::string error = kNotReadAgain;
   bool made = OpenFileForReading(file, input.c_str()) &&
-              ReadPieceSource(file, record.frameTable, record.streamInfo, source);
-  if (made && !source.isLayer3) {
-    std::fprintf(stderr, "trimmox-cli: %s\n", NoHeaderForLayer(record.streamInfo.layerNumber, gapless).c_str());
-    CloseFile(file);
-    return true;
-  }
-  if (made) {
-    begin = std::max(begin, source.firstAudio);
+              ReadPieceSource(file, record.frameTable, record.streamInfo, request.source);
+  if (made && !request.source.isLayer3) {
+    std::fprintf(stderr, "trimmox-cli: %s\n", NoHeaderForLayer(record.streamInfo.layerNumber, options.gapless).c_str());
+    request.form = PieceForm::Raw;
+  } else if (made) {
+    begin = std::max(begin, request.source.firstAudio);
     if (begin >= end) error = "the range holds the source's header frame alone";
-    made = begin < end &&
-           MakePieceLead(file, record.frameTable, count, source, begin, end, gapless, lead, error);
+    made = begin < end;
   }
+  request.pieces = {SplitPiece{begin, end, Priming{}, output, PieceTag{}, 0}};
+  size_t failed = 0;
+  made = made && PlanPieceLeads(file, record.frameTable, count, request, failed, error);
   if (!made && error == kNotReadAgain) {
     const std::string why = WhyNotReadAgain(input, file, record.inputStamp, record.frameTable, count, end);
     if (!why.empty()) error += ": " + why;
   }
   CloseFile(file);
-  if (!made) {
-    std::fprintf(stderr, "trimmox-cli: %s: %s\n", input.c_str(), error.c_str());
-    return false;
-  }
-  texts = CutTexts{std::to_string(lead.copyFrom), std::to_string(end), false};
-  return true;
+  if (!made) std::fprintf(stderr, "trimmox-cli: %s: %s\n", input.c_str(), error.c_str());
+  return made;
 }
+
+// What a cut tells when it is done: the range it copied, the piece's own frames after those that
+// prime the decoder, and the warnings for a plain start.
+void TellCut(const Options& options, uint32_t begin, uint32_t end, const std::string& leadText) {
+  ElapsedTime elapsed(record.frameTable, FirstAudioFrame(record.vbrHeader));
+  std::fprintf(stderr, "%s%s\n", CutSummary(record.frameTable, begin, end, elapsed).c_str(),
+               leadText.c_str());
+  File file{};
+  if (!options.gapless && OpenFileForReading(file, options.inputs.front().c_str())) {
+    for (const std::string& warning :
+         CutWarnings(file, record.frameTable, record.streamInfo.frameCount, begin, end)) {
+      std::fprintf(stderr, "trimmox-cli: warning: %s\n", warning.c_str());
+    }
+    CloseFile(file);
+  }
+}
+
+void NoPieceLine(void*, uint32_t) {}
 
 int Cut(WindowHandle dialog, const Options& options) {
   const std::string& input = options.inputs.front();
@@ -236,58 +241,64 @@ int Cut(WindowHandle dialog, const Options& options) {
   ClearConsoleProgress(dialog);
   if (loaded != kDone) return Fail(loaded, DiagnoseLoad(input, loaded, StopReason()));
 
-  appRecord.cutOptions.keepExisting = options.noClobber;
-  appRecord.cutOptions.timeFractions = true;
-  // A piece's header frame, written first, states the whole range: a stopped piece that holds
-  // less is not what was asked for, and goes (as a split's does).
-  appRecord.cutOptions.discardWhenStopped = options.freshHeader || options.gapless;
-  CutTexts texts{options.begin, options.end, options.byTime};
-  PieceLead lead{};
-  uint32_t pieceBegin = 0;
-  if ((options.freshHeader || options.gapless) &&
-      !PreparePiece(input, options.gapless, texts, lead, pieceBegin)) {
-    return kExitFailed;
-  }
-  appRecord.cutOptions.leadIn = lead.bytes.data();
-  appRecord.cutOptions.leadInSize = static_cast<uint32_t>(lead.bytes.size());
-  const std::string result = CutThroughDialog(dialog, output, texts.begin, texts.end, texts.byTime);
-  ClearConsoleProgress(dialog);
-  if (result == kCantWriteFile && toStandardOutput && StandardOutputReaderGone()) {
-    return StatusOf(kCanceled);  // quietly, as a listing ends when its reader goes away
-  }
-  if (result != kDone) {
-    CutCase cut{input,
-                output,
-                "",
-                options.noClobber ? kKeptOutput : nullptr,
-                record.inputStamp,
-                StopReason(),
-                record.frameTable,
-                record.streamInfo.frameCount,
-                record.cutBlock.end};
-    uint32_t begin = 0, end = 0;
+  CutCase cut{input,
+              output,
+              "",
+              options.noClobber ? kKeptOutput : nullptr,
+              record.inputStamp,
+              "",
+              record.frameTable,
+              record.streamInfo.frameCount,
+              0};
+  const bool piece = options.freshHeader || options.gapless;
+  uint32_t begin = 0, end = 0;
+  std::string result;
+  std::string leadText;
+  if (!piece) {
+    appRecord.cutOptions.keepExisting = options.noClobber;
+    appRecord.cutOptions.timeFractions = true;
+    result = CutThroughDialog(dialog, output, options.begin, options.end, options.byTime);
+    begin = record.cutBlock.begin;
+    end = record.cutBlock.end;
     if (result == kInvalidRange) {
       ReadCutRange(options.begin, options.end, options.byTime, record.streamInfo,
                    record.frameTable, FirstAudioFrame(record.vbrHeader), begin, end,
                    cut.rangeReason);
     }
+  } else {
+    // A piece's header frame, written first, states the whole range: a stopped piece that holds
+    // less is not what was asked for, and goes (as a split's does).
+    if (!ReadCutRange(options.begin, options.end, options.byTime, record.streamInfo,
+                      record.frameTable, FirstAudioFrame(record.vbrHeader), begin, end,
+                      cut.rangeReason)) {
+      return Fail(kInvalidRange, DiagnoseCut(cut, kInvalidRange));
+    }
+    SplitRequest request{};
+    request.keepExisting = options.noClobber;
+    if (!PlanCutPiece(options, output, begin, end, request)) return kExitFailed;
+    result = SplitThroughDialog(dialog, std::move(request), NoPieceLine, nullptr);
+    const SplitJobBlock& split = record.splitBlock;
+    const SplitPiece& made = split.request.pieces.front();
+    begin = made.begin;
+    end = made.end;
+    if (!split.leadError.empty()) {
+      std::fprintf(stderr, "trimmox-cli: %s: %s\n", input.c_str(),
+                   LeadFailureText(input, split.leadError, split.readErrorCode, record.inputStamp,
+                                   record.frameTable, record.streamInfo.frameCount, end).c_str());
+      return kExitFailed;
+    }
+    leadText = LeadText(made.headerLength, made.lead, begin);
+  }
+  ClearConsoleProgress(dialog);
+  if (result == kCantWriteFile && toStandardOutput && StandardOutputReaderGone()) {
+    return StatusOf(kCanceled);  // quietly, as a listing ends when its reader goes away
+  }
+  if (result != kDone) {
+    cut.stopReason = StopReason();
+    cut.end = end;
     return Fail(result, DiagnoseCut(cut, result));
   }
-  // The range the job read, in the texts it was given; the piece's own frames follow those that
-  // prime the decoder.
-  const uint32_t end = record.cutBlock.end;
-  const uint32_t begin = lead.bytes.empty() ? record.cutBlock.begin : pieceBegin;
-  ElapsedTime elapsed(record.frameTable, FirstAudioFrame(record.vbrHeader));
-  std::fprintf(stderr, "%s%s\n", CutSummary(record.frameTable, begin, end, elapsed).c_str(),
-               LeadText(lead, begin).c_str());
-  File file{};
-  if (!options.gapless && OpenFileForReading(file, input.c_str())) {
-    for (const std::string& warning :
-         CutWarnings(file, record.frameTable, record.streamInfo.frameCount, begin, end)) {
-      std::fprintf(stderr, "trimmox-cli: warning: %s\n", warning.c_str());
-    }
-    CloseFile(file);
-  }
+  TellCut(options, begin, end, leadText);
   return kExitDone;
 }
 

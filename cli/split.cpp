@@ -2,25 +2,28 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
+#include <utility>
 
 #include "analysis/playing_time.h"
 #include "analysis/time_texts.h"
 #include "cli/console_session.h"
-#include "cli/cut_notes.h"
 #include "cli/exit_status.h"
 #include "cli/interrupts.h"
 #include "cli/output.h"
 #include "cli/piece_folder.h"
-#include "cli/piece_parts.h"
 #include "cutting/cue_sheet.h"
 #include "cutting/id3v2_tag.h"
+#include "cutting/piece_lead.h"
 #include "cutting/piece_names.h"
+#include "cutting/split_job.h"
 #include "cutting/split_plan.h"
 #include "jobs/result_texts.h"
 #include "platform/console/console_window.h"
 #include "ui/app_record.h"
+#include "ui/cut_notes.h"
 #include "ui/diagnosis.h"
 #include "ui/file_probes.h"
 
@@ -220,108 +223,103 @@ void PrintPlan(const std::vector<Piece>& pieces, uint32_t first, bool json) {
   EndBreakableOutput();
 }
 
-// What goes before and after a piece's frames: its tag, its lead (header frame, carrier); the
-// source's ID3v1. copyFrom is the first frame copied. False with the reason when the lead cannot
-// be made.
-bool PieceBytes(const Options& options, const PieceSource& source, const CueSheet& sheet,
-                const Piece& piece, ByteString& before, ByteString& after, uint32_t& copyFrom,
-                std::string& leadText, std::string& error) {
-  before.clear();
-  after.clear();
-  copyFrom = piece.begin;
-  leadText.clear();
-  if (options.tags == "copy") {
-    before = source.id3v2;
-    after = source.id3v1;
-  } else if (options.tags == "cue") {
-    before = MakeId3v24Tag({piece.title, piece.performer, sheet.title, piece.number,
-                            sheet.tracks.empty() ? 0 : sheet.tracks.back().number});
+// The request for the pieces: their frames, names and tags, each lead planned. False with error
+// when a piece cannot be given gapless; asked before anything is written.
+bool RequestPieces(File& input, const Options& options, const CueSheet& sheet,
+                   const std::vector<Piece>& pieces, SplitRequest& request, std::string& error) {
+  request.form = options.raw || !request.source.isLayer3 ? PieceForm::Raw
+                 : options.gapless                      ? PieceForm::Gapless
+                                                        : PieceForm::Fresh;
+  request.tags = options.tags == "copy" ? PieceTags::Copy
+                 : options.tags == "cue" ? PieceTags::Cue
+                                         : PieceTags::None;
+  request.keepExisting = !options.overwrite;
+  request.replaceLinks = true;  // a link at a piece's name never leads outside the folder
+  const uint32_t tracks = sheet.tracks.empty() ? 0 : sheet.tracks.back().number;
+  request.pieces.reserve(pieces.size());
+  for (const Piece& piece : pieces) {
+    request.pieces.push_back(
+        {piece.begin, piece.end, Priming{}, piece.path,
+         PieceTag{piece.title, piece.performer, sheet.title, piece.number, tracks}, 0});
   }
-  if (options.raw || !source.isLayer3) return true;
-  File input{};
-  PieceLead lead{};
-  error = kNotReadAgain;
-  const std::string& path = options.inputs.front();
-  const uint32_t count = record.streamInfo.frameCount;
-  const bool made = OpenFileForReading(input, path.c_str()) &&
-                    MakePieceLead(input, record.frameTable, count, source, piece.begin, piece.end,
-                                  options.gapless, lead, error);
-  if (!made && error == kNotReadAgain) {
-    const std::string why = WhyNotReadAgain(path, input, record.inputStamp, record.frameTable, count, piece.end);
-    if (!why.empty()) error += ": " + why;
+  size_t failed = 0;
+  if (PlanPieceLeads(input, record.frameTable, record.streamInfo.frameCount, request, failed,
+                     error)) {
+    return true;
   }
-  CloseFile(input);
-  before.insert(before.end(), lead.bytes.begin(), lead.bytes.end());
-  copyFrom = lead.copyFrom;
-  leadText = LeadText(lead, piece.begin);
-  return made;
+  error = "piece " + std::to_string(pieces[failed].number) + " (" + pieces[failed].path + "): " + error;
+  return false;
 }
 
-// Every piece can be given gapless, asked before anything is written. False with error empty
-// when an interrupt came.
-bool GaplessPlans(File& input, const Options& options, const PieceSource& source,
-                  const std::vector<Piece>& pieces, std::string& error) {
-  if (!options.gapless || !source.isLayer3) return true;
-  for (const Piece& piece : pieces) {
-    if (InterruptSignal() != 0) return false;
-    Priming priming{};
-    if (!PlanPieceLead(input, record.frameTable, record.streamInfo.frameCount, source, piece.begin,
-                       piece.end, true, priming, error)) {
-      error = "piece " + std::to_string(piece.number) + " (" + piece.path + "): " + error;
-      return false;
-    }
+// What the pieces' lines need as the job goes: the pieces as planned, and the times before each,
+// asked in order.
+struct PieceLines {
+  WindowHandle dialog;
+  const Options& options;
+  const std::vector<Piece>& pieces;
+  ElapsedTime sinceFirst;  // the timeline --time reads, for the line and the JSON alike
+};
+
+std::string Which(const PieceLines& lines, size_t index) {
+  return "piece " + std::to_string(lines.pieces[index].number) + " of " +
+         std::to_string(lines.pieces.size());
+}
+
+// Piece index is published: its line, or its JSON object.
+void TellPiece(PieceLines& lines, size_t index) {
+  const Piece& piece = lines.pieces[index];
+  const SplitPiece& made = record.splitBlock.request.pieces[index];
+  if (lines.options.json) {
+    nlohmann::ordered_json done =
+        PieceJson(piece, Milliseconds(lines.sinceFirst.Before(piece.begin)));
+    done["result"] = kDone;
+    PrintOut("%s\n", done.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+  } else {
+    std::fprintf(stderr, "%s: %s: %s%s\n", Which(lines, index).c_str(), piece.path.c_str(),
+                 CutSummary(record.frameTable, piece.begin, piece.end, lines.sinceFirst).c_str(),
+                 LeadText(made.headerLength, made.lead, piece.begin).c_str());
   }
-  return true;
+}
+
+// As piece n begins, the one before it is done; the progress line names the piece being cut.
+void PieceBegins(void* context, uint32_t n) {
+  PieceLines& lines = *static_cast<PieceLines*>(context);
+  ClearConsoleProgress(lines.dialog);
+  if (n > 0) TellPiece(lines, n - 1);
+  if (n < lines.pieces.size()) {
+    SetConsoleProgressLabel(lines.dialog, Which(lines, n) + ": " + lines.pieces[n].path);
+  }
 }
 
 // Cuts the pieces in order, each published whole; a stop keeps the pieces done and leaves the
 // one it stopped nothing.
-int WritePieces(WindowHandle dialog, const Options& options, const PieceSource& source,
-                const CueSheet& sheet, const std::vector<Piece>& pieces) {
-  appRecord.cutOptions = CutOptions{};
-  appRecord.cutOptions.keepExisting = !options.overwrite;
-  appRecord.cutOptions.discardWhenStopped = true;
-  appRecord.cutOptions.replaceLinks = true;  // a link at a piece's name never leads outside the folder
-  ByteString before, after;
-  ElapsedTime sinceFirst(record.frameTable, source.firstAudio);  // the timeline --time reads
-  for (const Piece& piece : pieces) {
-    const std::string which = "piece " + std::to_string(piece.number) + " of " +
-                              std::to_string(pieces.size());
-    uint32_t copyFrom = piece.begin;
-    std::string leadText, error;
-    if (!PieceBytes(options, source, sheet, piece, before, after, copyFrom, leadText, error)) {
-      std::fprintf(stderr, "trimmox-cli: %s: %s\n", options.inputs.front().c_str(), error.c_str());
-      return kExitFailed;
-    }
-    appRecord.cutOptions.leadIn = before.data();
-    appRecord.cutOptions.leadInSize = static_cast<uint32_t>(before.size());
-    appRecord.cutOptions.leadOut = after.data();
-    appRecord.cutOptions.leadOutSize = static_cast<uint32_t>(after.size());
-    SetConsoleProgressLabel(dialog, which + ": " + piece.path);
-    const std::string result = CutThroughDialog(dialog, piece.path, std::to_string(copyFrom),
-                                                std::to_string(piece.end), false);
-    ClearConsoleProgress(dialog);
-    if (result != kDone) {
-      CutCase cut{options.inputs.front(), piece.path, "", options.overwrite ? nullptr : kPieceExists,
-                  record.inputStamp, StopReason(), record.frameTable, record.streamInfo.frameCount,
-                  record.cutBlock.end};
-      Diagnosis diagnosis = DiagnoseCut(cut, result);
-      diagnosis.path = which + ", " + diagnosis.path;
-      return Fail(result, diagnosis);
-    }
-    if (options.json) {
-      nlohmann::ordered_json done =
-          PieceJson(piece, Milliseconds(sinceFirst.Before(piece.begin)));
-      done["result"] = result;
-      PrintOut("%s\n", done.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
-    } else {
-      std::fprintf(stderr, "%s: %s: %s%s\n", which.c_str(), piece.path.c_str(),
-                   CutSummary(record.frameTable, piece.begin, piece.end, sinceFirst).c_str(),
-                   leadText.c_str());
-    }
+int WritePieces(WindowHandle dialog, const Options& options, const std::vector<Piece>& pieces,
+                SplitRequest request) {
+  const uint32_t first = request.source.firstAudio;
+  PieceLines lines{dialog, options, pieces, ElapsedTime(record.frameTable, first)};
+  const std::string result = SplitThroughDialog(dialog, std::move(request), PieceBegins, &lines);
+  ClearConsoleProgress(dialog);
+  const SplitJobBlock& split = record.splitBlock;
+  if (result == kDone) {
+    if (!pieces.empty()) TellPiece(lines, pieces.size() - 1);
     if (InterruptSignal() != 0) return kExitSignalled + InterruptSignal();
+    return kExitDone;
   }
-  return kExitDone;
+  const size_t index = std::min<size_t>(split.piece, pieces.size() - 1);
+  const Piece& piece = pieces[index];
+  const std::string& input = options.inputs.front();
+  if (!split.leadError.empty()) {
+    std::fprintf(stderr, "trimmox-cli: %s: %s\n", input.c_str(),
+                 LeadFailureText(input, split.leadError, split.readErrorCode, record.inputStamp,
+                                 record.frameTable, record.streamInfo.frameCount, piece.end).c_str());
+    return kExitFailed;
+  }
+  CutCase cut{input, piece.path, "", options.overwrite ? nullptr : kPieceExists,
+              record.inputStamp, StopReason(), record.frameTable, record.streamInfo.frameCount,
+              piece.end};
+  Diagnosis diagnosis = DiagnoseCut(cut, result);
+  diagnosis.path = Which(lines, index) + ", " + diagnosis.path;
+  return Fail(result, diagnosis);
 }
 
 // What a split stopped before its pieces tells: the stop's reason, and the status of the signal.
@@ -341,8 +339,9 @@ int Split(WindowHandle dialog, const Options& options) {
   const std::string loaded = LoadThroughDialog(dialog, input);
   ClearConsoleProgress(dialog);
   if (loaded != kDone) return Fail(loaded, DiagnoseLoad(input, loaded, StopReason()));
-  PieceSource source{};
-  // Closed before the pieces are cut: on Windows the cut's own open of the input shares nothing.
+  SplitRequest request{};
+  PieceSource& source = request.source;
+  // Closed before the pieces are cut: on Windows the job's own open of the input shares nothing.
   File file{};
   if (!OpenFileForReading(file, input.c_str()) ||
       !ReadPieceSource(file, record.frameTable, record.streamInfo, source)) {
@@ -361,7 +360,7 @@ int Split(WindowHandle dialog, const Options& options) {
   const auto going = [] { return InterruptSignal() == 0; };
   const bool planned = PlanPieces(options, source.firstAudio, pieces, sheet, error) && going() &&
                        NamePieces(options, pieces, error) && going() &&
-                       GaplessPlans(file, options, source, pieces, error);
+                       RequestPieces(file, options, sheet, pieces, request, error);
   CloseFile(file);
   if (!going()) return Stopped(input);
   if (!planned) {
@@ -384,5 +383,5 @@ int Split(WindowHandle dialog, const Options& options) {
     std::fprintf(stderr, "trimmox-cli: %s\n", error.c_str());
     return kExitFailed;
   }
-  return WritePieces(dialog, options, source, sheet, pieces);
+  return WritePieces(dialog, options, pieces, std::move(request));
 }

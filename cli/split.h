@@ -1,6 +1,6 @@
 #pragma once
-// trimmox-cli split: one scan of the input, then its pieces in order, each a cut that follows the
-// one before, published whole.
+// trimmox-cli split: one scan of the input, the pieces planned and named, then the split job
+// (cutting/split_job.h) cuts them in order, each published whole.
 
 #include "cli/command_line.h"
 #include "platform/window.h"

@@ -6,17 +6,10 @@
 #include "platform/file.h"
 
 // What the command line may ask of a cut beyond what the window's cut does; all zero for the
-// window. Bytes before the frames and after them (a header frame, a tag) are written with them
-// into the output.
+// window. (A cut with bytes of its own around the frames is a piece: cutting/split_job.h.)
 struct CutOptions {
-  bool keepExisting;        // a file at the output's name is never replaced (--no-clobber)
-  bool discardWhenStopped;  // a stopped cut leaves nothing, not the frames it copied
-  bool replaceLinks;        // a symbolic link at the output's name is replaced, not followed
-  bool timeFractions;       // times may have fractions of a second; the window reads whole ones
-  const uint8_t* leadIn;
-  uint32_t leadInSize;
-  const uint8_t* leadOut;
-  uint32_t leadOutSize;
+  bool keepExisting;   // a file at the output's name is never replaced (--no-clobber)
+  bool timeFractions;  // times may have fractions of a second; the window reads whole ones
 };
 
 // Exactly what the cut job reads: the paths, the texts of the Begin and End boxes and the mode as

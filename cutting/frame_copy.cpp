@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "analysis/frame_header.h"
+#include "cutting/crc16.h"
 #include "jobs/result_texts.h"
 
 namespace {
@@ -26,13 +27,15 @@ struct Copy {
   uint64_t chunkEnd = 0;
   uint64_t copiedUpTo = 0;
   uint64_t writtenUpTo = 0;
+  uint16_t* crc = nullptr;  // of the bytes written, when asked for
 };
 
 // Writes the copied bytes that are not in the output yet.
 bool WriteCopied(Copy& copy) {
   const auto count = static_cast<uint32_t>(copy.copiedUpTo - copy.writtenUpTo);
-  const uint32_t written =
-      WriteFileBytes(copy.output, copy.chunk + (copy.writtenUpTo - copy.chunkStart), count);
+  const uint8_t* bytes = copy.chunk + (copy.writtenUpTo - copy.chunkStart);
+  const uint32_t written = WriteFileBytes(copy.output, bytes, count);
+  if (copy.crc != nullptr) *copy.crc = UpdateCrc16(*copy.crc, bytes, written);
   copy.writtenUpTo += written;
   return written == count;
 }
@@ -91,12 +94,13 @@ const char* CopyRange(Copy& copy, const FrameEntry* table, uint32_t begin, uint3
 
 const char* CopyFrames(File& input, File& output, const FrameEntry* table, uint32_t begin,
                        uint32_t end, CopyBuffer buffer, const WorkReports& reports,
-                       uint32_t& endedAt) {
+                       uint32_t& endedAt, uint16_t* crc) {
   const uint64_t start = table[begin].offset;
   // At the buffer's start, a chunk's place in its page lies this far past the input's.
   const auto past = static_cast<uint32_t>(-start % kCopyBufferAlignment);
   uint8_t* chunk = buffer.bytes + (past != 0 && past < kTooClose ? kTooClose : 0);
   Copy copy{input, output, chunk, buffer.chunkSize};
+  copy.crc = crc;
   copy.chunkStart = copy.chunkEnd = copy.copiedUpTo = copy.writtenUpTo = start;
   uint64_t ignored;
   SeekFile(input, static_cast<int64_t>(start), SeekOrigin::Begin, ignored);

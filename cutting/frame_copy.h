@@ -26,10 +26,12 @@ struct CopyBuffer {
 // whole frames copied so far in the output ("Canceled"). A short read ends with "Can't read file"
 // and its bytes in the output, and so does a frame whose first four bytes are no longer the
 // table's header (the file changed since it was scanned); a failed write ends with "Can't write
-// file". endedAt is the index at which the copy ended (end after a complete copy).
+// file". endedAt is the index at which the copy ended (end after a complete copy). With crc, the
+// bytes written are taken into it as they go out (UpdateCrc16), so that a piece's header learns
+// their CRC without a second read.
 const char* CopyFrames(File& input, File& output, const FrameEntry* table, uint32_t begin,
                        uint32_t end, CopyBuffer buffer, const WorkReports& reports,
-                       uint32_t& endedAt);
+                       uint32_t& endedAt, uint16_t* crc = nullptr);
 
 // Whether the last of the table's count frames (at least one) runs past the end of a file of
 // fileSize bytes: the scan lists a last frame whose header is whole, however much of its body the

@@ -172,6 +172,21 @@ uint32_t WriteFileBytes(File& file, const void* source, uint32_t count) {
   return done;
 }
 
+bool OverwriteFileBytes(File& file, uint64_t position, const void* source, uint32_t count) {
+  if (file.bufferFill != 0 && !Flush(file)) return false;
+  const auto* in = static_cast<const uint8_t*>(source);
+  for (uint32_t done = 0; done < count;) {
+    uint32_t written = 0;
+    if (!WriteSystemFileAt(file.handle, in + done, count - done, position + done, written) ||
+        written == 0) {
+      file.writeError = true;
+      return false;
+    }
+    done += written;
+  }
+  return true;
+}
+
 uint32_t PeekFileBytes(File& file, uint64_t position, void* destination, uint32_t count) {
   // Served from the buffer when it holds the whole run, as a look-ahead nearly always is.
   if (position >= file.bufferStart && position - file.bufferStart + count <= file.bufferFill) {

@@ -97,6 +97,10 @@ uint32_t ReadFileBytesSlowly(File& file, void* destination, uint32_t count);
 // Writes count bytes (buffered) and returns how many were taken; fewer means a write failure,
 // also one found while writing out bytes that earlier calls had buffered.
 uint32_t WriteFileBytes(File& file, const void* source, uint32_t count);
+// Writes what is buffered, then count bytes over those at position of a regular file opened for
+// writing: for a field that can only be known once what follows it is written. The next writes
+// go on where they would have. False when a write failed.
+bool OverwriteFileBytes(File& file, uint64_t position, const void* source, uint32_t count);
 // Reads count bytes at an absolute position without moving the logical position.
 uint32_t PeekFileBytes(File& file, uint64_t position, void* destination, uint32_t count);
 

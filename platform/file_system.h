@@ -22,6 +22,10 @@ uint32_t LastSystemError();
 // least one). A write that must wait for room waits as file.writeWait says (writeStopped set when
 // it gave up).
 bool WriteSystemFile(File& file, const void* source, uint32_t count, uint32_t& written);
+// One write at a position of a regular file: false on an error, else how many bytes went out.
+// Where the next plain write goes is the system's to keep as it was.
+bool WriteSystemFileAt(intptr_t handle, const void* source, uint32_t count, uint64_t position,
+                       uint32_t& written);
 // Gives the standard output back as the program found it, before the duplicate is closed.
 void RestoreStandardOutput(const File& file);
 // False when the system reports a failure, which for a file opened for writing may mean that

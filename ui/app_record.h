@@ -8,6 +8,7 @@
 #include "analysis/stream_info.h"
 #include "analysis/vbr_header.h"
 #include "cutting/cut_job.h"
+#include "cutting/split_job.h"
 #include "jobs/named_lock.h"
 #include "platform/thread.h"
 #include "platform/window.h"
@@ -24,13 +25,17 @@ struct AppRecord {
   FrameEntry* frameTable;        // frameCount entries after a successful load, or null
   bool loadRunning;              // from the worker's start until its completion is handled
   bool cutRunning;
+  bool splitRunning;
   CutJobBlock cutBlock;
   LoadJobBlock loadBlock;
+  SplitJobBlock splitBlock;
   uint32_t cutThreadId;
   uint32_t loadThreadId;
+  uint32_t splitThreadId;
   ThreadHandle threadHandle;     // the worker started last, until it is joined
   NamedLock cutLock;             // the window's own locks on the control words
   NamedLock loadLock;
+  NamedLock splitLock;
   // The file named on the command line, loaded once the window shows: Cancelled (zero) for none,
   // Chosen with startPath, or why the name cannot be loaded.
   ChooserResult startFile;

@@ -3,16 +3,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "analysis/playing_time.h"
 #include "res/resource_ids.h"
 
 std::atomic<uint32_t> loadControl{0};
 std::atomic<uint32_t> cutControl{0};
+std::atomic<uint32_t> splitControl{0};
 
 namespace {
 
-// What differs between the two kinds of job.
+// What differs between the kinds of job.
 struct JobSlot {
   NamedLock& lock;
   std::atomic<uint32_t>& control;
@@ -21,8 +23,12 @@ struct JobSlot {
 };
 
 JobSlot SlotOf(AppRecord& app, JobKind kind) {
-  if (kind == JobKind::Load) return {app.loadLock, loadControl, app.loadBlock.job, app.loadRunning};
-  return {app.cutLock, cutControl, app.cutBlock.job, app.cutRunning};
+  switch (kind) {
+    case JobKind::Load: return {app.loadLock, loadControl, app.loadBlock.job, app.loadRunning};
+    case JobKind::Cut: return {app.cutLock, cutControl, app.cutBlock.job, app.cutRunning};
+    case JobKind::Split: break;
+  }
+  return {app.splitLock, splitControl, app.splitBlock.job, app.splitRunning};
 }
 
 void CopyText(char* destination, uint32_t size, const char* text) {
@@ -48,12 +54,14 @@ void ReadBox(AppRecord& app, int controlId, char (&text)[kPathSize]) {
 // One job at a time, whatever the caller; asked before a block is filled, since the block of a
 // job still running is its worker's to read.
 bool MayStart(const AppRecord& app) {
-  return !app.loadRunning && !app.cutRunning && app.threadHandle.value == 0;
+  return !app.loadRunning && !app.cutRunning && !app.splitRunning && app.threadHandle.value == 0;
 }
 
 bool Start(AppRecord& app, JobKind kind, ThreadRoutine routine, void* block) {
   JobSlot slot = SlotOf(app, kind);
-  uint32_t& threadId = kind == JobKind::Load ? app.loadThreadId : app.cutThreadId;
+  uint32_t& threadId = kind == JobKind::Load  ? app.loadThreadId
+                       : kind == JobKind::Cut ? app.cutThreadId
+                                              : app.splitThreadId;
   if (!StartJob(slot.lock, slot.control, routine, block, app.threadHandle, threadId)) return false;
   slot.running = true;
   return true;
@@ -91,6 +99,16 @@ void FillCutJobBlock(AppRecord& app) {
   block.options = app.cutOptions;
 }
 
+void FillSplitJobBlock(AppRecord& app, SplitRequest request) {
+  SplitJobBlock& block = app.splitBlock;
+  FillJobBlock(app, block.job, splitControl, kSplitLockName, WM_SPLITDONE);
+  CopyText(block.inputPath, kPathSize, app.inputPath);
+  block.inputStamp = app.inputStamp;
+  block.frameTableRef = &app.frameTable;
+  block.request = std::move(request);
+  block.pieceMessage = WM_PIECESTART;
+}
+
 bool StartLoadJob(AppRecord& app, const char* path) {
   if (!MayStart(app) || !FillLoadJobBlock(app, path)) return false;
   return Start(app, JobKind::Load, LoadJob, &app.loadBlock);
@@ -100,6 +118,12 @@ bool StartCutJob(AppRecord& app) {
   if (!MayStart(app)) return false;
   FillCutJobBlock(app);
   return Start(app, JobKind::Cut, CutJob, &app.cutBlock);
+}
+
+bool StartSplitJob(AppRecord& app, SplitRequest request) {
+  if (!MayStart(app)) return false;
+  FillSplitJobBlock(app, std::move(request));
+  return Start(app, JobKind::Split, SplitJob, &app.splitBlock);
 }
 
 void RequestStop(AppRecord& app, JobKind kind) {
@@ -113,7 +137,7 @@ void JoinEndedJob(AppRecord& app, JobKind kind) {
 }
 
 void ShutdownJobs(AppRecord& app) {
-  for (JobKind kind : {JobKind::Load, JobKind::Cut}) {
+  for (JobKind kind : {JobKind::Load, JobKind::Cut, JobKind::Split}) {
     JobSlot slot = SlotOf(app, kind);
     if (slot.running) StopAndWait(slot.lock, slot.control);
   }
@@ -123,4 +147,5 @@ void ShutdownJobs(AppRecord& app) {
   app.frameTable = nullptr;
   app.cutLock.Close();
   app.loadLock.Close();
+  app.splitLock.Close();
 }

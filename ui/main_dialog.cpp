@@ -41,7 +41,9 @@ void EnableBusyControls(AppRecord& app, JobKind job, bool enabled) {
   EnableControl(Item(app, IDC_BY_TIME), enabled);
 }
 
-bool AnyJobRuns(const AppRecord& app) { return app.loadRunning || app.cutRunning; }
+bool AnyJobRuns(const AppRecord& app) {
+  return app.loadRunning || app.cutRunning || app.splitRunning;
+}
 
 // What "Input File" does once its chooser has filled path (empty: no file).
 void LoadChosenFile(AppRecord& app, const char* path) {
@@ -134,6 +136,9 @@ void CutDone(AppRecord& app) {
   LeaveBusyState(app, JobKind::Cut);
 }
 
+// Nothing of the window shows a split: the front end that started it tells its pieces.
+void SplitDone(AppRecord& app) { JoinEndedJob(app, JobKind::Split); }
+
 void Close(AppRecord& app) {
   ShutdownJobs(app);
   EndDialogWindow(app.dialogWindow, 1);
@@ -172,8 +177,10 @@ void InitMainDialog(AppRecord& app, WindowHandle dialog) {
   app.frameTable = nullptr;
   app.loadRunning = false;
   app.cutRunning = false;
+  app.splitRunning = false;
   app.cutLock.Reset();
   app.loadLock.Reset();
+  app.splitLock.Reset();
   SetControlText(Item(app, IDC_GO), kGoCaption);
   SetCheckState(Item(app, IDC_BY_FRAME), kChecked);
   AcceptDroppedFiles(dialog);
@@ -233,6 +240,9 @@ intptr_t MainDialogProc(WindowHandle dialog, uint32_t message, uintptr_t wParam,
       break;
     case WM_LOADDONE:
       LoadDone(app);
+      break;
+    case WM_SPLITDONE:
+      SplitDone(app);
       break;
     case WM_WINDOWSHOWN:
       WindowShown(app);

@@ -37,7 +37,8 @@ std::string Refused(int error) {
 
 std::string MakeWindowLocks(AppRecord& app) {
   const std::pair<NamedLock*, const char*> locks[] = {{&app.cutLock, kCutLockName},
-                                                      {&app.loadLock, kLoadLockName}};
+                                                      {&app.loadLock, kLoadLockName},
+                                                      {&app.splitLock, kSplitLockName}};
   for (const auto& [lock, name] : locks) {
     if (lock->handle != nullptr) continue;
     errno = 0;

@@ -7,7 +7,7 @@
 
 #include "ui/app_record.h"
 
-// Makes whichever of the two is missing: the cut job's first, the load job's only once the cut
-// job's exists. "" once both exist; else the "Infos" text that tells why they do not: another
+// Makes whichever of them is missing: the cut job's first, the load and split jobs' only once the
+// cut job's exists. "" once both exist; else the "Infos" text that tells why they do not: another
 // copy holds them, or the system refused them.
 std::string MakeWindowLocks(AppRecord& app);

@@ -103,6 +103,19 @@ bool WriteSystemFile(File& file, const void* source, uint32_t count, uint32_t& w
   }
 }
 
+bool WriteSystemFileAt(intptr_t handle, const void* source, uint32_t count, uint64_t position,
+                       uint32_t& written) {
+  for (;;) {
+    const ssize_t n =
+        ::pwrite(static_cast<int>(handle), source, count, static_cast<off_t>(position));
+    if (n >= 0) {
+      written = static_cast<uint32_t>(n);
+      return true;
+    }
+    if (errno != EINTR) return false;
+  }
+}
+
 void RestoreStandardOutput(const File& file) {
   const int flags = ::fcntl(Descriptor(file), F_GETFL);
   if (flags >= 0) ::fcntl(Descriptor(file), F_SETFL, flags & ~O_NONBLOCK);

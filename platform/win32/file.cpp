@@ -64,6 +64,21 @@ bool WriteSystemFile(File& file, const void* source, uint32_t count, uint32_t& w
   return true;
 }
 
+// A write with a position of its own moves the handle's position behind it: the plain writes that
+// follow go on from where they stood.
+bool WriteSystemFileAt(intptr_t handle, const void* source, uint32_t count, uint64_t position,
+                       uint32_t& written) {
+  LARGE_INTEGER zero{}, before{};
+  if (!SetFilePointerEx(Handle(handle), zero, &before, FILE_CURRENT)) return false;
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(position);
+  at.OffsetHigh = static_cast<DWORD>(position >> 32);
+  DWORD done = 0;
+  const bool wrote = WriteFile(Handle(handle), source, count, &done, &at) != 0;
+  written = done;
+  return SetFilePointerEx(Handle(handle), before, nullptr, FILE_BEGIN) && wrote;
+}
+
 void RestoreStandardOutput(const File&) {}
 
 bool CloseSystemFile(intptr_t handle) { return CloseHandle(Handle(handle)) != 0; }

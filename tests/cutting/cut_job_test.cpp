@@ -250,19 +250,6 @@ TEST_F(CutJobTest, AnInputThatChangedSinceTheLoadIsNotCut) {
   }
 }
 
-// The command line's pieces: bytes before the frames and after them go into the same output.
-TEST_F(CutJobTest, BytesBeforeAndAfterTheFramesGoWithThem) {
-  LoadFile(NumberedFrames(kCbr128, 10));
-  const Bytes before = Repeat(0xAA, 300), after = Repeat(0xBB, 128);
-  jobs.app.cutOptions.leadIn = before.data();
-  jobs.app.cutOptions.leadInSize = static_cast<uint32_t>(before.size());
-  jobs.app.cutOptions.leadOut = after.data();
-  jobs.app.cutOptions.leadOutSize = static_cast<uint32_t>(after.size());
-  ASSERT_EQ(jobs.Cut(output, "2", "5"), "Done");
-  EXPECT_EQ(fixture::ReadBytes(output), before + Slice(content, 2 * 417, 5 * 417) + after);
-  jobs.app.cutOptions = CutOptions{};
-}
-
 TEST_F(CutJobTest, AFullDisk) {
   if (!HasLinuxDevices()) GTEST_SKIP() << "no " << kFullDevicePath << " here";
   LoadFile(NumberedFrames(kCbr128, 10));
@@ -362,30 +349,6 @@ TEST_F(CutJobTest, ALastFrameThatTheFileCutsShort) {
   EXPECT_FALSE(Exists(output));
   ASSERT_EQ(jobs.Cut(output, "5", "9"), "Done");
   EXPECT_EQ(fixture::ReadBytes(output), Slice(content, 5 * 417, 9 * 417));
-}
-
-// A piece of a split leaves nothing when it is stopped: no new file, and the file that was at its
-// name before stays as it was.
-TEST_F(CutJobTest, AStoppedCutThatDiscardsLeavesNothingOfItself) {
-  LoadFile(NumberedFrames(kCbr128, 100));
-  const Bytes before = {1, 2, 3};
-  for (const bool existed : {false, true}) {
-    SCOPED_TRACE(existed);
-    if (existed) fixture::WriteBytes(output, before);
-    jobs.app.cutOptions.discardWhenStopped = true;
-    recording::Clear();
-    recording::OnPosition([](size_t count) {
-      if (count == 3) cutControl |= JOB_STOP_REQUEST;
-    });
-    EXPECT_EQ(jobs.Cut(output, "10", "90"), "Canceled");
-    if (existed) {
-      EXPECT_EQ(fixture::ReadBytes(output), before);
-    } else {
-      EXPECT_FALSE(Exists(output));
-    }
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()),
-              existed ? 2 : 1);  // the input and the output, or the input alone
-  }
 }
 
 TEST_F(CutJobTest, ACutOfAnEncoderMadeFileScansAsItsRange) {

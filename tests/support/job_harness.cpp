@@ -30,7 +30,7 @@ void JobHarness::HoldUntilStopped(JobKind kind) {
 }
 
 void JobHarness::WaitForJob() {
-  while (app.loadRunning || app.cutRunning) {
+  while (app.loadRunning || app.cutRunning || app.splitRunning) {
     if (recording::Pump() == 0) {
       ADD_FAILURE() << "the job did not end";
       return;

@@ -1,8 +1,8 @@
 #pragma once
-// What the command line tells about a cut besides its result: why a range was refused, what a cut
-// copied, and the two things that most often spoil a lossless MP3 cut, which the frames show: a
-// stale VBR header in the first frame, and a first frame that borrows audio data from the frames
-// before it (the bit reservoir).
+// What a front end tells about a cut or a piece besides its result: why a range was refused, what
+// a cut copied, a last frame that pieces leave out, and the two things that most often spoil a
+// lossless MP3 cut, which the frames show: a stale VBR header in the first frame, and a first
+// frame that borrows audio data from the frames before it (the bit reservoir).
 
 #include <cstdint>
 #include <string>
@@ -12,9 +12,6 @@
 #include "analysis/stream_info.h"
 #include "analysis/vbr_header.h"
 #include "platform/file.h"
-
-// The reason the command line gives for an output that exists and is left as it is.
-constexpr const char* kKeptOutput = "exists; --no-clobber leaves it as it is";
 
 // The range as the cut job reads the texts, times counting from the start of frame first. When it
 // is refused, `why` says what was read and what the file allows.
@@ -31,6 +28,18 @@ std::string CutSummary(const FrameEntry* table, uint32_t begin, uint32_t end, El
 // and the first frame's side information.
 std::vector<std::string> CutWarnings(File& input, const FrameEntry* table, uint32_t frameCount,
                                      uint32_t begin, uint32_t end);
+
+// How many of the table's count frames a piece may take: all of them, or all but a last one that
+// the file (as loaded) cuts short, which note then names ("" when none is left out).
+uint32_t PieceFrameCount(const FrameEntry* table, uint32_t count, const FileStamp& loaded,
+                         std::string& note);
+
+// Why the split job could not make a piece's lead (its leadError), with what the program can see
+// of the cause when the input could not be read again: readErrorCode is the system's code for the
+// read that failed (0 for none), end the piece's end.
+std::string LeadFailureText(const std::string& input, const std::string& leadError,
+                            uint32_t readErrorCode, const FileStamp& loaded,
+                            const FrameEntry* table, uint32_t count, uint32_t end);
 
 // "Info at frame 0, 11485 frames, 4,801,344 bytes"; "none" for no header.
 std::string VbrHeaderText(const VbrHeader& header);

@@ -1,9 +1,12 @@
-#include "cli/cut_notes.h"
+#include "ui/cut_notes.h"
 
 #include "analysis/bit_reservoir.h"
 #include "analysis/playing_time.h"
 #include "analysis/time_texts.h"
 #include "cutting/cut_range.h"
+#include "cutting/piece_lead.h"
+#include "ui/diagnosis.h"
+#include "ui/file_probes.h"
 #include "ui/stream_info_text.h"
 
 namespace {
@@ -66,6 +69,22 @@ std::vector<std::string> CutWarnings(File& input, const FrameEntry* table, uint3
                        "out: the cut's first frame cannot be decoded (a click or a short silence); --gapless primes it.");
   }
   return warnings;
+}
+
+uint32_t PieceFrameCount(const FrameEntry* table, uint32_t count, const FileStamp& loaded,
+                         std::string& note) {
+  const std::string cutShort = CutShortText(table, count, loaded);
+  note = cutShort.empty() ? "" : cutShort + ": that frame is left out";
+  return cutShort.empty() ? count : count - 1;
+}
+
+std::string LeadFailureText(const std::string& input, const std::string& leadError,
+                            uint32_t readErrorCode, const FileStamp& loaded,
+                            const FrameEntry* table, uint32_t count, uint32_t end) {
+  if (leadError != kNotReadAgain) return leadError;
+  std::string why = WhyNotReadAgain(input, File{}, loaded, table, count, end);
+  if (why.empty() && readErrorCode != 0) why = SystemErrorText(readErrorCode);
+  return why.empty() ? leadError : leadError + ": " + why;
 }
 
 std::string VbrHeaderText(const VbrHeader& header) {

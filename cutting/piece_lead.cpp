@@ -1,4 +1,4 @@
-#include "cli/piece_parts.h"
+#include "cutting/piece_lead.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,8 +8,6 @@
 #include "analysis/playing_time.h"
 #include "cutting/crc16.h"
 #include "cutting/piece_header.h"
-#include "cutting/priming.h"
-#include "ui/diagnosis.h"
 
 namespace {
 
@@ -149,22 +147,10 @@ bool PlanPieceLead(File& input, const FrameEntry* table, uint32_t frameCount, co
   return PlanPriming(whole, begin, end, ReachOf, &frames, priming, error);
 }
 
-bool MakePieceLead(File& input, const FrameEntry* table, uint32_t frameCount,
-                   const PieceSource& source, uint32_t begin, uint32_t end, bool gapless,
-                   PieceLead& lead, std::string& error) {
-  Priming priming{};
-  if (!PlanPieceLead(input, table, frameCount, source, begin, end, gapless, priming, error)) {
-    return false;
-  }
+bool MakePieceLead(File& input, const FrameEntry* table, const PieceSource& source,
+                   const Priming& priming, uint32_t end, PieceLead& lead, std::string& error) {
   error = kNotReadAgain;
   lead = PieceLead{};
-  lead.copyFrom = priming.copyFrom;
-  lead.built = priming.built;
-  lead.carried = priming.carried;
-  // The frames the header describes: the carrier's, then the copied ones, at their places in the
-  // piece.
-  ByteString carrier;  // the built frames, the carrier last
-  std::vector<FrameEntry> frames;
   ByteString tail;
   if (!AudioDataBefore(input, table, source.firstAudio, priming.copyFrom, priming.carried, tail)) {
     return false;
@@ -180,41 +166,40 @@ bool MakePieceLead(File& input, const FrameEntry* table, uint32_t frameCount,
     }
     FrameEntry entry{};
     std::memcpy(entry.rawHeader, frame, 4);
-    entry.offset = static_cast<uint32_t>(carrier.size());
-    frames.push_back(entry);
-    carrier.insert(carrier.end(), frame, frame + length);
+    entry.offset = static_cast<uint32_t>(lead.built.size());
+    lead.frames.push_back(entry);
+    lead.built.insert(lead.built.end(), frame, frame + length);
   }
   const uint32_t start = table[priming.copyFrom].offset;
   for (uint32_t k = priming.copyFrom; k < end; ++k) {
     FrameEntry entry = table[k];
-    entry.offset = static_cast<uint32_t>(carrier.size() + (entry.offset - start));
-    frames.push_back(entry);
+    entry.offset = static_cast<uint32_t>(lead.built.size() + (entry.offset - start));
+    lead.frames.push_back(entry);
   }
-  const uint64_t copied = CopiedBytes(table, priming.copyFrom, end);
-  uint16_t crc = UpdateCrc16(0, carrier.data(), carrier.size());
-  if (!CrcOfInput(input, start, copied, crc)) return false;
-  const VbrHeader& vbr = source.vbr;
-  const PieceFacts facts{frames.data(),
-                         static_cast<uint32_t>(frames.size()),
-                         carrier.size() + copied,
-                         crc,
-                         priming.delay,
-                         priming.padding,
-                         vbr.lameOffset != 0 ? vbr.lameExtension : nullptr,
-                         static_cast<uint8_t>(vbr.hasQuality ? vbr.quality : 0)};
-  lead.bytes.resize(kMaxFrameLength);
-  lead.bytes.resize(BuildPieceHeader(facts, lead.bytes.data()));
-  lead.headerLength = static_cast<uint32_t>(lead.bytes.size());
-  lead.bytes.insert(lead.bytes.end(), carrier.begin(), carrier.end());
+  lead.audioBytes = lead.built.size() + CopiedBytes(table, priming.copyFrom, end);
+  lead.builtCrc = UpdateCrc16(0, lead.built.data(), lead.built.size());
   error.clear();
   return true;
 }
 
-uint32_t PieceFrameCount(const FrameEntry* table, uint32_t count, const FileStamp& loaded,
-                         std::string& note) {
-  const std::string cutShort = CutShortText(table, count, loaded);
-  note = cutShort.empty() ? "" : cutShort + ": that frame is left out";
-  return cutShort.empty() ? count : count - 1;
+void StatePieceHeader(const PieceSource& source, const Priming& priming, uint16_t musicCrc,
+                      PieceLead& lead) {
+  const VbrHeader& vbr = source.vbr;
+  const PieceFacts facts{lead.frames.data(),
+                         static_cast<uint32_t>(lead.frames.size()),
+                         lead.audioBytes,
+                         musicCrc,
+                         priming.delay,
+                         priming.padding,
+                         vbr.lameOffset != 0 ? vbr.lameExtension : nullptr,
+                         static_cast<uint8_t>(vbr.hasQuality ? vbr.quality : 0)};
+  lead.header.resize(kMaxFrameLength);
+  lead.header.resize(BuildPieceHeader(facts, lead.header.data()));
+}
+
+bool CrcOfCopiedBytes(File& input, const FrameEntry* table, uint32_t begin, uint32_t end,
+                      uint16_t& crc) {
+  return CrcOfInput(input, table[begin].offset, CopiedBytes(table, begin, end), crc);
 }
 
 std::string NoHeaderForLayer(int32_t layer, bool gapless) {
@@ -227,10 +212,10 @@ std::string NoHeaderForLayer(int32_t layer, bool gapless) {
          "is added";
 }
 
-std::string LeadText(const PieceLead& lead, uint32_t begin) {
-  if (lead.bytes.empty()) return "";
+std::string LeadText(uint32_t headerLength, const Priming& lead, uint32_t begin) {
+  if (headerLength == 0) return "";
   std::string text = ", behind a header frame of ";
-  text.append(std::to_string(lead.headerLength)).append(" bytes that states them");
+  text.append(std::to_string(headerLength)).append(" bytes that states them");
   if (lead.copyFrom + 1 == begin) {
     text.append("; frame ").append(std::to_string(lead.copyFrom)).append(" before them primes the decoder");
   } else if (lead.copyFrom < begin) {
