@@ -243,8 +243,9 @@ bool RequestPieces(File& input, const Options& options, const CueSheet& sheet,
          PieceTag{piece.title, piece.performer, sheet.title, piece.number, tracks}, 0});
   }
   size_t failed = 0;
+  const auto going = [] { return InterruptSignal() == 0; };
   if (PlanPieceLeads(input, record.frameTable, record.streamInfo.frameCount, request, failed,
-                     error)) {
+                     error, going)) {
     return true;
   }
   error = "piece " + std::to_string(pieces[failed].number) + " (" + pieces[failed].path + "): " + error;

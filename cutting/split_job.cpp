@@ -144,8 +144,10 @@ const char* RunSplit(Split& split) {
 }  // namespace
 
 bool PlanPieceLeads(File& input, const FrameEntry* table, uint32_t frameCount,
-                    SplitRequest& request, size_t& failed, std::string& error) {
+                    SplitRequest& request, size_t& failed, std::string& error,
+                    bool (*keepGoing)()) {
   for (failed = 0; failed < request.pieces.size(); ++failed) {
+    if (keepGoing != nullptr && !keepGoing()) return false;
     SplitPiece& piece = request.pieces[failed];
     if (request.form == PieceForm::Raw) {
       piece.lead = Priming{piece.begin, 0, 0, 0, 0};

@@ -40,9 +40,11 @@ struct SplitRequest {
 
 // Plans every piece's lead as its form asks, before anything is written: a gapless one reads how
 // far the frames before each piece reach. False with the index of the piece that cannot be given
-// gapless and the reason.
+// gapless and the reason; false with no reason as soon as keepGoing (asked before each piece,
+// when given) says no, so that a stop is answered while thousands of pieces are planned.
 bool PlanPieceLeads(File& input, const FrameEntry* table, uint32_t frameCount,
-                    SplitRequest& request, size_t& failed, std::string& error);
+                    SplitRequest& request, size_t& failed, std::string& error,
+                    bool (*keepGoing)() = nullptr);
 
 // Exactly what the split job reads and writes: the loaded file's path, its stamp and its frame
 // table, the request, and the message it posts to the dialog as each piece begins (before its
