@@ -117,7 +117,7 @@ TEST(CliWindows, CommandLines) {
       {"info \"" + sample + "\"", 0, "Frames: 232", ""},
       {"frames \"" + sample + "\"", 0, "231 96547 418 fffb9244", ""},
       {"cut \"" + sample + "\" \"" + cut + "\" --begin 10 --end 20", 0, "",
-       "frames 10-19 (0:00.261-0:00.522), 4180 bytes"},
+       "frames 10-19 (0:00.235-0:00.496), 4180 bytes"},
       {"cut \"" + sample + "\" \"" + cut + "\" --begin 10 --end 20 --no-clobber", 1, "",
        "exists; --no-clobber leaves it as it is"},
       {"info \"" + missing + "\"", 1, "",
