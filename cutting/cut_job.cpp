@@ -50,7 +50,7 @@ bool InputAsLoaded(const Cut& cut) {
 // at the output's name is touched before the cut is published.
 const char* OpenFiles(Cut& cut) {
   if (!OpenFileForReading(cut.input, cut.block.inputPath)) return kCantOpenFile;
-  if (!InputAsLoaded(cut)) return kCantReadFile;
+  if (!InputAsLoaded(cut)) return kReadFailed;
   const FileStamp& loaded = cut.block.inputStamp;
   LimitFileReads(cut.input, loaded.size);
   if (!OpenOutputFile(cut.output, cut.block.outputPath, cut.block.options.replaceLinks)) {
@@ -122,7 +122,7 @@ const char* RunCut(Cut& cut) {
   ShowProgress(cut.shown, endedAt - block.begin);
   // The copy trusts the kernel with the bytes: what it copied is the loaded file's only if the
   // file is still that one now.
-  if ((result == kDone || result == kCanceled) && !InputAsLoaded(cut)) result = kCantReadFile;
+  if ((result == kDone || result == kCanceled) && !InputAsLoaded(cut)) result = kReadFailed;
   CloseFile(cut.input);
   if (result == kDone && !WriteAll(cut.output.file, options.leadOut, options.leadOutSize)) {
     result = kCantWriteFile;

@@ -45,7 +45,7 @@ uint64_t PlayingMilliseconds(const FrameEntry* table, uint32_t begin, uint32_t e
 }
 
 const PlayingTime& ElapsedTime::Before(uint32_t frame) {
-  if (frame < reached_) *this = ElapsedTime(table_, first_);  // asked out of order: count again  // asked out of order: count again
+  if (frame < reached_) *this = ElapsedTime(table_, first_);  // asked out of order: count again
   for (; reached_ < frame; ++reached_) AddFrame(time_, decoded_(table_[reached_]));
   return time_;
 }

@@ -315,11 +315,11 @@ TEST_F(FrameScannerTest, AStopBeforeTheStartChangesNothing) {
   ASSERT_EQ(Load(Frames(kCbr128, 100), "a.mp3"), "Done");
   // The routine itself, with the stop already requested when it begins.
   ASSERT_TRUE(FillLoadJobBlock(jobs.app, dir.File("other.mp3").c_str()));
-  loadControl = JOB_STOP_REQUEST;
+  loadControl = kStopRequested;
   LoadJob(&jobs.app.loadBlock);
   EXPECT_STREQ(jobs.app.loadBlock.job.text, "Canceled");
   EXPECT_TRUE(recording::WaitForMessage(WM_LOADDONE));  // the window never handles it
-  EXPECT_EQ(loadControl & JOB_STOPPED, JOB_STOPPED);
+  EXPECT_EQ(loadControl & kWorkerStopped, kWorkerStopped);
   EXPECT_EQ(info.frameCount, 100u);
   EXPECT_EQ(info.durationSeconds, 2u);
 }
@@ -330,7 +330,7 @@ TEST_F(FrameScannerTest, AStopDuringTheWalkEndsCanceledWithNoCounts) {
   // A quarter of the way in; the poll right after that report sees the request.
   recording::Clear();
   recording::OnPosition([](size_t count) {
-    if (count == 50) loadControl |= JOB_STOP_REQUEST;
+    if (count == 50) loadControl |= kStopRequested;
   });
   EXPECT_EQ(Load(Frames(kCbr128, 2000), "b.mp3"), "Canceled");
   EXPECT_EQ(recording::Positions().size(), 50u);

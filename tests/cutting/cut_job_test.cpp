@@ -272,7 +272,7 @@ TEST_F(CutJobTest, AStopBeforeTheStartCreatesNothing) {
   std::snprintf(jobs.app.outputPath, kPathSize, "%s", output.c_str());
   recording::SetEditText(IDC_END, "5");
   FillCutJobBlock(jobs.app);
-  cutControl = JOB_STOP_REQUEST;
+  cutControl = kStopRequested;
   CutJob(&jobs.app.cutBlock);
   EXPECT_STREQ(jobs.app.cutBlock.job.text, "Canceled");
   EXPECT_FALSE(Exists(output));
@@ -300,7 +300,7 @@ TEST_F(CutJobTest, AStopDuringTheCopyKeepsItsFramesOnlyWhereNoFileStands) {
     recording::OnPosition([&](size_t count) {
       if (count != 3) return;
       if (c.comes) fixture::WriteBytes(output, other);
-      cutControl |= JOB_STOP_REQUEST;
+      cutControl |= kStopRequested;
     });
     EXPECT_EQ(jobs.Cut(output, "10", "90"), "Canceled");
     EXPECT_EQ(fixture::ReadBytes(output),
@@ -360,7 +360,7 @@ TEST_F(CutJobTest, AStoppedCutThatDiscardsLeavesNothingOfItself) {
     jobs.app.cutOptions.discardWhenStopped = true;
     recording::Clear();
     recording::OnPosition([](size_t count) {
-      if (count == 3) cutControl |= JOB_STOP_REQUEST;
+      if (count == 3) cutControl |= kStopRequested;
     });
     EXPECT_EQ(jobs.Cut(output, "10", "90"), "Canceled");
     if (existed) {

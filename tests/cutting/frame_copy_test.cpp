@@ -235,7 +235,7 @@ TEST(FrameCopy, AFrameWhoseHeaderChangedSinceTheScanEndsTheCopy) {
       fixture::WriteBytes(input, altered);
       const Copied copied = Copy(input, dir.File("out.mp3"), table.data(), 0, frames,
                                  quiet ? QuietRuns(7) : fixture::QuietRuns{}, 0);
-      EXPECT_STREQ(copied.result, kCantReadFile);
+      EXPECT_STREQ(copied.result, kReadFailed);
       EXPECT_EQ(copied.endedAt, changed);
     }
   }

@@ -161,11 +161,11 @@ TEST(SplitPlan, MoreStartsThanFramesAreRefusedBeforeTheyAreRead) {
   std::vector<PlannedPiece> pieces;
   std::string error;
   const std::string tooMany = "101 starts for a stream of 100 frames: every piece needs a frame of its own";
-  EXPECT_FALSE(ReadFrameList(many, 0, 100, frames, error));
+  EXPECT_FALSE(ReadFrameNumbers(many, 0, 100, frames, error));
   EXPECT_EQ(error, tooMany);
   EXPECT_FALSE(ReadTimeList(many, 0, 100, ticks, names, error));
   EXPECT_EQ(error, tooMany);
-  EXPECT_FALSE(ReadFrameList(many.substr(2), 1, 100, frames, error));
+  EXPECT_FALSE(ReadFrameNumbers(many.substr(2), 1, 100, frames, error));
   EXPECT_EQ(error, "100 starts for a stream of 99 frames: every piece needs a frame of its own");
   EXPECT_FALSE(PlanPiecesAtFrames(std::vector<uint32_t>(101, 5), 0, 100, pieces, error));
   EXPECT_EQ(error, tooMany);
@@ -174,7 +174,7 @@ TEST(SplitPlan, MoreStartsThanFramesAreRefusedBeforeTheyAreRead) {
   // As many starts as frames, the first one the stream's start: a piece a frame.
   std::string every;
   for (int i = 0; i < 100; ++i) every += std::to_string(i) + (i < 99 ? "," : "");
-  ASSERT_TRUE(ReadFrameList(every, 0, 100, frames, error)) << error;
+  ASSERT_TRUE(ReadFrameNumbers(every, 0, 100, frames, error)) << error;
   ASSERT_TRUE(PlanPiecesAtFrames(frames, 0, 100, pieces, error)) << error;
   EXPECT_EQ(pieces.size(), 100u);
   // The times as typed name them.
@@ -208,7 +208,7 @@ TEST(SplitPlan, AListWithAnEmptyItemIsRefused) {
       EXPECT_EQ(error, row.error);
     }
     std::vector<uint32_t> frames;
-    EXPECT_EQ(ReadFrameList(row.list, 0, 100, frames, error), row.count != 0);
+    EXPECT_EQ(ReadFrameNumbers(row.list, 0, 100, frames, error), row.count != 0);
   }
 }
 

@@ -260,7 +260,7 @@ TEST(JobCloseTest, CloseAtAnyMomentOfAJob) {
     EXPECT_EQ(jobs.app.frameTable, nullptr);
     EXPECT_EQ(jobs.app.threadHandle.value, 0u) << "the worker was not joined";
     const std::atomic<uint32_t>& control = cut ? cutControl : loadControl;
-    EXPECT_TRUE(control.load() & JOB_STOPPED);
+    EXPECT_TRUE(control.load() & kWorkerStopped);
   }
 }
 

@@ -183,7 +183,7 @@ TEST_F(JobControlTest, ShutdownWhileAJobRunsStopsItAndWaits) {
   ASSERT_NE(jobs.app.frameTable, nullptr);
   ASSERT_TRUE(StartLoadJob(jobs.app, HeldLoad().c_str()));
   ShutdownJobs(jobs.app);
-  EXPECT_NE(loadControl & JOB_STOPPED, 0u);
+  EXPECT_NE(loadControl & kWorkerStopped, 0u);
   EXPECT_STREQ(jobs.app.loadBlock.job.text, "Canceled");
   EXPECT_EQ(jobs.app.frameTable, nullptr);
   EXPECT_EQ(jobs.app.loadLock.handle, nullptr);

@@ -324,7 +324,7 @@ void CloseDuringALoad(MainDialogTest& test, void (*close)()) {
   close();
   EXPECT_TRUE(recording::Ended());
   EXPECT_EQ(app.threadHandle.value, 0u);  // the worker was joined
-  EXPECT_NE(loadControl & JOB_STOPPED, 0u);
+  EXPECT_NE(loadControl & kWorkerStopped, 0u);
   EXPECT_EQ(app.frameTable, nullptr);
   EXPECT_EQ(app.loadLock.handle, nullptr);
   EXPECT_EQ(app.cutLock.handle, nullptr);
