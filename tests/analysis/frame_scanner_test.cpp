@@ -32,8 +32,7 @@ using fixture::Bytes;
 using fixture::Frames;
 using fixture::operator+;
 using fixture::Repeat;
-
-constexpr uint32_t kCbr128 = 0xFFFB9064;  // MPEG-1 Layer III, 128 kbit/s, 44100 Hz, 417 bytes
+using fixture::kCbr128;
 constexpr uint32_t kCbr160 = 0xFFFBA064;  // the same at 160 kbit/s, 522 bytes
 
 class FrameScannerTest : public testing::Test {

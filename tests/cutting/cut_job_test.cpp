@@ -30,8 +30,7 @@ using fixture::Bytes;
 using fixture::Frames;
 using fixture::operator+;
 using fixture::Repeat;
-
-constexpr uint32_t kCbr128 = 0xFFFB9064;  // 417 bytes
+using fixture::kCbr128;
 constexpr uint32_t kLongest = 0xFFE5EA00;  // 2881 bytes
 
 // Frames whose bodies differ, so that a copy of the wrong bytes shows.

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
 #include "cutting/piece_names.h"
@@ -14,22 +13,12 @@
 
 namespace {
 
-constexpr uint32_t kCbr128 = 0xFFFB9064;   // 1152 samples at 44100 Hz
+using fixture::kCbr128;  // 1152 samples at 44100 Hz
 constexpr uint32_t kMpeg2 = 0xFFF38004;    // 576 samples at 22050 Hz: the same 26.12 ms
 constexpr uint32_t kLayer1 = 0xFFFF9464;   // 384 samples at 48000 Hz: 8 ms
 
 std::vector<FrameEntry> Table(const std::vector<uint32_t>& headers) {
-  std::vector<FrameEntry> table;
-  uint32_t offset = 0;
-  for (const uint32_t header : headers) {
-    FrameEntry entry{};
-    const fixture::Bytes raw = fixture::HeaderBytes(header);
-    std::memcpy(entry.rawHeader, raw.data(), 4);
-    entry.offset = offset;
-    offset += fixture::FrameLength(header);
-    table.push_back(entry);
-  }
-  return table;
+  return fixture::FrameTable(headers, static_cast<uint32_t>(headers.size()));
 }
 
 constexpr uint64_t kFrameTicks = 1152 * (kTicksPerSecond / 44100);
@@ -108,7 +97,7 @@ TEST(SplitPlan, ATimeStartsThePieceAtTheNearestFrame) {
 }
 
 TEST(SplitPlan, PartsAndLengths) {
-  const std::vector<FrameEntry> table = Table(std::vector<uint32_t>(1000, kCbr128));
+  const std::vector<FrameEntry> table = fixture::FrameTable({kCbr128}, 1000);
   std::vector<PlannedPiece> pieces;
   std::string error;
   ASSERT_TRUE(PlanParts(table.data(), 0, 1000, 4, pieces, error)) << error;
@@ -139,7 +128,7 @@ TEST(SplitPlan, ALengthShorterThanTheShortestFrameIsRefused) {
     EXPECT_TRUE(pieces.empty());
   }
   // As long as the frames: one piece a frame, no more.
-  const std::vector<FrameEntry> plain = Table(std::vector<uint32_t>(100, kCbr128));
+  const std::vector<FrameEntry> plain = fixture::FrameTable({kCbr128}, 100);
   ASSERT_TRUE(PlanEvery(plain.data(), 1, 100, kFrameTicks, pieces, error)) << error;
   EXPECT_EQ(pieces.size(), 99u);
   EXPECT_EQ(pieces.back().begin, 99u);
@@ -151,7 +140,7 @@ TEST(SplitPlan, ALengthShorterThanTheShortestFrameIsRefused) {
 // Every piece needs a frame: a list of more starts than frames is refused before its items are
 // read (these are no numbers at all), and so is a plan given as many.
 TEST(SplitPlan, MoreStartsThanFramesAreRefusedBeforeTheyAreRead) {
-  const std::vector<FrameEntry> table = Table(std::vector<uint32_t>(100, kCbr128));
+  const std::vector<FrameEntry> table = fixture::FrameTable({kCbr128}, 100);
   std::string many;
   for (int i = 0; i < 100; ++i) many += "x,";
   many += "x";  // 101 items
@@ -249,7 +238,7 @@ TEST(SplitPlan, TimesTooLongForTicksLieBeyondAnyStream) {
       EXPECT_EQ(ticks, row.ticks);
     }
   }
-  const std::vector<FrameEntry> table = Table(std::vector<uint32_t>(100, kCbr128));
+  const std::vector<FrameEntry> table = fixture::FrameTable({kCbr128}, 100);
   std::vector<PlannedPiece> pieces;
   std::string error;
   EXPECT_FALSE(PlanPiecesAtTimes(table.data(), 0, 100, {5000000ull * 3600 * kTicksPerSecond}, {},

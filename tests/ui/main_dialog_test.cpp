@@ -24,8 +24,7 @@
 namespace {
 
 using fixture::Frames;
-
-constexpr uint32_t kCbr128 = 0xFFFB9064;  // 417 bytes
+using fixture::kCbr128;
 
 // The controls a busy state changes, with their state while loading and while cutting.
 struct BusyRow {
