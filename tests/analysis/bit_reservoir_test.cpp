@@ -1,11 +1,13 @@
 #include "analysis/bit_reservoir.h"
 
+#include "jobs/result_texts.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "tests/support/file_fixture.h"
-#include "tests/support/job_harness.h"
+#include "tests/support/scanned_file.h"
 
 namespace {
 
@@ -114,9 +116,9 @@ TEST(BitReservoir, EncoderMadeSamples) {
                           Sample{"layer2_48k_192k.mp2", {0, 0, 0, 0, 0}}}) {
     SCOPED_TRACE(s.name);
     const std::string path = std::string(TRIMMOX_SAMPLES_DIR) + "/" + s.name;
-    JobHarness jobs;
-    ASSERT_EQ(jobs.Load(path), "Done");
-    const std::vector<FrameEntry> table = jobs.Table();
+    const fixture::ScannedFile scanned = fixture::ScanFile(path);
+    ASSERT_STREQ(scanned.result, kDone);
+    const std::vector<FrameEntry>& table = scanned.table;
     File file;
     ASSERT_TRUE(OpenFileForReading(file, path.c_str()));
     uint32_t held = 0;  // main data of the frames so far, which a frame may reach back into

@@ -1,11 +1,13 @@
 #include "analysis/vbr_header.h"
 
+#include "jobs/result_texts.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "tests/support/file_fixture.h"
-#include "tests/support/job_harness.h"
+#include "tests/support/scanned_file.h"
 
 namespace {
 
@@ -159,9 +161,9 @@ TEST(VbrHeader, EncoderMadeSamples) {
                           Sample{"wave_wrapped.wav", VbrHeader::None, 0, 0, 0}}) {
     SCOPED_TRACE(s.name);
     const std::string path = std::string(TRIMMOX_SAMPLES_DIR) + "/" + s.name;
-    JobHarness jobs;
-    ASSERT_EQ(jobs.Load(path), "Done");
-    const std::vector<FrameEntry> table = jobs.Table();
+    const fixture::ScannedFile scanned = fixture::ScanFile(path);
+    ASSERT_STREQ(scanned.result, kDone);
+    const std::vector<FrameEntry>& table = scanned.table;
     File file;
     ASSERT_TRUE(OpenFileForReading(file, path.c_str()));
     VbrHeader found{};
