@@ -1,7 +1,5 @@
 #include "analysis/bit_reservoir.h"
 
-#include "jobs/result_texts.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -115,12 +113,10 @@ TEST(BitReservoir, EncoderMadeSamples) {
                           Sample{"mpeg25_8k_24k.mp3", {0, 0, 43, 21, 48}},
                           Sample{"layer2_48k_192k.mp2", {0, 0, 0, 0, 0}}}) {
     SCOPED_TRACE(s.name);
-    const std::string path = std::string(TRIMMOX_SAMPLES_DIR) + "/" + s.name;
-    const fixture::ScannedFile scanned = fixture::ScanFile(path);
-    ASSERT_STREQ(scanned.result, kDone);
-    const std::vector<FrameEntry>& table = scanned.table;
-    File file;
-    ASSERT_TRUE(OpenFileForReading(file, path.c_str()));
+    fixture::OpenedScan sample(std::string(TRIMMOX_SAMPLES_DIR) + "/" + s.name);
+    ASSERT_TRUE(sample.ready) << sample.scanned.result;
+    const std::vector<FrameEntry>& table = sample.scanned.table;
+    File& file = sample.file;
     uint32_t held = 0;  // main data of the frames so far, which a frame may reach back into
     for (size_t i = 0; i < table.size(); ++i) {
       uint32_t borrowed = 0;
@@ -132,7 +128,6 @@ TEST(BitReservoir, EncoderMadeSamples) {
       const FrameHeader header = Accepted(table[i].rawHeader);
       if (header.layerIndex == 2) held += MainDataLength(header);
     }
-    CloseFile(file);
   }
 }
 

@@ -1,7 +1,5 @@
 #include "analysis/vbr_header.h"
 
-#include "jobs/result_texts.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -160,15 +158,11 @@ TEST(VbrHeader, EncoderMadeSamples) {
                           // The wrapping program dropped the Info frame.
                           Sample{"wave_wrapped.wav", VbrHeader::None, 0, 0, 0}}) {
     SCOPED_TRACE(s.name);
-    const std::string path = std::string(TRIMMOX_SAMPLES_DIR) + "/" + s.name;
-    const fixture::ScannedFile scanned = fixture::ScanFile(path);
-    ASSERT_STREQ(scanned.result, kDone);
-    const std::vector<FrameEntry>& table = scanned.table;
-    File file;
-    ASSERT_TRUE(OpenFileForReading(file, path.c_str()));
+    fixture::OpenedScan sample(std::string(TRIMMOX_SAMPLES_DIR) + "/" + s.name);
+    ASSERT_TRUE(sample.ready) << sample.scanned.result;
+    const std::vector<FrameEntry>& table = sample.scanned.table;
     VbrHeader found{};
-    EXPECT_TRUE(FindVbrHeader(file, table.data(), static_cast<uint32_t>(table.size()), found));
-    CloseFile(file);
+    EXPECT_TRUE(FindVbrHeader(sample.file, table.data(), static_cast<uint32_t>(table.size()), found));
     EXPECT_EQ(found.kind, s.kind);
     EXPECT_EQ(found.frames, s.frames);
     EXPECT_EQ(found.bytes, s.bytes);

@@ -28,4 +28,12 @@ ScannedFile ScanFile(const std::string& path, QuietRuns quietRuns, size_t stopAt
   return scanned;
 }
 
+OpenedScan::OpenedScan(const std::string& path)
+    : scanned(ScanFile(path)),
+      ready(scanned.result == kDone && OpenFileForReading(file, path.c_str())) {}
+
+OpenedScan::~OpenedScan() {
+  if (ready) CloseFile(file);
+}
+
 }  // namespace fixture

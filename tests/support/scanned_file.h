@@ -24,4 +24,17 @@ struct ScannedFile {
 ScannedFile ScanFile(const std::string& path, QuietRuns quietRuns = {}, size_t stopAt = 0,
                      uint32_t bufferSize = kReadBufferSize);
 
+// The file at path scanned, and open again for a routine that reads a file by its table; closed
+// when this goes. ready: the scan ended "Done" and the file is open.
+struct OpenedScan {
+  explicit OpenedScan(const std::string& path);
+  ~OpenedScan();
+  OpenedScan(const OpenedScan&) = delete;
+  OpenedScan& operator=(const OpenedScan&) = delete;
+
+  ScannedFile scanned;
+  File file{};
+  bool ready;
+};
+
 }  // namespace fixture
