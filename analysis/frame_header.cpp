@@ -66,10 +66,11 @@ uint8_t Put(int32_t value, uint8_t mask) {
   return static_cast<uint8_t>((static_cast<uint32_t>(value) << std::countr_zero(mask)) & mask);
 }
 
-int Set(const FrameHeader& header) { return header.versionIndex == 0 ? 0 : 1; }
+// The set of kBitrates, kFrameShapes and kSideInfoLengths that applies: 0 MPEG-1, 1 MPEG-2 and 2.5.
+int TableSet(const FrameHeader& header) { return header.versionIndex == 0 ? 0 : 1; }
 
 const FrameShape& ShapeOf(const FrameHeader& header) {
-  return kFrameShapes[Set(header)][header.layerIndex];
+  return kFrameShapes[TableSet(header)][header.layerIndex];
 }
 
 }  // namespace
@@ -133,7 +134,7 @@ bool ValidateFrameHeader(FrameHeader& header) {
   header.versionIndex = kVersionIndex[header.version];
   header.layerIndex = 3 - header.layer;
 
-  header.bitrate = kBitrates[Set(header)][header.layerIndex][header.bitrateIndex];
+  header.bitrate = kBitrates[TableSet(header)][header.layerIndex][header.bitrateIndex];
   if (header.bitrate <= 0) return false;  // forbidden (-1) or free format (0)
 
   header.sampleRate = kSampleRates[header.versionIndex][header.sampleRateIndex];
@@ -199,7 +200,7 @@ uint32_t SideInfoOffset(const FrameHeader& header) {
 
 uint32_t SideInfoLength(const FrameHeader& header) {
   if (header.layerIndex != 2) return 0;
-  return kSideInfoLengths[Set(header)][header.channelMode == kSingleChannel ? 1 : 0];
+  return kSideInfoLengths[TableSet(header)][header.channelMode == kSingleChannel ? 1 : 0];
 }
 
 uint32_t AudioDataBytes(const FrameHeader& header) {

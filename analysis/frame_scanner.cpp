@@ -334,7 +334,7 @@ const char* EndWalk(FrameSequence frames, Totals totals, StreamInfo& info, Frame
   uint8_t start[4] = {};  // the stream's first bytes, which the first step shifts to the front
   uint32_t consumed = 0;
   if (!FindStreamStart(scan.file, start + 1, consumed, info.hasId3v2, info.isWaveEmbedded)) {
-    return kCantReadFile;
+    return kReadFailed;
   }
   std::memcpy(&scan.candidate, start, 4);
   scan.position = scan.handedOutAt = consumed;
@@ -357,7 +357,7 @@ const char* EndWalk(FrameSequence frames, Totals totals, StreamInfo& info, Frame
       break;
     }
   }
-  return scan.file.readError ? kCantReadFile : EndWalk(scan.frames, scan.totals, info, table);
+  return scan.file.readError ? kReadFailed : EndWalk(scan.frames, scan.totals, info, table);
 }
 
 }  // namespace

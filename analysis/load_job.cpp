@@ -51,7 +51,7 @@ const char* RunLoad(Load& load) {
   // The size taken now bounds the scan: bytes that a writer adds meanwhile are never read, and
   // no offset passes 32 bits. The stamp tells a cut whether the file is still this one.
   FileStamp stamp{};
-  if (!GetFileStamp(load.file, stamp)) return kCantReadFile;
+  if (!GetFileStamp(load.file, stamp)) return kReadFailed;
   const uint64_t fileSize = stamp.size;
   if (fileSize > UINT32_MAX) return kFileTooLarge;
   LimitFileReads(load.file, fileSize);

@@ -100,7 +100,7 @@ bool PlanPieces(const Options& options, uint32_t first, std::vector<Piece>& piec
   bool made = false;
   if (!points.at.empty() && !options.byTime) {
     std::vector<uint32_t> frames;
-    made = ReadFrameList(points.at, first, end, frames, error);
+    made = ReadFrameNumbers(points.at, first, end, frames, error);
     if (!made) error = "--at: " + error;
     made = made && PlanPiecesAtFrames(frames, first, end, planned, error);
   } else if (!points.at.empty()) {

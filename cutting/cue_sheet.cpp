@@ -119,7 +119,8 @@ std::string TextAfterKeyword(const std::string& line) {
   return line.substr(at, end - at);
 }
 
-bool Number(const std::string& text, uint64_t& value) {
+// At most nine decimal digits and nothing else, as CUE numbers and time fields are written.
+bool ReadDecimal(const std::string& text, uint64_t& value) {
   if (text.empty() || text.size() > 9) return false;
   value = 0;
   for (const char c : text) {
@@ -134,9 +135,9 @@ bool CueTime(const std::string& text, uint64_t& ticks) {
   const size_t first = text.find(':');
   const size_t second = first == std::string::npos ? first : text.find(':', first + 1);
   uint64_t minutes, seconds, frames;
-  if (second == std::string::npos || !Number(text.substr(0, first), minutes) ||
-      !Number(text.substr(first + 1, second - first - 1), seconds) ||
-      !Number(text.substr(second + 1), frames) || seconds >= 60 || frames >= kCueFramesPerSecond) {
+  if (second == std::string::npos || !ReadDecimal(text.substr(0, first), minutes) ||
+      !ReadDecimal(text.substr(first + 1, second - first - 1), seconds) ||
+      !ReadDecimal(text.substr(second + 1), frames) || seconds >= 60 || frames >= kCueFramesPerSecond) {
     return false;
   }
   ticks = (minutes * 60 + seconds) * kTicksPerSecond + frames * (kTicksPerSecond / kCueFramesPerSecond);
@@ -166,7 +167,7 @@ struct Reading {
 
 bool ReadTrack(Reading& r, const std::vector<std::string>& words) {
   uint64_t number;
-  if (words.size() < 2 || !Number(words[1], number) || number == 0) {
+  if (words.size() < 2 || !ReadDecimal(words[1], number) || number == 0) {
     return r.Fail("TRACK needs its number");
   }
   if (!r.TrackStarted()) return false;
@@ -181,7 +182,7 @@ bool ReadTrack(Reading& r, const std::vector<std::string>& words) {
 
 bool ReadIndex(Reading& r, const std::vector<std::string>& words) {
   uint64_t number, ticks;
-  if (words.size() < 3 || !Number(words[1], number)) return r.Fail("INDEX needs its number and time");
+  if (words.size() < 3 || !ReadDecimal(words[1], number)) return r.Fail("INDEX needs its number and time");
   if (!CueTime(words[2], ticks)) return r.Fail("not a time of mm:ss:ff: " + words[2]);
   if (r.sheet.tracks.empty()) return r.Fail("INDEX before any TRACK");
   if (number != 1) return true;  // INDEX 00 and the sub-indexes start no piece

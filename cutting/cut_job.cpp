@@ -76,7 +76,7 @@ const char* RunCut(Cut& cut) {
   // The copy trusts the kernel with the bytes: what it copied is the loaded file's only if the
   // file is still that one now.
   if ((result == kDone || result == kCanceled) && !InputAsLoaded(cut.input, block.inputStamp)) {
-    result = kCantReadFile;
+    result = kReadFailed;
   }
   CloseFile(cut.input);
   return PublishJobOutput(cut.output, block.job, cut.lock, result, block.options.keepExisting);

@@ -45,7 +45,7 @@ const char* NextChunk(Copy& copy) {
   if (!WriteCopied(copy)) return kCantWriteFile;
   copy.chunkStart = copy.chunkEnd;
   copy.chunkEnd += ReadFileBytes(copy.input, copy.chunk, copy.chunkSize);
-  return copy.chunkEnd == copy.chunkStart ? kCantReadFile : nullptr;
+  return copy.chunkEnd == copy.chunkStart ? kReadFailed : nullptr;
 }
 
 // Where a frame's bytes end: every table entry was accepted when it was made.
@@ -83,7 +83,7 @@ const char* CopyRange(Copy& copy, const FrameEntry* table, uint32_t begin, uint3
       continue;
     }
     copy.copiedUpTo = std::max(copy.copiedUpTo, frameEnd);
-    if (!HeaderAsScanned(copy, table[index])) return kCantReadFile;
+    if (!HeaderAsScanned(copy, table[index])) return kReadFailed;
     if (!reporter.Tell(index - begin)) return kCanceled;
     ++index;
   }

@@ -12,7 +12,7 @@ bool InputAsLoaded(const File& input, const FileStamp& loaded) {
 
 const char* OpenLoadedInput(File& input, const char* path, const FileStamp& loaded) {
   if (!OpenFileForReading(input, path)) return kCantOpenFile;
-  if (!InputAsLoaded(input, loaded)) return kCantReadFile;
+  if (!InputAsLoaded(input, loaded)) return kReadFailed;
   LimitFileReads(input, loaded.size);
   return nullptr;
 }

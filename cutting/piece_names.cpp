@@ -40,7 +40,7 @@ std::string Cleaned(const std::string& text) {
 }
 
 // {n}, {n:02}, {n:3}: the number, padded with zeros (":0W") or spaces (":W") to W digits.
-bool Number(const std::string& field, uint32_t number, std::string& out) {
+bool FormatNumberField(const std::string& field, uint32_t number, std::string& out) {
   std::string digits = std::to_string(number);
   if (field == "n") {
     out = digits;
@@ -62,7 +62,7 @@ bool Field(const std::string& field, const PieceNameFields& fields, std::string&
   if (field == "stem") out = fields.stem;
   else if (field == "title") out = fields.title;
   else if (field == "performer") out = fields.performer;
-  else return Number(field, fields.number, out);
+  else return FormatNumberField(field, fields.number, out);
   return true;
 }
 

@@ -35,7 +35,7 @@ bool FrameCopied(void* context, uint32_t place) {
 const char* LeadFailed(Split& split, const std::string& error) {
   split.block.leadError = error;
   split.block.readErrorCode = split.input.readError ? split.input.readErrorCode : 0;
-  return kCantReadFile;
+  return kReadFailed;
 }
 
 bool WriteAll(File& file, const ByteString& bytes) {
@@ -73,7 +73,7 @@ const char* WriteFrames(Split& split, SplitPiece& piece, const ByteString& tagBe
   // The copy trusts the kernel with the bytes: what it copied is the loaded file's only if the
   // file is still that one now.
   if ((result == kDone || result == kCanceled) && !InputAsLoaded(split.input, block.inputStamp)) {
-    return kCantReadFile;
+    return kReadFailed;
   }
   if (result != kDone) return result;
   if (!WriteAll(out, tagAfter)) return kCantWriteFile;

@@ -169,8 +169,8 @@ bool CountListItems(const std::string& list, size_t& count, std::string& error) 
   return true;
 }
 
-bool ReadFrameList(const std::string& list, uint32_t first, uint32_t end,
-                   std::vector<uint32_t>& frames, std::string& error) {
+bool ReadFrameNumbers(const std::string& list, uint32_t first, uint32_t end,
+                      std::vector<uint32_t>& frames, std::string& error) {
   frames.clear();
   size_t count = 0;
   if (!CountListItems(list, count, error) || !StartsFit(count, first, end, error)) return false;

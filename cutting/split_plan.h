@@ -40,8 +40,8 @@ bool PlanEvery(const FrameEntry* table, uint32_t first, uint32_t end, uint64_t l
 // The items of a comma-separated list of starts ("100,200"): frame numbers, or times as
 // ReadTimeText reads them with the names a reason gives them ("start 2 (1:30)", as typed).
 // A list of more items than the stream has frames is refused before any item is read.
-bool ReadFrameList(const std::string& list, uint32_t first, uint32_t end,
-                   std::vector<uint32_t>& frames, std::string& error);
+bool ReadFrameNumbers(const std::string& list, uint32_t first, uint32_t end,
+                      std::vector<uint32_t>& frames, std::string& error);
 bool ReadTimeList(const std::string& list, uint32_t first, uint32_t end,
                   std::vector<uint64_t>& ticks, std::vector<std::string>& names,
                   std::string& error);

@@ -18,8 +18,8 @@ void SetBits(NamedLock& lock, std::atomic<uint32_t>& control, uint32_t bits) {
 
 // Under the job's lock: a requested stop is seen and acknowledged.
 bool TakeStopRequest(JobBlock& block) {
-  const bool stopRequested = (*block.control & JOB_STOP_REQUEST) != 0;
-  if (stopRequested) *block.control |= JOB_STOPPED;
+  const bool stopRequested = (*block.control & kStopRequested) != 0;
+  if (stopRequested) *block.control |= kWorkerStopped;
   return stopRequested;
 }
 
@@ -61,14 +61,14 @@ bool StartJob(NamedLock& lock, std::atomic<uint32_t>& control, ThreadRoutine rou
 }
 
 void RequestStop(NamedLock& lock, std::atomic<uint32_t>& control) {
-  SetBits(lock, control, JOB_STOP_REQUEST);
+  SetBits(lock, control, kStopRequested);
 }
 
 void StopAndWait(NamedLock& lock, std::atomic<uint32_t>& control) {
-  SetBits(lock, control, JOB_STOP_REQUEST);
+  SetBits(lock, control, kStopRequested);
   for (;;) {
     if (!lock.Acquire(kWaitWithoutLimit)) return;
-    const bool stopped = (control & JOB_STOPPED) != 0;
+    const bool stopped = (control & kWorkerStopped) != 0;
     lock.Release();
     if (stopped) return;
     SleepMilliseconds(kShutdownPollMs);
@@ -85,7 +85,7 @@ const char* BeginJob(JobBlock& block, NamedLock& lock) {
 
 bool NoStopRequested(const void* jobBlock) {
   const auto& block = *static_cast<const JobBlock*>(jobBlock);
-  return (block.control->load(std::memory_order_relaxed) & JOB_STOP_REQUEST) == 0;
+  return (block.control->load(std::memory_order_relaxed) & kStopRequested) == 0;
 }
 
 bool PollStop(JobBlock& block, NamedLock& lock) {
@@ -131,7 +131,7 @@ void EndJob(JobBlock& block, NamedLock& lock, const char* text) {
   // A worker whose lock could not be opened marks its end all the same, or the window's shutdown
   // would wait for it for ever.
   const bool locked = lock.Acquire(kWaitWithoutLimit);
-  *block.control |= JOB_STOPPED;
+  *block.control |= kWorkerStopped;
   if (locked) lock.Release();
   lock.Close();
   PostWindowMessage(block.dialog, block.doneMessage);

@@ -15,8 +15,8 @@
 // Bits of a control word. The word is changed under its job's lock, but for the stop mark of a
 // worker whose lock could not be opened (EndJob); it is read without the lock only to see whether
 // a request may be there (PollStop, NoStopRequested), and under it to take one.
-constexpr uint32_t JOB_STOP_REQUEST = 1;  // set by the window: the job is asked to stop
-constexpr uint32_t JOB_STOPPED = 2;       // set by the worker: it no longer touches shared data
+constexpr uint32_t kStopRequested = 1;  // set by the window: the job is asked to stop
+constexpr uint32_t kWorkerStopped = 2;  // set by the worker: it no longer touches shared data
 
 constexpr int32_t kProgressRange = 50000;  // a progress bar counts from 0 to this
 constexpr uint32_t kLockNameSize = 256;

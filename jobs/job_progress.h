@@ -19,8 +19,8 @@ struct WorkReports {
 // The rule by which a routine leaves reports out, in one place: a count is left out when it is
 // above the count before it (told or not) and below the quietUntil that the context set at its
 // last report; any other count, one that goes back among them, is told. A routine tells every
-// count through it; a test that tells a run's full sequence of counts through it to the same
-// context hears exactly what the routine told.
+// count through it. The tests check it against the rule written out apart
+// (tests/support/count_recorder.cpp), so that a fault here shows instead of being expected.
 class Reporter {
  public:
   explicit Reporter(const WorkReports& reports)

@@ -48,7 +48,7 @@ Diagnosis DiagnoseLoad(const std::string& input, const std::string& result,
   if (result == kCanceled) return {input, stopReason};
   if (result == kCantStartJob) return {"", kLockLost};
   if (result == kCantOpenFile) return {input, WhyNotReadable(input)};
-  if (result == kCantReadFile) {
+  if (result == kReadFailed) {
     // A file of 0 bytes ends before anything could be read; /proc files say so of themselves too.
     std::error_code error;
     if (std::filesystem::file_size(input, error) == 0 && !error) {
@@ -73,7 +73,7 @@ Diagnosis DiagnoseCut(const CutCase& cut, const std::string& result) {
   if (result == kCanceled) return {Named(output), cut.stopReason};
   if (result == kCantStartJob) return {"", kLockLost};
   if (result == kInvalidRange) return {input, cut.rangeReason};
-  if (result == kCantReadFile) {
+  if (result == kReadFailed) {
     const std::string why = ReadAgainProblem(input, cut.loaded, cut.table, cut.frameCount, cut.end);
     return {input, why.empty() ? "reading failed" : why};
   }

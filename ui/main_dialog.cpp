@@ -123,7 +123,7 @@ void LoadDone(AppRecord& app) {
   }
   JoinEndedJob(app, JobKind::Load);
   if (done) {
-    // Read here once, for the window's static and for whatever a front end prints of it.
+    // Kept in the record for the window's static and for whatever a front end prints of it.
     app.vbrHeader = LoadedVbrHeader(app);
     ShowStreamInfo(app);
   }

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "tests/support/file_fixture.h"
-#include "tests/support/job_harness.h"
+#include "tests/support/scanned_file.h"
 
 namespace {
 
@@ -113,12 +113,10 @@ TEST(BitReservoir, EncoderMadeSamples) {
                           Sample{"mpeg25_8k_24k.mp3", {0, 0, 43, 21, 48}},
                           Sample{"layer2_48k_192k.mp2", {0, 0, 0, 0, 0}}}) {
     SCOPED_TRACE(s.name);
-    const std::string path = std::string(TRIMMOX_SAMPLES_DIR) + "/" + s.name;
-    JobHarness jobs;
-    ASSERT_EQ(jobs.Load(path), "Done");
-    const std::vector<FrameEntry> table = jobs.Table();
-    File file;
-    ASSERT_TRUE(OpenFileForReading(file, path.c_str()));
+    fixture::OpenedScan sample(std::string(TRIMMOX_SAMPLES_DIR) + "/" + s.name);
+    ASSERT_TRUE(sample.ready) << sample.scanned.result;
+    const std::vector<FrameEntry>& table = sample.scanned.table;
+    File& file = sample.file;
     uint32_t held = 0;  // main data of the frames so far, which a frame may reach back into
     for (size_t i = 0; i < table.size(); ++i) {
       uint32_t borrowed = 0;
@@ -130,7 +128,6 @@ TEST(BitReservoir, EncoderMadeSamples) {
       const FrameHeader header = Accepted(table[i].rawHeader);
       if (header.layerIndex == 2) held += MainDataLength(header);
     }
-    CloseFile(file);
   }
 }
 

@@ -1,30 +1,20 @@
-#include "analysis/load_job.h"
+#include "analysis/frame_scanner.h"
 
 #include "analysis/frame_header.h"
-#include "analysis/frame_scanner.h"
 #include "jobs/result_texts.h"
 
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <tuple>
 
-#include "platform/file.h"
-#include "tests/support/count_recorder.h"
 #include "tests/support/buffer_sizes.h"
+#include "tests/support/count_recorder.h"
 #include "tests/support/frame_writer.h"
-#include "tests/support/job_harness.h"
+#include "tests/support/scanned_file.h"
 #include "tests/support/temp_dir.h"
-#include "ui/job_starts.h"
 
 namespace {
 
@@ -32,20 +22,21 @@ using fixture::Bytes;
 using fixture::Frames;
 using fixture::operator+;
 using fixture::Repeat;
-
-constexpr uint32_t kCbr128 = 0xFFFB9064;  // MPEG-1 Layer III, 128 kbit/s, 44100 Hz, 417 bytes
+using fixture::kCbr128;
 constexpr uint32_t kCbr160 = 0xFFFBA064;  // the same at 160 kbit/s, 522 bytes
 
+// The scan routine itself, on files written from bytes.
 class FrameScannerTest : public testing::Test {
  protected:
   TempDir dir;
-  JobHarness jobs;
-  const StreamInfo& info = jobs.app.streamInfo;
+  fixture::ScannedFile scanned{};
+  const StreamInfo& info = scanned.info;
 
-  std::string Load(const Bytes& bytes, const std::string& name = "input.mp3") {
+  std::string Scan(const Bytes& bytes, const std::string& name = "input.mp3") {
     const std::string path = dir.File(name);
     fixture::WriteBytes(path, bytes);
-    return jobs.Load(path);
+    scanned = fixture::ScanFile(path);
+    return scanned.result;
   }
 };
 
@@ -93,7 +84,7 @@ std::vector<Expected> Streams() {
 TEST_F(FrameScannerTest, GeneratedStreams) {
   for (const Expected& e : Streams()) {
     SCOPED_TRACE(e.what);
-    ASSERT_EQ(Load(e.file), "Done");
+    ASSERT_EQ(Scan(e.file), "Done");
     EXPECT_EQ(info.frameCount, e.frameCount);
     EXPECT_EQ(info.durationSeconds, e.durationSeconds);
     EXPECT_EQ(info.averageBitrate, e.averageBitrate);
@@ -104,7 +95,7 @@ TEST_F(FrameScannerTest, GeneratedStreams) {
     EXPECT_EQ(info.isWaveEmbedded, e.isWaveEmbedded);
     EXPECT_EQ(info.mpegVersion, e.mpegVersion);
     EXPECT_EQ(info.sampleRate, e.sampleRate);
-    const std::vector<FrameEntry> table = jobs.Table();
+    const std::vector<FrameEntry>& table = scanned.table;
     ASSERT_EQ(table.size(), e.frameCount);
     EXPECT_EQ(table[0].offset, e.firstOffset);
     for (size_t i = 1; i < table.size(); ++i) ASSERT_GT(table[i].offset, table[i - 1].offset + 3);
@@ -112,30 +103,28 @@ TEST_F(FrameScannerTest, GeneratedStreams) {
 }
 
 TEST_F(FrameScannerTest, PlainStreamInDetail) {
-  ASSERT_EQ(Load(Frames(kCbr128, 100)), "Done");
+  ASSERT_EQ(Scan(Frames(kCbr128, 100)), "Done");
   EXPECT_EQ(info.layerNumber, 3);
   EXPECT_EQ(info.channelMode, 1);
-  const std::vector<FrameEntry> table = jobs.Table();
+  const std::vector<FrameEntry>& table = scanned.table;
   for (uint32_t i = 0; i < 100; ++i) {
     ASSERT_EQ(table[i].offset, 417 * i);
     ASSERT_EQ(Bytes(table[i].rawHeader, table[i].rawHeader + 4), fixture::HeaderBytes(kCbr128));
   }
-  EXPECT_STREQ(jobs.app.inputPath, dir.File("input.mp3").c_str());
 }
 
 TEST_F(FrameScannerTest, AFrameAfterAGapIsFoundAtItsTruePosition) {
   const Bytes file = Frames(kCbr128, 50) + Repeat(0, 40) + Frames(kCbr128, 50);
-  ASSERT_EQ(Load(file), "Done");
-  const std::vector<FrameEntry> table = jobs.Table();
+  ASSERT_EQ(Scan(file), "Done");
+  const std::vector<FrameEntry>& table = scanned.table;
   EXPECT_EQ(table[49].offset, 49u * 417);
   EXPECT_EQ(table[50].offset, 50u * 417 + 40);
-  // The go-back moved the bar back to just behind frame 49's header.
-  const std::vector<int32_t> positions = recording::Positions();
+  // The go-back tells the count back to just behind frame 49's header.
+  const std::vector<uint32_t>& told = scanned.told;
   size_t drop = 1;
-  while (drop < positions.size() && positions[drop] >= positions[drop - 1]) ++drop;
-  ASSERT_LT(drop, positions.size());
-  EXPECT_EQ(positions[drop],
-            static_cast<int32_t>(static_cast<float>((49.0 * 417 + 8) * 50000 / file.size())));
+  while (drop < told.size() && told[drop] >= told[drop - 1]) ++drop;
+  ASSERT_LT(drop, told.size());
+  EXPECT_EQ(told[drop], 49u * 417 + 8);
 }
 
 TEST_F(FrameScannerTest, ResynchronisationLooksAtTheFirstThreeHeaderBytesOnly) {
@@ -150,8 +139,8 @@ TEST_F(FrameScannerTest, ResynchronisationLooksAtTheFirstThreeHeaderBytesOnly) {
     SCOPED_TRACE(testing::Message() << std::hex << row.behindGap);
     const Bytes file = Frames(kCbr128, 10) + Repeat(0, 40) + fixture::Frame(row.behindGap) +
                        Frames(0xFFFB9074, 10);
-    ASSERT_EQ(Load(file), "Done");
-    const std::vector<FrameEntry> table = jobs.Table();
+    ASSERT_EQ(Scan(file), "Done");
+    const std::vector<FrameEntry>& table = scanned.table;
     ASSERT_EQ(table.size(), row.foundLastByte == 0x54 ? 21u : 20u);
     EXPECT_EQ(table[10].offset, row.foundOffset);
     EXPECT_EQ(table[10].rawHeader[3], row.foundLastByte);
@@ -171,8 +160,8 @@ TEST_F(FrameScannerTest, JointStereoFramesOfEveryModeExtensionAreFoundAfterADama
   }
   const uint32_t damaged = 41;  // follows a frame ending 0x64
   std::fill(file.begin() + offsets[damaged], file.begin() + offsets[damaged] + 4, 0);
-  ASSERT_EQ(Load(file), "Done");
-  const std::vector<FrameEntry> table = jobs.Table();
+  ASSERT_EQ(Scan(file), "Done");
+  const std::vector<FrameEntry>& table = scanned.table;
   ASSERT_EQ(table.size(), 79u);
   EXPECT_EQ(info.badFrameCount, 1u);
   for (size_t i = 0, frame = 0; i < table.size(); ++i, ++frame) {
@@ -184,13 +173,13 @@ TEST_F(FrameScannerTest, JointStereoFramesOfEveryModeExtensionAreFoundAfterADama
 TEST_F(FrameScannerTest, AnEncoderMadeJointStereoFileWithDamagedHeadersKeepsItsFrames) {
   // 190 of its headers end 0x44 and 42 end 0x64. Three headers in the middle are overwritten.
   Bytes file = fixture::ReadBytes(std::string(TRIMMOX_SAMPLES_DIR) + "/cbr128_44k_js.mp3");
-  ASSERT_EQ(Load(file, "intact.mp3"), "Done");
-  const std::vector<FrameEntry> intact = jobs.Table();
+  ASSERT_EQ(Scan(file, "intact.mp3"), "Done");
+  const std::vector<FrameEntry> intact = scanned.table;
   ASSERT_EQ(intact.size(), 232u);
   const size_t damaged[] = {60, 120, 121};
   for (size_t frame : damaged) file[intact[frame].offset + 1] = 0x00;
-  ASSERT_EQ(Load(file, "damaged.mp3"), "Done");
-  const std::vector<FrameEntry> table = jobs.Table();
+  ASSERT_EQ(Scan(file, "damaged.mp3"), "Done");
+  const std::vector<FrameEntry>& table = scanned.table;
   EXPECT_EQ(table.size(), 229u);
   EXPECT_EQ(info.badFrameCount, 2u);
   EXPECT_EQ(table.back().offset, intact.back().offset);
@@ -202,9 +191,9 @@ TEST_F(FrameScannerTest, AHeaderInJunkIsTakenOnlyWhenTheFrameBehindItConfirmsIt)
   Bytes junk = Repeat(0x11, 12000);
   const Bytes falseHeader = fixture::HeaderBytes(0xFFE24800);
   std::copy(falseHeader.begin(), falseHeader.end(), junk.begin() + 100);
-  ASSERT_EQ(Load(junk + Frames(kCbr128, 100)), "Done");
+  ASSERT_EQ(Scan(junk + Frames(kCbr128, 100)), "Done");
   EXPECT_EQ(info.frameCount, 100u);
-  EXPECT_EQ(jobs.Table()[0].offset, 12000u);
+  EXPECT_EQ(scanned.table[0].offset, 12000u);
   EXPECT_EQ(info.badFrameCount, 0u);
   EXPECT_EQ(info.durationSeconds, 2u);
 }
@@ -218,8 +207,8 @@ TEST_F(FrameScannerTest, AHeaderInsideAFrameFoundByAGoBackNeedsAConfirmingHeader
   std::copy(header.begin(), header.end(), file.begin() + inside);
   {
     SCOPED_TRACE("nothing behind it");
-    ASSERT_EQ(Load(file), "Done");
-    const std::vector<FrameEntry> table = jobs.Table();
+    ASSERT_EQ(Scan(file), "Done");
+    const std::vector<FrameEntry>& table = scanned.table;
     ASSERT_EQ(table.size(), 10u);
     EXPECT_EQ(table[5].offset, 5u * 417 + 40);
     EXPECT_EQ(info.badFrameCount, 1u);
@@ -227,8 +216,8 @@ TEST_F(FrameScannerTest, AHeaderInsideAFrameFoundByAGoBackNeedsAConfirmingHeader
   {
     SCOPED_TRACE("a header right behind its frame");
     std::copy(header.begin(), header.end(), file.begin() + inside + 417);
-    ASSERT_EQ(Load(file), "Done");
-    const std::vector<FrameEntry> table = jobs.Table();
+    ASSERT_EQ(Scan(file), "Done");
+    const std::vector<FrameEntry>& table = scanned.table;
     ASSERT_GT(table.size(), 6u);
     EXPECT_EQ(table[5].offset, inside);
     EXPECT_EQ(table[6].offset, inside + 417);
@@ -239,128 +228,11 @@ TEST_F(FrameScannerTest, ASearchedFrameWithAShortTailIsNotConfirmed) {
   // Fewer than four bytes behind the first frame: neither the end of the file nor a header.
   for (size_t tail = 1; tail <= 3; ++tail) {
     SCOPED_TRACE(tail);
-    EXPECT_EQ(Load(fixture::Frame(kCbr128) + Repeat(0xFF, tail)), "Can't read File");
+    EXPECT_EQ(Scan(fixture::Frame(kCbr128) + Repeat(0xFF, tail)), "Can't read File");
   }
   // Behind a frame reached from the one before, the same tail is just the end of the file.
-  ASSERT_EQ(Load(Frames(kCbr128, 2) + Repeat(0xFF, 3)), "Done");
+  ASSERT_EQ(Scan(Frames(kCbr128, 2) + Repeat(0xFF, 3)), "Done");
   EXPECT_EQ(info.frameCount, 2u);
-}
-
-TEST_F(FrameScannerTest, FailuresKeepTheOldTableAndPath) {
-  ASSERT_EQ(Load(Frames(kCbr128, 100), "a.mp3"), "Done");
-  const FrameEntry* table = jobs.app.frameTable;
-  struct Failure { const char* what; Bytes file; const char* text; };
-  const Failure failures[] = {
-      {"two bytes", {0xFF, 0xFB}, "Can't read file"},
-      {"three bytes", {0xFF, 0xFB, 0x90}, "Can't read File"},
-      {"zeros only", Repeat(0, 5000), "Can't read File"},
-      {"sync-like bytes and no usable header", Repeat(0, 100) + Bytes{0xFF, 0xE0} + Repeat(0, 100),
-       "Can't read File"},
-      {"an ID3v2 tag running past the end", fixture::Id3v2Tag(300), "Can't read file"},
-  };
-  for (const Failure& f : failures) {
-    SCOPED_TRACE(f.what);
-    EXPECT_EQ(Load(f.file, "b.mp3"), f.text);
-    EXPECT_EQ(jobs.app.frameTable, table);
-    EXPECT_STREQ(jobs.app.inputPath, dir.File("a.mp3").c_str());
-    EXPECT_EQ(info.frameCount, 0u);
-    EXPECT_EQ(info.durationSeconds, 0u);
-    EXPECT_EQ(info.mpegVersion, 1.0f);
-    EXPECT_EQ(info.layerNumber, 3);
-  }
-  EXPECT_EQ(info.hasId3v2, 1);  // what the stream start found before the failure
-  EXPECT_EQ(jobs.Load(dir.File("missing.mp3")), "Can't open file");
-  EXPECT_EQ(jobs.Load(dir.path()), "Can't open file");
-#ifndef _WIN32
-  // A FIFO that nobody writes to is refused at once, not waited for.
-  ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0600), 0);
-  EXPECT_EQ(jobs.Load(dir.File("fifo")), "Can't open file");
-#endif
-  EXPECT_EQ(jobs.app.frameTable, table);
-}
-
-#ifndef _WIN32
-// Files under /proc report a size of 0 and still give their bytes: the scan reads no further than
-// the size it was told, so such a file is scanned as the empty file it says it is, and a file
-// that grows while it is scanned is scanned as it was.
-TEST_F(FrameScannerTest, AFileIsScannedNoFurtherThanTheSizeItHadAtTheOpen) {
-  const std::string empty = dir.File("empty.mp3");
-  fixture::WriteBytes(empty, {});
-  const std::string emptyResult = jobs.Load(empty);
-  recording::Clear();
-  EXPECT_EQ(jobs.Load("/proc/self/maps"), emptyResult);
-  EXPECT_EQ(recording::Positions(), (std::vector<int32_t>{0}));
-}
-#endif
-
-TEST_F(FrameScannerTest, AFileThatACutIsWritingIsNotLoaded) {
-  const std::string path = dir.File("being_cut.mp3");
-  fixture::WriteBytes(path, Frames(kCbr128, 10));
-  File held;
-  ASSERT_TRUE(OpenFileForWriting(held, path.c_str()));
-  EXPECT_EQ(jobs.Load(path), "Can't open file");
-  CloseFile(held);
-  EXPECT_EQ(jobs.Load(path), "Done");
-}
-
-TEST_F(FrameScannerTest, FilesOf4GiBOrMoreAreRefused) {
-  const std::string path = dir.File("huge.mp3");
-  fixture::WriteBytes(path, Frames(kCbr128, 10));
-  std::filesystem::resize_file(path, 4ull << 30);
-  EXPECT_EQ(jobs.Load(path), "File too large");
-  EXPECT_EQ(jobs.app.frameTable, nullptr);
-}
-
-TEST_F(FrameScannerTest, AStopBeforeTheStartChangesNothing) {
-  ASSERT_EQ(Load(Frames(kCbr128, 100), "a.mp3"), "Done");
-  // The routine itself, with the stop already requested when it begins.
-  ASSERT_TRUE(FillLoadJobBlock(jobs.app, dir.File("other.mp3").c_str()));
-  loadControl = JOB_STOP_REQUEST;
-  LoadJob(&jobs.app.loadBlock);
-  EXPECT_STREQ(jobs.app.loadBlock.job.text, "Canceled");
-  EXPECT_TRUE(recording::WaitForMessage(WM_LOADDONE));  // the window never handles it
-  EXPECT_EQ(loadControl & JOB_STOPPED, JOB_STOPPED);
-  EXPECT_EQ(info.frameCount, 100u);
-  EXPECT_EQ(info.durationSeconds, 2u);
-}
-
-TEST_F(FrameScannerTest, AStopDuringTheWalkEndsCanceledWithNoCounts) {
-  ASSERT_EQ(Load(Frames(kCbr128, 100), "a.mp3"), "Done");
-  const FrameEntry* table = jobs.app.frameTable;
-  // A quarter of the way in; the poll right after that report sees the request.
-  recording::Clear();
-  recording::OnPosition([](size_t count) {
-    if (count == 50) loadControl |= JOB_STOP_REQUEST;
-  });
-  EXPECT_EQ(Load(Frames(kCbr128, 2000), "b.mp3"), "Canceled");
-  EXPECT_EQ(recording::Positions().size(), 50u);
-  EXPECT_EQ(info.frameCount, 0u);
-  EXPECT_EQ(jobs.app.frameTable, table);
-  EXPECT_STREQ(jobs.app.inputPath, dir.File("a.mp3").c_str());
-}
-
-TEST_F(FrameScannerTest, ProgressStartsAtZeroAndEndsAtTheFileSize) {
-  ASSERT_EQ(Load(Frames(kCbr128, 100)), "Done");
-  // What the worker posted: the range first, its completion last.
-  std::vector<WindowCall> posted;
-  for (const WindowCall& call : recording::Calls()) {
-    if (call.kind == WindowCall::Range || call.kind == WindowCall::Message) posted.push_back(call);
-  }
-  ASSERT_EQ(posted.size(), 2u);
-  EXPECT_EQ(posted[0].kind, WindowCall::Range);
-  EXPECT_EQ(posted[0].high, 50000);
-  EXPECT_EQ(posted[1].message, WM_LOADDONE);
-  const std::vector<int32_t> positions = recording::Positions();
-  EXPECT_EQ(positions.front(), 0);
-  // The four bytes searched for the first header move the bar by less than a step; each frame
-  // walked moves it by more. The last report follows the 99th frame.
-  EXPECT_EQ(positions.size(), 1u + 99);
-  EXPECT_EQ(positions.back(), static_cast<int32_t>(static_cast<float>((99.0 * 417 + 4) * 50000 / (100 * 417))));
-  // The job's last percentage, then the window empties the text when it handles the end.
-  const std::vector<std::string> texts = recording::PercentTexts();
-  ASSERT_GE(texts.size(), 2u);
-  EXPECT_EQ(texts[texts.size() - 2], "99 %");
-  EXPECT_EQ(texts.back(), "");
 }
 
 }  // namespace
@@ -404,17 +276,17 @@ Bytes DamagedStream(Lcg& next, uint32_t longestJunk) {
 // Whatever the scan accepts keeps the table's rules.
 TEST_F(FrameScannerTest, DamagedStreamsKeepTheTableRules) {
   Lcg next{12345};
-  int scanned = 0;  // rounds that found frames: the rules below were checked on them
+  int withFrames = 0;  // rounds that found frames: the rules below were checked on them
   for (int round = 0; round < 60; ++round) {
     SCOPED_TRACE(round);
     const Bytes file = DamagedStream(next, 300);
-    const std::string result = Load(file, "damaged.mp3");
+    const std::string result = Scan(file, "damaged.mp3");
     if (result != "Done") {
       EXPECT_TRUE(result == "Can't read file" || result == "Can't read File") << result;
       continue;
     }
-    ++scanned;
-    const std::vector<FrameEntry> table = jobs.Table();
+    ++withFrames;
+    const std::vector<FrameEntry>& table = scanned.table;
     ASSERT_EQ(table.size(), info.frameCount);
     for (size_t i = 0; i < table.size(); ++i) {
       FrameHeader header{};
@@ -429,40 +301,13 @@ TEST_F(FrameScannerTest, DamagedStreamsKeepTheTableRules) {
     }
     EXPECT_LE(info.badFrameCount, info.frameCount);
   }
-  EXPECT_GT(scanned, 30);
+  EXPECT_GT(withFrames, 30);
 }
-
-// What a scan of a file ends with, and every count it told.
-struct ScanOutcome {
-  const char* result;
-  StreamInfo info;
-  std::vector<FrameEntry> table;
-  std::vector<uint32_t> told;
-};
 
 // Quiet runs of up to 100000 counts, drawn from seed.
 fixture::QuietRuns QuietRuns(uint32_t seed) { return fixture::DrawnQuietRuns(seed, 100000); }
 
-// A scan that hears of every count (no quiet runs), or one whose context opens quiet runs; the
-// file read through a buffer of bufferSize bytes.
-ScanOutcome ScanFile(const std::string& path, fixture::QuietRuns quietRuns, size_t stopAt,
-                     uint32_t bufferSize) {
-  fixture::CountRecorder recorder(std::move(quietRuns), stopAt);
-  File file;
-  EXPECT_TRUE(OpenFileForReading(file, path.c_str(), bufferSize));
-  uint64_t size = 0;
-  EXPECT_TRUE(GetFileSize(file, size));
-  ScanOutcome outcome{};
-  FrameEntry* table = nullptr;
-  outcome.result = ScanStream(file, size, outcome.info, table, recorder.reports());
-  CloseFile(file);
-  if (table != nullptr) outcome.table.assign(table, table + outcome.info.frameCount);
-  std::free(table);
-  outcome.told = recorder.told();
-  return outcome;
-}
-
-void ExpectSameScan(const ScanOutcome& quiet, const ScanOutcome& every) {
+void ExpectSameScan(const fixture::ScannedFile& quiet, const fixture::ScannedFile& every) {
   EXPECT_EQ(quiet.result, every.result);
   const StreamInfo& a = quiet.info;
   const StreamInfo& b = every.info;
@@ -501,8 +346,8 @@ TEST_F(FrameScannerTest, LeavingReportsOutChangesNothingElse) {
         std::filesystem::file_size(paths[i]) > 200000 ? kReadBufferSize : kTestBufferSizes[kTestBufferSizes.size() - 1 - i % kTestBufferSizes.size()];
     SCOPED_TRACE(paths[i] + ", buffer of " + std::to_string(bufferSize));
     const auto seed = static_cast<uint32_t>(i);
-    const ScanOutcome every = ScanFile(paths[i], {}, 0, bufferSize);
-    const ScanOutcome quiet = ScanFile(paths[i], QuietRuns(seed), 0, bufferSize);
+    const fixture::ScannedFile every = fixture::ScanFile(paths[i], {}, 0, bufferSize);
+    const fixture::ScannedFile quiet = fixture::ScanFile(paths[i], QuietRuns(seed), 0, bufferSize);
     ExpectSameScan(quiet, every);
     const std::vector<uint32_t> told = fixture::CountsKept(every.told, QuietRuns(seed));
     ASSERT_EQ(quiet.told, told);
@@ -514,7 +359,8 @@ TEST_F(FrameScannerTest, LeavingReportsOutChangesNothingElse) {
     }
     // A stop at any report is a stop.
     if (told.size() > 1) {
-      const ScanOutcome stopped = ScanFile(paths[i], QuietRuns(seed), told.size() / 2, bufferSize);
+      const fixture::ScannedFile stopped =
+          fixture::ScanFile(paths[i], QuietRuns(seed), told.size() / 2, bufferSize);
       EXPECT_EQ(stopped.result, kCanceled);
       EXPECT_EQ(stopped.told, std::vector<uint32_t>(told.begin(), told.begin() + told.size() / 2));
     }

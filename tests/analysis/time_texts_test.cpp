@@ -110,7 +110,7 @@ TEST(FramesAtTimes, TheNearestFrameStart) {
   std::vector<uint32_t> headers(100, kCbr128);
   for (uint32_t i = 50; i < 90; ++i) headers[i] = kMpeg2;
   for (uint32_t i = 90; i < 100; ++i) headers[i] = kLayer1;
-  const std::vector<FrameEntry> table = fixture::FrameTable(headers);
+  const std::vector<FrameEntry> table = fixture::FrameTable(headers, static_cast<uint32_t>(headers.size()));
   constexpr uint64_t kLayer1Ticks = 384 * (kTicksPerSecond / 48000);
   const struct {
     uint32_t first;
@@ -143,7 +143,7 @@ TEST(ElapsedTime, IsThatOfTheFramesBeforeHoweverItIsAsked) {
   std::vector<uint32_t> headers(30, kCbr128);
   headers.insert(headers.end(), 30, kMpeg2);
   headers.insert(headers.end(), 30, 0xFFFB9464);  // 48000 Hz
-  const std::vector<FrameEntry> table = fixture::FrameTable(headers);
+  const std::vector<FrameEntry> table = fixture::FrameTable(headers, static_cast<uint32_t>(headers.size()));
   ElapsedTime elapsed(table.data(), 3);
   for (const uint32_t frame : {3u, 4u, 20u, 31u, 60u, 89u, 90u, 45u, 3u, 0u, 90u}) {
     EXPECT_EQ(elapsed.Before(frame), frame < 3 ? 0 : PlayingTicks(table.data(), 3, frame)) << frame;

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "tests/support/file_fixture.h"
-#include "tests/support/job_harness.h"
+#include "tests/support/scanned_file.h"
 
 namespace {
 
@@ -158,15 +158,11 @@ TEST(VbrHeader, EncoderMadeSamples) {
                           // The wrapping program dropped the Info frame.
                           Sample{"wave_wrapped.wav", VbrHeader::None, 0, 0, 0}}) {
     SCOPED_TRACE(s.name);
-    const std::string path = std::string(TRIMMOX_SAMPLES_DIR) + "/" + s.name;
-    JobHarness jobs;
-    ASSERT_EQ(jobs.Load(path), "Done");
-    const std::vector<FrameEntry> table = jobs.Table();
-    File file;
-    ASSERT_TRUE(OpenFileForReading(file, path.c_str()));
+    fixture::OpenedScan sample(std::string(TRIMMOX_SAMPLES_DIR) + "/" + s.name);
+    ASSERT_TRUE(sample.ready) << sample.scanned.result;
+    const std::vector<FrameEntry>& table = sample.scanned.table;
     VbrHeader found{};
-    EXPECT_TRUE(FindVbrHeader(file, table.data(), static_cast<uint32_t>(table.size()), found));
-    CloseFile(file);
+    EXPECT_TRUE(FindVbrHeader(sample.file, table.data(), static_cast<uint32_t>(table.size()), found));
     EXPECT_EQ(found.kind, s.kind);
     EXPECT_EQ(found.frames, s.frames);
     EXPECT_EQ(found.bytes, s.bytes);

@@ -28,7 +28,7 @@ using fixture::Bytes;
 using fixture::operator+;
 using Clock = std::chrono::steady_clock;
 
-constexpr uint32_t kCbr128 = 0xFFFB9064;  // 417 bytes
+using fixture::kCbr128;
 
 class CliFaultTest : public testing::Test {
  protected:

@@ -204,7 +204,7 @@ TEST(CliWindows, InfoAsJson) {
 TEST(CliWindows, ACutIsTheRangesBytes) {
   TempDir dir;
   using fixture::Bytes;
-  const Bytes frames = fixture::Frames(0xFFFB9064, 30);  // 417 bytes each
+  const Bytes frames = fixture::Frames(fixture::kCbr128, 30);
   const std::string input = dir.File("in.mp3"), output = dir.File("out.mp3");
   fixture::WriteBytes(input, frames);
   const Outcome outcome =
@@ -217,7 +217,7 @@ TEST(CliWindows, ACutIsTheRangesBytes) {
 TEST(CliWindows, ACutToStandardOutputIsTheRangesBytes) {
   TempDir dir;
   using fixture::Bytes;
-  const Bytes frames = fixture::Frames(0xFFFB9064, 30);
+  const Bytes frames = fixture::Frames(fixture::kCbr128, 30);
   const std::string input = dir.File("in.mp3");
   fixture::WriteBytes(input, frames);
   const Outcome outcome = RunCli(dir, "cut \"" + input + "\" - --begin 3 --end 7");
@@ -232,7 +232,7 @@ TEST(CliWindows, AReaderThatGoesAwayEndsTheOutputQuietly) {
   TempDir dir;
   const std::string input = dir.File("in.mp3");
   // More than a pipe holds, as frames and as lines.
-  fixture::WriteBytes(input, fixture::Frames(0xFFFB9064, 20000));
+  fixture::WriteBytes(input, fixture::Frames(fixture::kCbr128, 20000));
   const struct {
     std::string arguments;
     std::string first;  // what the reader takes before it goes, while the program writes on
@@ -265,7 +265,7 @@ TEST(CliWindows, AReaderThatGoesAwayEndsTheOutputQuietly) {
 TEST(CliWindows, WildcardsNameEveryFileTheyMatch) {
   TempDir dir;
   for (const char* name : {"one.mp3", "two.mp3"}) {
-    fixture::WriteBytes(dir.File(name), fixture::Frames(0xFFFB9064, 3 + name[0] % 2));
+    fixture::WriteBytes(dir.File(name), fixture::Frames(fixture::kCbr128, 3 + name[0] % 2));
   }
   const Outcome outcome = RunCli(dir, "info --json \"" + dir.path() + "\\*.mp3\"");
   ASSERT_EQ(outcome.status, 0u) << outcome.err;
@@ -281,7 +281,7 @@ TEST(CliWindows, WildcardsNameEveryFileTheyMatch) {
 TEST(CliWindows, AFileThatAnotherProgramHasOpenIsSaidToBe) {
   TempDir dir;
   const std::string input = dir.File("in.mp3"), output = dir.File("out.mp3");
-  fixture::WriteBytes(input, fixture::Frames(0xFFFB9064, 10));
+  fixture::WriteBytes(input, fixture::Frames(fixture::kCbr128, 10));
   fixture::WriteBytes(output, {});
   struct Row {
     const char* what;
@@ -320,7 +320,7 @@ TEST(CliWindows, AFileThatAnotherProgramHasOpenIsSaidToBe) {
 class CliNamesOutsideACodePage : public testing::Test {
  protected:
   void SetUp() override {
-    fixture::WriteBytes(input, fixture::Frames(0xFFFB9064, 10));
+    fixture::WriteBytes(input, fixture::Frames(fixture::kCbr128, 10));
     std::ofstream(Utf8Path(dir.File(kLookAlike)), std::ios::binary) << "another file";
   }
 
@@ -394,7 +394,7 @@ TEST_F(CliNamesOutsideACodePage, AreRefusedWhereItIsNot) {
 TEST(CliWindows, AReadOnlyOutputIsRefused) {
   TempDir dir;
   const std::string input = dir.File("in.mp3"), output = dir.File("out.mp3");
-  fixture::WriteBytes(input, fixture::Frames(0xFFFB9064, 10));
+  fixture::WriteBytes(input, fixture::Frames(fixture::kCbr128, 10));
   fixture::WriteBytes(output, {'o', 'l', 'd'});
   ASSERT_TRUE(SetFileAttributesA(output.c_str(), FILE_ATTRIBUTE_READONLY));
   char text[256] = {};

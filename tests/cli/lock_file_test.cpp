@@ -120,9 +120,8 @@ Bytes ReadSlowly(int fd, At at) {
 
 TEST_F(LockFileTest, ACutEndsAsItWouldWhileItsLockFilesAreDamaged) {
   // 32 MiB of frames, 26 MB of them cut: half a second or more through the slow pipe.
-  constexpr uint32_t kHeader = 0xFFFB9064;  // MPEG-1 Layer III, 128 kbit/s, 44100 Hz: 417 bytes
   constexpr uint32_t kFrames = 32u * 1024 * 1024 / 417;
-  const Bytes content = fixture::Frames(kHeader, kFrames);
+  const Bytes content = fixture::Frames(fixture::kCbr128, kFrames);
   const std::string input = dir.File("large.mp3");
   fixture::WriteBytes(input, content);
   const uint32_t begin = kFrames / 10;

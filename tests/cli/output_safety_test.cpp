@@ -30,7 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 using fixture::Bytes;
 
-constexpr uint32_t kHeader = 0xFFFB9064;  // MPEG-1 Layer III, 128 kbit/s, 44.1 kHz: 417 bytes
 const Bytes kOld(5000, 7);
 
 struct Outcome {
@@ -52,7 +51,7 @@ class OutputSafetyTest : public testing::Test {
   // interrupted while it writes. Made once for all tests.
   static void SetUpTestSuite() {
     shared = new TempDir;
-    const Bytes thousand = fixture::Frames(kHeader, 1000);
+    const Bytes thousand = fixture::Frames(fixture::kCbr128, 1000);
     std::ofstream big(shared->File("big.mp3"), std::ios::binary);
     for (int i = 0; i < 1000; ++i) big.write(reinterpret_cast<const char*>(thousand.data()), thousand.size());
   }
@@ -211,7 +210,7 @@ TEST_F(OutputSafetyTest, TheFileSizeLimitFailsTheCut) {
 // leads to; a cut follows a link to the file it names, also one that does not exist yet.
 TEST_F(OutputSafetyTest, LinksAtThePiecesNamesAreReplacedAndACutFollowsItsLink) {
   const std::string song = dir.File("song.mp3");
-  fixture::WriteBytes(song, fixture::Frames(kHeader, 100));
+  fixture::WriteBytes(song, fixture::Frames(fixture::kCbr128, 100));
   const std::string outside = dir.File("outside.mp3");
   fixture::WriteBytes(outside, kOld);
   fs::create_symlink(outside, outputs.File("song-01.mp3"));
@@ -235,7 +234,7 @@ TEST_F(OutputSafetyTest, LinksAtThePiecesNamesAreReplacedAndACutFollowsItsLink) 
 // A replaced OUT keeps its permissions.
 TEST_F(OutputSafetyTest, AReplacedOutputKeepsItsMode) {
   const std::string song = dir.File("song.mp3");
-  fixture::WriteBytes(song, fixture::Frames(kHeader, 100));
+  fixture::WriteBytes(song, fixture::Frames(fixture::kCbr128, 100));
   for (const mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0664}}) {
     fixture::WriteBytes(out, kOld);
     ASSERT_EQ(chmod(out.c_str(), mode), 0);
@@ -257,7 +256,7 @@ TEST_F(OutputSafetyTest, AnOutputTheUserCouldNotOpenForWritingIsRefused) {
     ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
   }
   const std::string song = dir.File("song.mp3");
-  fixture::WriteBytes(song, fixture::Frames(kHeader, 100));
+  fixture::WriteBytes(song, fixture::Frames(fixture::kCbr128, 100));
   const struct {
     uid_t owner;
     mode_t mode;

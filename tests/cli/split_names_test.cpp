@@ -31,8 +31,8 @@ namespace fs = std::filesystem;
 using fixture::Bytes;
 using Names = std::vector<std::string>;
 
-constexpr uint32_t kCbr128 = 0xFFFB9064;  // 417 bytes, 26 ms
-constexpr uint32_t kCbr32 = 0xFFFB1064;   // 104 bytes, 26 ms: long streams in few bytes
+using fixture::kCbr128;                   // 417 bytes, 26 ms
+constexpr uint32_t kCbr32 = 0xFFFB1064;  // 104 bytes, 26 ms: long streams in few bytes
 
 struct Outcome {
   int status;  // the exit status; -1 for a signal, -2 for a program that never ended

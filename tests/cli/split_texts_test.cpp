@@ -43,7 +43,7 @@ class SplitTextsTest : public testing::Test {
   TempDir dir, runtime, logs;
 
   void SetUp() override {
-    fixture::WriteBytes(dir.File("song.mp3"), fixture::Frames(0xFFFB9064, 500));  // 13.061 s
+    fixture::WriteBytes(dir.File("song.mp3"), fixture::Frames(fixture::kCbr128, 500));  // 13.061 s
   }
 
   void WriteText(const std::string& name, const std::string& text) {

@@ -20,8 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using fixture::Bytes;
 using fixture::operator+;
-
-constexpr uint32_t kCbr128 = 0xFFFB9064;  // MPEG-1 Layer III, 417 bytes a frame
+using fixture::kCbr128;
 
 struct Ran {
   int status;       // the exit status, or -1 when a signal ended the program

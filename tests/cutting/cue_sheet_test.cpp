@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -174,9 +173,8 @@ TEST(CueSheet, WhatCannotBeReadNamesItsLineAndTrack) {
 // A track that the stream cannot hold is named by the sheet's line and words, not by its place
 // among the planner's starts.
 TEST(CueSheet, ATrackThePlanCannotMakeIsNamedAsTheSheetWritesIt) {
-  std::vector<FrameEntry> table(100);  // 2.612 s of MPEG-1 Layer III at 44.1 kHz
-  const fixture::Bytes header = fixture::HeaderBytes(0xFFFB9064);
-  for (FrameEntry& entry : table) std::memcpy(entry.rawHeader, header.data(), 4);
+  // 2.612 s of MPEG-1 Layer III at 44.1 kHz
+  const std::vector<FrameEntry> table = fixture::FrameTable({fixture::kCbr128}, 100);
   const struct {
     const char* second;  // the INDEX 01 of TRACK 02 and of TRACK 03
     const char* third;

@@ -30,8 +30,7 @@ using fixture::Bytes;
 using fixture::Frames;
 using fixture::operator+;
 using fixture::Repeat;
-
-constexpr uint32_t kCbr128 = 0xFFFB9064;  // 417 bytes
+using fixture::kCbr128;
 constexpr uint32_t kLongest = 0xFFE5EA00;  // 2881 bytes
 
 // Frames whose bodies differ, so that a copy of the wrong bytes shows.
@@ -274,7 +273,7 @@ TEST_F(CutJobTest, AStopBeforeTheStartCreatesNothing) {
   std::snprintf(jobs.app.outputPath, kPathSize, "%s", output.c_str());
   recording::SetEditText(IDC_END, "5");
   FillCutJobBlock(jobs.app);
-  cutControl = JOB_STOP_REQUEST;
+  cutControl = kStopRequested;
   CutJob(&jobs.app.cutBlock);
   EXPECT_STREQ(jobs.app.cutBlock.job.text, "Canceled");
   EXPECT_FALSE(Exists(output));
@@ -302,7 +301,7 @@ TEST_F(CutJobTest, AStopDuringTheCopyKeepsItsFramesOnlyWhereNoFileStands) {
     recording::OnPosition([&](size_t count) {
       if (count != 3) return;
       if (c.comes) fixture::WriteBytes(output, other);
-      cutControl |= JOB_STOP_REQUEST;
+      cutControl |= kStopRequested;
     });
     EXPECT_EQ(jobs.Cut(output, "10", "90"), "Canceled");
     EXPECT_EQ(fixture::ReadBytes(output),

@@ -96,7 +96,7 @@ constexpr RangeCase kTimeCases[] = {
 };
 
 TEST(ReadTimeRange, OnAThousandFramesOf26Seconds) {
-  const std::vector<FrameEntry> table = fixture::FrameTable(std::vector<uint32_t>(1000, kCbr128));
+  const std::vector<FrameEntry> table = fixture::FrameTable({kCbr128}, 1000);
   Check(kTimeCases, [&](const char* b, const char* e, uint32_t& begin, uint32_t& end) {
     return ReadTimeRange(b, e, true, table.data(), 0, 1000, begin, end);
   });
@@ -105,7 +105,7 @@ TEST(ReadTimeRange, OnAThousandFramesOf26Seconds) {
 // Behind a header frame the times count from the first audio frame, as a split's do, so a
 // begin of 0 leaves the header frame out.
 TEST(ReadTimeRange, TimesCountFromTheFirstAudioFrame) {
-  const std::vector<FrameEntry> table = fixture::FrameTable(std::vector<uint32_t>(1000, kCbr128));
+  const std::vector<FrameEntry> table = fixture::FrameTable({kCbr128}, 1000);
   uint32_t begin = 0, end = 0;
   ASSERT_TRUE(ReadTimeRange("0", "1", true, table.data(), 1, 1000, begin, end));
   EXPECT_EQ(std::pair(begin, end), std::pair(1u, 39u));
@@ -119,7 +119,7 @@ TEST(ReadTimeRange, TimesCountFromTheFirstAudioFrame) {
 // A time names a frame by the frames' own lengths, not by a share of the duration in whole
 // seconds: on 72 frames (1.881 s, "1 sec"), End 1 once cut all 72 frames.
 TEST(ReadTimeRange, ASecondOfAShortFileIsASecond) {
-  const std::vector<FrameEntry> table = fixture::FrameTable(std::vector<uint32_t>(72, kCbr128));
+  const std::vector<FrameEntry> table = fixture::FrameTable({kCbr128}, 72);
   uint32_t begin = 0, end = 0;
   ASSERT_TRUE(ReadTimeRange("0", "1", true, table.data(), 0, 72, begin, end));
   EXPECT_EQ(end, 38u);
@@ -130,7 +130,7 @@ TEST(ReadTimeRange, ASecondOfAShortFileIsASecond) {
 // The window's Time mode reads whole seconds, as it always has: a fraction there is no time, and
 // the range is refused; the same texts without one map by the same rule.
 TEST(ReadTimeRange, TheWindowReadsWholeSeconds) {
-  const std::vector<FrameEntry> table = fixture::FrameTable(std::vector<uint32_t>(1000, kCbr128));
+  const std::vector<FrameEntry> table = fixture::FrameTable({kCbr128}, 1000);
   uint32_t begin = 0, end = 0;
   EXPECT_FALSE(ReadTimeRange("0.5", "2", false, table.data(), 0, 1000, begin, end));
   EXPECT_FALSE(ReadTimeRange("0", "1:02.5", false, table.data(), 0, 1000, begin, end));
@@ -142,7 +142,7 @@ TEST(ReadTimeRange, TheWindowReadsWholeSeconds) {
 
 TEST(ReadTimeRange, LongFilesConvertWithoutWrapping) {
   // About 29 hours of MPEG-1 Layer III, 104,489.8 s.
-  const std::vector<FrameEntry> table = fixture::FrameTable(std::vector<uint32_t>(4000000, kCbr128));
+  const std::vector<FrameEntry> table = fixture::FrameTable({kCbr128}, 4000000);
   uint32_t begin = 0, end = 0;
   ASSERT_TRUE(ReadTimeRange("27:46:40", "104489", true, table.data(), 0, 4000000, begin, end));
   EXPECT_EQ(begin, 3828125u);  // 100000 s x 44100 / 1152, exactly

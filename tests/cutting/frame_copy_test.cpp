@@ -3,15 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <new>
 #include <vector>
 
-#include "analysis/frame_scanner.h"
 #include "jobs/result_texts.h"
 #include "tests/support/count_recorder.h"
 #include "tests/support/frame_writer.h"
+#include "tests/support/scanned_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -82,25 +81,6 @@ Copied Copy(const std::string& input, const std::string& output, const FrameEntr
   return copied;
 }
 
-// The table of the file, as the scan makes it, and the times it lost the frame sequence.
-struct Scan {
-  std::vector<FrameEntry> table;
-  uint32_t badFrameCount;
-};
-
-Scan Scanned(const std::string& path, uint64_t size) {
-  File file;
-  EXPECT_TRUE(OpenFileForReading(file, path.c_str()));
-  StreamInfo info{};
-  FrameEntry* table = nullptr;
-  fixture::CountRecorder recorder;
-  EXPECT_STREQ(ScanStream(file, size, info, table, recorder.reports()), kDone);
-  CloseFile(file);
-  Scan scan{{table, table + (table == nullptr ? 0 : info.frameCount)}, info.badFrameCount};
-  std::free(table);
-  return scan;
-}
-
 // A context may let the copy leave reports out. The copy then writes the same bytes and ends as
 // one that reports every frame, and tells the counts that the reporter's rule keeps, in order; a
 // stop at any of those reports leaves exactly the same whole frames as it does there; a short
@@ -115,9 +95,10 @@ TEST(FrameCopy, LeavingReportsOutChangesNothingElse) {
     SCOPED_TRACE(round);
     const Bytes content = Stream(next);
     fixture::WriteBytes(input, content);
-    const Scan scan = Scanned(input, content.size());
+    const fixture::ScannedFile scan = fixture::ScanFile(input);
+    ASSERT_STREQ(scan.result, kDone);
     const std::vector<FrameEntry>& table = scan.table;
-    ASSERT_GT(scan.badFrameCount, 0u);
+    ASSERT_GT(scan.info.badFrameCount, 0u);
     const auto frameCount = static_cast<uint32_t>(table.size());
     if (round % 2 == 1) {  // shortened after the scan: the copy meets the end of the file
       std::filesystem::resize_file(input, content.size() * 3 / 4);
@@ -224,7 +205,7 @@ TEST(FrameCopy, AFrameWhoseHeaderChangedSinceTheScanEndsTheCopy) {
   const std::string input = dir.File("input.mp3");
   const Bytes content = fixture::Frames(0xFFFBA064, 38) + fixture::Frames(0xFFFB9064, 2600);
   fixture::WriteBytes(input, content);
-  const std::vector<FrameEntry> table = Scanned(input, content.size()).table;
+  const std::vector<FrameEntry> table = fixture::ScanFile(input).table;
   const auto frames = static_cast<uint32_t>(table.size());
   ASSERT_EQ(table[2505].offset + 1u, kCopyChunkSize);
   for (const uint32_t changed : {10u, 2505u, frames - 1}) {
@@ -235,7 +216,7 @@ TEST(FrameCopy, AFrameWhoseHeaderChangedSinceTheScanEndsTheCopy) {
       fixture::WriteBytes(input, altered);
       const Copied copied = Copy(input, dir.File("out.mp3"), table.data(), 0, frames,
                                  quiet ? QuietRuns(7) : fixture::QuietRuns{}, 0);
-      EXPECT_STREQ(copied.result, kCantReadFile);
+      EXPECT_STREQ(copied.result, kReadFailed);
       EXPECT_EQ(copied.endedAt, changed);
     }
   }

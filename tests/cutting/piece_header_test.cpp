@@ -12,6 +12,7 @@
 namespace {
 
 using fixture::Bytes;
+using fixture::kCbr128;
 
 uint32_t BigEndian(const uint8_t* at, int bytes) {
   uint32_t value = 0;
@@ -26,20 +27,11 @@ FrameHeader Decoded(const uint8_t* bytes) {
   return header;
 }
 
-// A table of count frames with the given headers in turn, laid end to end from offset 1000.
+// A table of count frames with the given headers in turn, laid end to end from offset 1000, and
+// the bytes they take.
 std::vector<FrameEntry> Table(const std::vector<uint32_t>& headers, uint32_t count, uint64_t& bytes) {
-  std::vector<FrameEntry> table;
-  uint32_t offset = 1000;
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t header = headers[i % headers.size()];
-    FrameEntry entry{};
-    const Bytes raw = fixture::HeaderBytes(header);
-    std::memcpy(entry.rawHeader, raw.data(), 4);
-    entry.offset = offset;
-    table.push_back(entry);
-    offset += fixture::FrameLength(header);
-  }
-  bytes = offset - 1000;
+  std::vector<FrameEntry> table = fixture::FrameTable(headers, count, 1000);
+  bytes = table.back().offset + fixture::FrameLength(headers[(count - 1) % headers.size()]) - 1000;
   return table;
 }
 
@@ -101,44 +93,63 @@ TEST(PieceHeader, StatesThePieceInEveryVersionAndChannelMode) {
   }
 }
 
-// Frames of changing bit rates: "Xing", and a table of contents that rises from the first audio
-// frame's position to where the last percent plays.
-TEST(PieceHeader, AVariableBitRateGetsXingAndATableOfContents) {
+// Frames of changing bit rates: "Xing"; of one: "Info".
+TEST(PieceHeader, XingOnlyWhereTheBitRateChanges) {
   uint64_t audioBytes = 0;
-  const std::vector<FrameEntry> table = Table({0xFFFB9064, 0xFFFBE064, 0xFFFB3064}, 300, audioBytes);
   uint8_t frame[kMaxFrameLength];
-  const PieceFacts facts{table.data(), 300, audioBytes, 0, 0, 0, nullptr, 0};
-  const uint32_t length = BuildPieceHeader(facts, frame);
+  const std::vector<FrameEntry> mixed = Table({kCbr128, 0xFFFBE064, 0xFFFB3064}, 300, audioBytes);
+  uint32_t length = BuildPieceHeader({mixed.data(), 300, audioBytes, 0, 0, 0, nullptr, 0}, frame);
   ASSERT_NE(length, 0u);
   EXPECT_EQ(ParseVbrHeader(frame, length).kind, VbrHeader::Xing);
-  const uint8_t* toc = frame + 4 + 32 + 16;
-  const double bytes = static_cast<double>(length + audioBytes);
-  EXPECT_EQ(toc[0], static_cast<uint8_t>(256 * length / bytes));
-  for (int i = 1; i < 100; ++i) EXPECT_LE(toc[i - 1], toc[i]) << i;
-  // Frame 150 plays at half the piece: its position.
-  EXPECT_EQ(toc[50], static_cast<uint8_t>(256 * (length + table[150].offset - 1000) / bytes));
+  // Joint stereo frames change their mode extension, not their bit rate.
+  const std::vector<FrameEntry> one = Table({kCbr128, 0xFFFB9044}, 300, audioBytes);
+  length = BuildPieceHeader({one.data(), 300, audioBytes, 0, 0, 0, nullptr, 0}, frame);
+  ASSERT_NE(length, 0u);
+  EXPECT_EQ(ParseVbrHeader(frame, length).kind, VbrHeader::Info);
 }
 
-// A hundred frames of one kind: frame i starts right at i percent, and entry i names it. A sum of
-// each frame's seconds misses some of them (entry 1 named frame 0).
-TEST(PieceHeader, EachEntryNamesTheFrameThatStartsAtItsPercentage) {
-  uint64_t audioBytes = 0;
-  const std::vector<FrameEntry> table = Table({0xFFFB9064}, 100, audioBytes);
-  uint8_t frame[kMaxFrameLength];
-  const uint32_t length =
-      BuildPieceHeader({table.data(), 100, audioBytes, 0, 0, 0, nullptr, 0}, frame);
-  ASSERT_NE(length, 0u);
-  const uint8_t* toc = frame + 4 + 32 + 16;
-  const double bytes = static_cast<double>(length + audioBytes);
-  for (uint32_t i = 0; i < 100; ++i) {
-    EXPECT_EQ(toc[i], static_cast<uint8_t>(256 * (length + table[i].offset - 1000) / bytes)) << i;
+// Entry i of the table of contents names the frame that plays at i percent of the piece: that
+// frame's first byte lies in the 256th of the piece's bytes that the entry gives. Every frame of
+// a stream lasts alike, so the frame that plays at i percent is frame i x count / 100, counted
+// here in whole frames. A frame that starts right at a percentage is the one named there (a sum
+// of each frame's seconds named frame 0 at 1 percent of a hundred frames); a piece of fewer than
+// a hundred frames names a frame for several entries.
+TEST(PieceHeader, EachEntryOfTheTableOfContentsNamesTheFrameThatPlaysAtItsPercentage) {
+  const struct {
+    const char* what;
+    std::vector<uint32_t> headers;  // in turn
+    uint32_t count;
+    uint32_t tocAt;  // behind the header, the side information and four fields of 4 bytes
+  } rows[] = {
+      {"MPEG-1, one bit rate, 100 frames", {kCbr128}, 100, 4 + 32 + 16},
+      {"MPEG-1, three bit rates, 300 frames", {kCbr128, 0xFFFBE064, 0xFFFB3064}, 300, 4 + 32 + 16},
+      {"MPEG-1, two bit rates, 7 frames", {0xFFFBE064, kCbr128}, 7, 4 + 32 + 16},
+      {"MPEG-1, one frame", {kCbr128}, 1, 4 + 32 + 16},
+      {"MPEG-2 mono, two bit rates, 1013 frames", {0xFFF390C4, 0xFFF380C4, 0xFFF380C4}, 1013, 4 + 9 + 16},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    uint64_t audioBytes = 0;
+    const std::vector<FrameEntry> table = Table(row.headers, row.count, audioBytes);
+    uint8_t frame[kMaxFrameLength];
+    const uint32_t length =
+        BuildPieceHeader({table.data(), row.count, audioBytes, 0, 0, 0, nullptr, 0}, frame);
+    ASSERT_NE(length, 0u);
+    const uint8_t* toc = frame + row.tocAt;
+    const uint64_t bytes = length + audioBytes;
+    for (uint32_t percent = 0; percent < 100; ++percent) {
+      const uint32_t playing = percent * row.count / 100;
+      const uint64_t position = length + table[playing].offset - table[0].offset;
+      EXPECT_LE(toc[percent] * bytes, 256 * position) << percent;
+      EXPECT_LT(256 * position, (toc[percent] + 1) * bytes) << percent;
+    }
   }
 }
 
 // A source's LAME extension is kept but for the piece's own counts and CRCs.
 TEST(PieceHeader, TheSourcesLameExtensionIsKeptButForTheCounts) {
   uint64_t audioBytes = 0;
-  const std::vector<FrameEntry> table = Table({0xFFFB9064}, 20, audioBytes);
+  const std::vector<FrameEntry> table = Table({kCbr128}, 20, audioBytes);
   uint8_t source[36];
   for (int i = 0; i < 36; ++i) source[i] = static_cast<uint8_t>(0xA0 + i);
   uint8_t frame[kMaxFrameLength];
@@ -158,7 +169,7 @@ TEST(PieceHeader, NoneWhereItCannotBeRight) {
   uint8_t frame[kMaxFrameLength];
   const std::vector<FrameEntry> layer2 = Table({0xFFFDA004}, 10, audioBytes);
   EXPECT_EQ(BuildPieceHeader({layer2.data(), 10, audioBytes, 0, 0, 0, nullptr, 0}, frame), 0u);
-  const std::vector<FrameEntry> layer3 = Table({0xFFFB9064}, 10, audioBytes);
+  const std::vector<FrameEntry> layer3 = Table({kCbr128}, 10, audioBytes);
   EXPECT_EQ(BuildPieceHeader({layer3.data(), 10, audioBytes, 0, 4096, 0, nullptr, 0}, frame), 0u);
   EXPECT_EQ(BuildPieceHeader({layer3.data(), 10, audioBytes, 0, 0, 4096, nullptr, 0}, frame), 0u);
   EXPECT_NE(BuildPieceHeader({layer3.data(), 10, audioBytes, 0, 4095, 4095, nullptr, 0}, frame), 0u);

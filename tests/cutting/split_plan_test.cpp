@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
 #include "analysis/playing_time.h"
@@ -14,22 +13,12 @@
 
 namespace {
 
-constexpr uint32_t kCbr128 = 0xFFFB9064;   // 1152 samples at 44100 Hz
+using fixture::kCbr128;  // 1152 samples at 44100 Hz
 constexpr uint32_t kMpeg2 = 0xFFF38004;    // 576 samples at 22050 Hz: the same 26.12 ms
 constexpr uint32_t kLayer1 = 0xFFFF9464;   // 384 samples at 48000 Hz: 8 ms
 
 std::vector<FrameEntry> Table(const std::vector<uint32_t>& headers) {
-  std::vector<FrameEntry> table;
-  uint32_t offset = 0;
-  for (const uint32_t header : headers) {
-    FrameEntry entry{};
-    const fixture::Bytes raw = fixture::HeaderBytes(header);
-    std::memcpy(entry.rawHeader, raw.data(), 4);
-    entry.offset = offset;
-    offset += fixture::FrameLength(header);
-    table.push_back(entry);
-  }
-  return table;
+  return fixture::FrameTable(headers, static_cast<uint32_t>(headers.size()));
 }
 
 constexpr uint64_t kFrameTicks = 1152 * (kTicksPerSecond / 44100);
@@ -94,7 +83,7 @@ TEST(SplitPlan, ATimeStartsThePieceAtTheNearestFrame) {
 }
 
 TEST(SplitPlan, PartsAndLengths) {
-  const std::vector<FrameEntry> table = Table(std::vector<uint32_t>(1000, kCbr128));
+  const std::vector<FrameEntry> table = fixture::FrameTable({kCbr128}, 1000);
   std::vector<PlannedPiece> pieces;
   std::string error;
   ASSERT_TRUE(PlanParts(table.data(), 0, 1000, 4, pieces, error)) << error;
@@ -125,7 +114,7 @@ TEST(SplitPlan, ALengthShorterThanTheShortestFrameIsRefused) {
     EXPECT_TRUE(pieces.empty());
   }
   // As long as the frames: one piece a frame, no more.
-  const std::vector<FrameEntry> plain = Table(std::vector<uint32_t>(100, kCbr128));
+  const std::vector<FrameEntry> plain = fixture::FrameTable({kCbr128}, 100);
   ASSERT_TRUE(PlanEvery(plain.data(), 1, 100, kFrameTicks, pieces, error)) << error;
   EXPECT_EQ(pieces.size(), 99u);
   EXPECT_EQ(pieces.back().begin, 99u);
@@ -137,7 +126,7 @@ TEST(SplitPlan, ALengthShorterThanTheShortestFrameIsRefused) {
 // Every piece needs a frame: a list of more starts than frames is refused before its items are
 // read (these are no numbers at all), and so is a plan given as many.
 TEST(SplitPlan, MoreStartsThanFramesAreRefusedBeforeTheyAreRead) {
-  const std::vector<FrameEntry> table = Table(std::vector<uint32_t>(100, kCbr128));
+  const std::vector<FrameEntry> table = fixture::FrameTable({kCbr128}, 100);
   std::string many;
   for (int i = 0; i < 100; ++i) many += "x,";
   many += "x";  // 101 items
@@ -147,11 +136,11 @@ TEST(SplitPlan, MoreStartsThanFramesAreRefusedBeforeTheyAreRead) {
   std::vector<PlannedPiece> pieces;
   std::string error;
   const std::string tooMany = "101 starts for a stream of 100 frames: every piece needs a frame of its own";
-  EXPECT_FALSE(ReadFrameList(many, 0, 100, frames, error));
+  EXPECT_FALSE(ReadFrameNumbers(many, 0, 100, frames, error));
   EXPECT_EQ(error, tooMany);
   EXPECT_FALSE(ReadTimeList(many, 0, 100, ticks, names, error));
   EXPECT_EQ(error, tooMany);
-  EXPECT_FALSE(ReadFrameList(many.substr(2), 1, 100, frames, error));
+  EXPECT_FALSE(ReadFrameNumbers(many.substr(2), 1, 100, frames, error));
   EXPECT_EQ(error, "100 starts for a stream of 99 frames: every piece needs a frame of its own");
   EXPECT_FALSE(PlanPiecesAtFrames(std::vector<uint32_t>(101, 5), 0, 100, pieces, error));
   EXPECT_EQ(error, tooMany);
@@ -160,7 +149,7 @@ TEST(SplitPlan, MoreStartsThanFramesAreRefusedBeforeTheyAreRead) {
   // As many starts as frames, the first one the stream's start: a piece a frame.
   std::string every;
   for (int i = 0; i < 100; ++i) every += std::to_string(i) + (i < 99 ? "," : "");
-  ASSERT_TRUE(ReadFrameList(every, 0, 100, frames, error)) << error;
+  ASSERT_TRUE(ReadFrameNumbers(every, 0, 100, frames, error)) << error;
   ASSERT_TRUE(PlanPiecesAtFrames(frames, 0, 100, pieces, error)) << error;
   EXPECT_EQ(pieces.size(), 100u);
   // The times as typed name them.
@@ -194,14 +183,14 @@ TEST(SplitPlan, AListWithAnEmptyItemIsRefused) {
       EXPECT_EQ(error, row.error);
     }
     std::vector<uint32_t> frames;
-    EXPECT_EQ(ReadFrameList(row.list, 0, 100, frames, error), row.count != 0);
+    EXPECT_EQ(ReadFrameNumbers(row.list, 0, 100, frames, error), row.count != 0);
   }
 }
 
 // A time too long for ticks lies beyond any stream (analysis/time_texts.h), and a reason prints a
 // long time as it is.
 TEST(SplitPlan, TimesTooLongForTicksLieBeyondAnyStream) {
-  const std::vector<FrameEntry> table = Table(std::vector<uint32_t>(100, kCbr128));
+  const std::vector<FrameEntry> table = fixture::FrameTable({kCbr128}, 100);
   std::vector<PlannedPiece> pieces;
   std::string error;
   EXPECT_FALSE(PlanPiecesAtTimes(table.data(), 0, 100, {5000000ull * 3600 * kTicksPerSecond}, {},

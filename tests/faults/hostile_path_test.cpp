@@ -13,8 +13,7 @@ namespace {
 
 using fixture::Bytes;
 using fixture::operator+;
-
-constexpr uint32_t kCbr128 = 0xFFFB9064;  // 417 bytes
+using fixture::kCbr128;
 
 const char* const kHostileNames[] = {
     "with  blanks .mp3", "quotes \"double\" and 'single'.mp3", "new\nline.mp3", "\xff\xfe\x80 no utf-8.mp3",

@@ -30,7 +30,7 @@ using fixture::Repeat;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr uint32_t kCbr128 = 0xFFFB9064;  // 417 bytes
+using fixture::kCbr128;
 constexpr int kRuns = kSanitized ? 300 : 1000;
 
 // Zeros searched byte by byte, frames, a gap that makes a resynchronisation, frames.
@@ -260,7 +260,7 @@ TEST(JobCloseTest, CloseAtAnyMomentOfAJob) {
     EXPECT_EQ(jobs.app.frameTable, nullptr);
     EXPECT_EQ(jobs.app.threadHandle.value, 0u) << "the worker was not joined";
     const std::atomic<uint32_t>& control = cut ? cutControl : loadControl;
-    EXPECT_TRUE(control.load() & JOB_STOPPED);
+    EXPECT_TRUE(control.load() & kWorkerStopped);
   }
 }
 

@@ -18,8 +18,7 @@ namespace {
 using failing_allocations::Kind;
 using fixture::Bytes;
 using fixture::Frames;
-
-constexpr uint32_t kCbr128 = 0xFFFB9064;  // 417 bytes
+using fixture::kCbr128;
 
 class MemoryTest : public testing::Test {
  protected:

@@ -19,8 +19,7 @@ using fixture::Bytes;
 using fixture::Frames;
 using fixture::operator+;
 using fixture::Repeat;
-
-constexpr uint32_t kCbr128 = 0xFFFB9064;  // 417 bytes
+using fixture::kCbr128;
 
 // Frames whose bodies differ, so that a copy of the wrong bytes shows.
 Bytes NumberedFrames(uint32_t count) {

@@ -17,7 +17,7 @@
 
 namespace {
 
-uint32_t Number(const uint8_t* bytes) { return bytes[0] | bytes[1] << 8; }
+uint32_t LittleEndian16(const uint8_t* bytes) { return bytes[0] | bytes[1] << 8; }
 
 uint64_t FrameLength(const FrameEntry& entry) {
   FrameHeader header{};
@@ -38,14 +38,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (scan.text != kDone) return 0;
 
   const uint32_t frameCount = scan.info.frameCount;
-  uint32_t begin = Number(data) % (frameCount + 1);
-  uint32_t end = Number(data + 2) % (frameCount + 1);
+  uint32_t begin = LittleEndian16(data) % (frameCount + 1);
+  uint32_t end = LittleEndian16(data + 2) % (frameCount + 1);
   if (begin > end) std::swap(begin, end);
   if (begin == end) {  // the readers refuse an empty range; the copy is never asked for one
     std::free(scan.table);
     return 0;
   }
-  const uint32_t stopAt = Number(data + 4);  // the frame copied at which to stop; 0: never
+  const uint32_t stopAt = LittleEndian16(data + 4);  // the frame copied at which to stop; 0: never
   fixture::CountRecorder recorder({}, stopAt);
   // The sizes the copy reads with follow from the input's length, so that the edges of its chunks
   // and of the input's buffer move as the fuzzer adds and takes bytes.
@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(stopAt != 0 && kept > 0 && got.size() == kept, "a stopped cut holds the frames copied");
     Require(endedAt == begin + stopAt - 1, "a stopped cut ends at the frame it stopped after");
   } else {
-    Require(result == kCantReadFile, "a cut fails only for a short read");
+    Require(result == kReadFailed, "a cut fails only for a short read");
     Require(length > available && got.size() == available, "a short read keeps every byte read");
   }
   std::free(scan.table);

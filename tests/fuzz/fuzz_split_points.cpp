@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool planned = false;
   if (way == 0) {
     std::vector<uint32_t> frames;
-    planned = ReadFrameList(text, first, count, frames, error) &&
+    planned = ReadFrameNumbers(text, first, count, frames, error) &&
               PlanPiecesAtFrames(frames, first, count, pieces, error);
   } else if (way == 1) {
     std::vector<uint64_t> ticks;

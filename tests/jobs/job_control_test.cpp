@@ -141,7 +141,7 @@ class JobControlTest : public testing::Test {
   // The path of a load that runs until the test stops it.
   std::string HeldLoad() {
     const std::string path = dir.File("held.mp3");
-    fixture::WriteBytes(path, fixture::Frames(0xFFFB9064, 100));
+    fixture::WriteBytes(path, fixture::Frames(fixture::kCbr128, 100));
     jobs.HoldUntilStopped(JobKind::Load);
     return path;
   }
@@ -178,12 +178,12 @@ TEST_F(JobControlTest, ASecondJobNeverStartsWhileOneRuns) {
 
 TEST_F(JobControlTest, ShutdownWhileAJobRunsStopsItAndWaits) {
   const std::string path = dir.File("a.mp3");
-  fixture::WriteBytes(path, fixture::Frames(0xFFFB9064, 10));
+  fixture::WriteBytes(path, fixture::Frames(fixture::kCbr128, 10));
   ASSERT_EQ(jobs.Load(path), "Done");
   ASSERT_NE(jobs.app.frameTable, nullptr);
   ASSERT_TRUE(StartLoadJob(jobs.app, HeldLoad().c_str()));
   ShutdownJobs(jobs.app);
-  EXPECT_NE(loadControl & JOB_STOPPED, 0u);
+  EXPECT_NE(loadControl & kWorkerStopped, 0u);
   EXPECT_STREQ(jobs.app.loadBlock.job.text, "Canceled");
   EXPECT_EQ(jobs.app.frameTable, nullptr);
   EXPECT_EQ(jobs.app.loadLock.handle, nullptr);
@@ -193,7 +193,7 @@ TEST_F(JobControlTest, ShutdownWhileAJobRunsStopsItAndWaits) {
 
 TEST_F(JobControlTest, ShutdownAfterTheJobEndedOnItsOwnDoesNotWait) {
   const std::string path = dir.File("a.mp3");
-  fixture::WriteBytes(path, fixture::Frames(0xFFFB9064, 10));
+  fixture::WriteBytes(path, fixture::Frames(fixture::kCbr128, 10));
   ASSERT_TRUE(StartLoadJob(jobs.app, path.c_str()));
   ASSERT_TRUE(recording::WaitForMessage(WM_LOADDONE));
   EXPECT_TRUE(jobs.app.loadRunning);  // the completion is not handled yet
@@ -205,7 +205,7 @@ TEST_F(JobControlTest, ShutdownAfterTheJobEndedOnItsOwnDoesNotWait) {
 
 TEST_F(JobControlTest, TheNextStartClearsAStopRequestLeftBehind) {
   const std::string path = dir.File("a.mp3");
-  fixture::WriteBytes(path, fixture::Frames(0xFFFB9064, 10));
+  fixture::WriteBytes(path, fixture::Frames(fixture::kCbr128, 10));
   ASSERT_EQ(jobs.Load(path), "Done");
   RequestStop(jobs.app, JobKind::Load);
   EXPECT_EQ(jobs.Load(path), "Done");
@@ -230,7 +230,7 @@ TEST_F(JobControlTest, PathsOf255BytesAndNonAsciiPathsLoad) {
   for (const std::string& path : {prefix + std::string(255 - prefix.size(), 'p'),
                                   prefix + "ünïcødé 音.mp3"}) {
     SCOPED_TRACE(path);
-    fixture::WriteBytes(path, fixture::Frames(0xFFFB9064, 10));
+    fixture::WriteBytes(path, fixture::Frames(fixture::kCbr128, 10));
     ASSERT_EQ(jobs.Load(path), "Done");
     EXPECT_EQ(std::string(jobs.app.inputPath), path);
   }

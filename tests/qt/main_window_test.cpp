@@ -49,8 +49,7 @@ namespace {
 
 using fixture::Bytes;
 using fixture::operator+;
-
-constexpr uint32_t kCbr128 = 0xFFFB9064;  // MPEG-1 Layer III, 128 kbit/s, 44100 Hz: 417 bytes
+using fixture::kCbr128;
 
 // Frames whose bodies differ, so that a cut of the wrong frames shows.
 Bytes NumberedFrames(uint32_t first, uint32_t end) {

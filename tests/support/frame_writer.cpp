@@ -27,6 +27,20 @@ Bytes Frame(uint32_t header, uint8_t fill) {
   return frame;
 }
 
+std::vector<FrameEntry> FrameTable(const std::vector<uint32_t>& headers, uint32_t count,
+                                   uint32_t start) {
+  std::vector<FrameEntry> table(count);
+  uint32_t offset = start;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t header = headers[i % headers.size()];
+    const Bytes raw = HeaderBytes(header);
+    std::copy(raw.begin(), raw.end(), table[i].rawHeader);
+    table[i].offset = offset;
+    offset += FrameLength(header);
+  }
+  return table;
+}
+
 Bytes Frames(uint32_t header, uint32_t count, uint8_t fill) {
   Bytes frames;
   const Bytes frame = Frame(header, fill);
@@ -131,18 +145,5 @@ Bytes ReadBytes(const std::string& path) {
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::vector<FrameEntry> FrameTable(const std::vector<uint32_t>& headers) {
-  std::vector<FrameEntry> table;
-  uint32_t offset = 0;
-  for (const uint32_t header : headers) {
-    FrameEntry entry{};
-    const Bytes raw = HeaderBytes(header);
-    std::copy(raw.begin(), raw.end(), entry.rawHeader);
-    entry.offset = offset;
-    offset += FrameLength(header);
-    table.push_back(entry);
-  }
-  return table;
-}
 
 }  // namespace fixture

@@ -11,6 +11,10 @@ namespace fixture {
 
 using Bytes = std::vector<uint8_t>;
 
+// The frame most tests are made of: MPEG-1 Layer III, 128 kbit/s, 44100 Hz, joint stereo, no
+// check word. 417 bytes, 1152 samples (26.1 ms).
+inline constexpr uint32_t kCbr128 = 0xFFFB9064;
+
 // A header given as its four bytes read as a big-endian word: 0xFFFB9064 is FF FB 90 64.
 Bytes HeaderBytes(uint32_t header);
 uint32_t FrameLength(uint32_t header);
@@ -18,8 +22,10 @@ uint32_t FrameLength(uint32_t header);
 // One frame: the header and a body of `fill` bytes, as long as the header says.
 Bytes Frame(uint32_t header, uint8_t fill = 0x00);
 Bytes Frames(uint32_t header, uint32_t count, uint8_t fill = 0x00);
-// The frame table a scan makes of frames with these headers, one after the other from offset 0.
-std::vector<FrameEntry> FrameTable(const std::vector<uint32_t>& headers);
+// The frame table of count frames with these headers in turn, laid end to end from offset start,
+// as the scan would make it of such a stream: for the routines that read only the table.
+std::vector<FrameEntry> FrameTable(const std::vector<uint32_t>& headers, uint32_t count,
+                                   uint32_t start = 0);
 
 // A first frame as encoders write it: a Layer III frame of zeros with `tag` ("Xing" or "Info") at
 // tagOffset bytes from the frame's start, then big-endian the flags and the fields they name, in

@@ -29,7 +29,7 @@ void PositionPosted() {
   if (control == nullptr || ++positions != kHeldAtPosition) return;
   // Bounded, so that a test that never stops the job fails instead of hanging.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while ((*control & JOB_STOP_REQUEST) == 0) {
+  while ((*control & kStopRequested) == 0) {
     if (std::chrono::steady_clock::now() > deadline) {
       ADD_FAILURE() << "the held job was never stopped";
       return;

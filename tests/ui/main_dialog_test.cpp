@@ -24,8 +24,7 @@
 namespace {
 
 using fixture::Frames;
-
-constexpr uint32_t kCbr128 = 0xFFFB9064;  // 417 bytes
+using fixture::kCbr128;
 
 // The controls a busy state changes, with their state while loading and while cutting.
 struct BusyRow {
@@ -324,7 +323,7 @@ void CloseDuringALoad(MainDialogTest& test, void (*close)()) {
   close();
   EXPECT_TRUE(recording::Ended());
   EXPECT_EQ(app.threadHandle.value, 0u);  // the worker was joined
-  EXPECT_NE(loadControl & JOB_STOPPED, 0u);
+  EXPECT_NE(loadControl & kWorkerStopped, 0u);
   EXPECT_EQ(app.frameTable, nullptr);
   EXPECT_EQ(app.loadLock.handle, nullptr);
   EXPECT_EQ(app.cutLock.handle, nullptr);

@@ -153,7 +153,7 @@ TEST_F(SplitJobTest, AStopKeepsThePiecesDoneAndLeavesTheStoppedOneNothing) {
   // piece's: a stop after the 55th post comes in the second.
   recording::Clear();
   recording::OnPosition([](size_t count) {
-    if (count == 55) splitControl |= JOB_STOP_REQUEST;
+    if (count == 55) splitControl |= kStopRequested;
   });
   size_t begun = 0;
   EXPECT_EQ(Run(std::move(request), begun), "Canceled");
