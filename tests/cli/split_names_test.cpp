@@ -57,9 +57,10 @@ std::string FirstLine(const std::string& text) { return text.substr(0, text.find
 std::string Sheet(const Names& titles) {
   std::string text;
   for (size_t i = 0; i < titles.size(); ++i) {
-    const std::string number = (i < 9 ? "0" : "") + std::to_string(i + 1);
-    text += "TRACK " + number + " AUDIO\n  TITLE \"" + titles[i] + "\"\n  INDEX 01 00:0" +
-            std::to_string(i) + ":00\n";
+    // Appended piece by piece: GCC 12 takes a chain of + on a literal for an overflow.
+    text.append("TRACK ").append(i < 9 ? "0" : "").append(std::to_string(i + 1));
+    text.append(" AUDIO\n  TITLE \"").append(titles[i]).append("\"\n  INDEX 01 00:0");
+    text.append(std::to_string(i)).append(":00\n");
   }
   return text;
 }
