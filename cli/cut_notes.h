@@ -26,10 +26,10 @@ bool ReadCutRange(const std::string& beginText, const std::string& endText, bool
 // playing time of the frames before begin.
 std::string CutSummary(const FrameEntry* table, uint32_t begin, uint32_t end, PlayingTime before);
 
-// Warnings for a cut of frames begin to end - 1 of the table; the input is read for the VBR header
-// and the first frame's side information.
+// Warnings for a cut of frames begin to end - 1 of the table, whose first frame holds vbr; the
+// input is read for the first frame's side information.
 std::vector<std::string> CutWarnings(File& input, const FrameEntry* table, uint32_t frameCount,
-                                     uint32_t begin, uint32_t end);
+                                     const VbrHeader& vbr, uint32_t begin, uint32_t end);
 
 // "Info at frame 0, 11485 frames, 4,801,344 bytes"; "none" for no header.
 std::string VbrHeaderText(const VbrHeader& header);

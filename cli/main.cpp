@@ -189,7 +189,7 @@ bool PreparePiece(const std::string& input, bool gapless, CutTexts& texts, Piece
   File file{};
   std::string error = kNotReadAgain;
   bool made = OpenFileForReading(file, input.c_str()) &&
-              ReadPieceSource(file, record.frameTable, record.streamInfo, source);
+              ReadPieceSource(file, record.streamInfo, record.vbrHeader, source);
   if (made && !source.isLayer3) {
     std::fprintf(stderr, "trimmox-cli: %s\n", NoHeaderForLayer(record.streamInfo.layerNumber, gapless).c_str());
     CloseFile(file);
@@ -281,7 +281,7 @@ int Cut(WindowHandle dialog, const Options& options) {
   File file{};
   if (!options.gapless && OpenFileForReading(file, input.c_str())) {
     for (const std::string& warning :
-         CutWarnings(file, record.frameTable, record.streamInfo.frameCount, begin, end)) {
+         CutWarnings(file, record.frameTable, record.streamInfo.frameCount, record.vbrHeader, begin, end)) {
       std::fprintf(stderr, "trimmox-cli: warning: %s\n", warning.c_str());
     }
     CloseFile(file);

@@ -16,7 +16,6 @@ namespace {
 constexpr uint32_t kId3v1Length = 128;
 constexpr uint32_t kId3v2HeaderLength = 10;
 constexpr uint8_t kId3v2FooterFlag = 0x10;
-constexpr uint32_t kDelayAt = 21;  // in the LAME extension: delay, padding, 12 bits each
 
 uint32_t SynchSafe(const uint8_t* bytes) {
   return (bytes[0] & 0x7Fu) << 21 | (bytes[1] & 0x7Fu) << 14 | (bytes[2] & 0x7Fu) << 7 |
@@ -46,19 +45,12 @@ void ReadTags(File& file, const StreamInfo& info, PieceSource& source) {
 
 }  // namespace
 
-bool ReadPieceSource(File& file, const FrameEntry* table, const StreamInfo& info,
-                     PieceSource& source) {
+bool ReadPieceSource(File& file, const StreamInfo& info, const VbrHeader& vbr, PieceSource& source) {
   source = PieceSource{};
   source.isLayer3 = info.layerNumber == 3;
-  const bool read = FindVbrHeader(file, table, info.frameCount, source.vbr);
+  source.vbr = vbr;
+  if (vbr.kind != VbrHeader::None) source.firstAudio = 1;
   ReadTags(file, info, source);
-  if (!read) return false;
-  if (source.vbr.kind != VbrHeader::None) source.firstAudio = 1;
-  if (source.vbr.lameOffset != 0) {
-    const uint8_t* at = source.vbr.lameExtension + kDelayAt;
-    source.delay = static_cast<uint32_t>(at[0]) << 4 | at[1] >> 4;
-    source.padding = (at[1] & 0x0Fu) << 8 | at[2];
-  }
   return true;
 }
 
@@ -136,15 +128,15 @@ std::string LayerChangeText(const FrameEntry* table, uint32_t first, uint32_t co
 bool PlanPieceLead(File& input, const FrameEntry* table, uint32_t frameCount, const PieceSource& source,
               uint32_t begin, uint32_t end, bool gapless, Priming& priming, std::string& error) {
   if (!gapless) {
-    priming = Priming{begin, 0, 0, begin == source.firstAudio ? source.delay : 0,
-                      std::max(end == frameCount ? source.padding : 0, kDecoderDelay)};
+    priming = Priming{begin, 0, 0, begin == source.firstAudio ? source.vbr.delay : 0,
+                      std::max(end == frameCount ? source.vbr.padding : 0, kDecoderDelay)};
     return true;
   }
   FrameHeader first{};
   DecodeFrameHeader(first, table[source.firstAudio].rawHeader);
   ValidateFrameHeader(first);
   const GaplessSource whole{source.firstAudio, frameCount, SamplesPerFrame(first),
-                            source.vbr.lameOffset != 0, source.delay, source.padding};
+                            source.vbr.lameOffset != 0, source.vbr.delay, source.vbr.padding};
   const ReachOfFrames frames{input, table};
   return PlanPriming(whole, begin, end, ReachOf, &frames, priming, error);
 }

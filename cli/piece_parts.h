@@ -15,17 +15,15 @@ using ByteString = std::vector<uint8_t>;
 
 // What the pieces take from the loaded file, read once.
 struct PieceSource {
-  VbrHeader vbr;             // the header in frame 0; kind None when there is none
+  VbrHeader vbr;             // the header in frame 0, as its load read it; kind None for none
   uint32_t firstAudio;       // the first audio frame: 1 behind a header frame, else 0
-  uint32_t delay, padding;   // the encoder delay and padding its LAME extension states, or 0
   bool isLayer3;
   ByteString id3v2, id3v1;   // its tags as they stand in the file, empty when it has none
 };
 
 // From the loaded file, opened again for reading by the caller, who reads the pieces' leads
-// through it too. False when it cannot be read.
-bool ReadPieceSource(File& file, const FrameEntry* table, const StreamInfo& info,
-                     PieceSource& source);
+// through it too, and the VBR header its load read. False when its tags cannot be read.
+bool ReadPieceSource(File& file, const StreamInfo& info, const VbrHeader& vbr, PieceSource& source);
 
 // What goes before a piece's copied frames: its header frame (Layer III) and, for a gapless
 // piece, the carrier of the audio data its priming frames borrow; the frames are copied from
