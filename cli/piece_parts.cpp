@@ -13,34 +13,10 @@
 
 namespace {
 
-constexpr uint32_t kId3v1Length = 128;
-constexpr uint32_t kId3v2HeaderLength = 10;
-constexpr uint8_t kId3v2FooterFlag = 0x10;
-
-uint32_t SynchSafe(const uint8_t* bytes) {
-  return (bytes[0] & 0x7Fu) << 21 | (bytes[1] & 0x7Fu) << 14 | (bytes[2] & 0x7Fu) << 7 |
-         (bytes[3] & 0x7Fu);
-}
-
-ByteString Peek(File& file, uint64_t at, uint32_t count) {
-  ByteString bytes(count);
-  bytes.resize(PeekFileBytes(file, at, bytes.data(), count));
-  return bytes;
-}
-
-// The ID3v2 tag at the start, with its footer when it has one; the ID3v1 tag at the end.
-void ReadTags(File& file, const StreamInfo& info, PieceSource& source) {
-  if (info.hasId3v2 == 1) {
-    const ByteString header = Peek(file, 0, kId3v2HeaderLength);
-    if (header.size() == kId3v2HeaderLength) {
-      const uint32_t footer = (header[5] & kId3v2FooterFlag) != 0 ? kId3v2HeaderLength : 0;
-      source.id3v2 = Peek(file, 0, kId3v2HeaderLength + SynchSafe(&header[6]) + footer);
-    }
-  }
-  uint64_t size = 0;
-  if (info.hasId3v1 == 1 && GetFileSize(file, size) && size >= kId3v1Length) {
-    source.id3v1 = Peek(file, size - kId3v1Length, kId3v1Length);
-  }
+// The count bytes from `at`; false when the file no longer holds them all.
+bool PeekWhole(File& file, uint64_t at, uint32_t count, ByteString& bytes) {
+  bytes.resize(count);
+  return count == 0 || PeekFileBytes(file, at, bytes.data(), count) == count;
 }
 
 }  // namespace
@@ -50,8 +26,9 @@ bool ReadPieceSource(File& file, const StreamInfo& info, const VbrHeader& vbr, P
   source.isLayer3 = info.layerNumber == 3;
   source.vbr = vbr;
   if (vbr.kind != VbrHeader::None) source.firstAudio = 1;
-  ReadTags(file, info, source);
-  return true;
+  // Where the scan found them, so that the copy takes the bytes that the scan passed over.
+  return PeekWhole(file, 0, info.id3v2Length, source.id3v2) &&
+         PeekWhole(file, info.streamEnd, info.endTagsLength, source.endTags);
 }
 
 uint64_t CopiedBytes(const FrameEntry* table, uint32_t begin, uint32_t end) {
@@ -117,10 +94,10 @@ bool AudioDataBefore(File& input, const FrameEntry* table, uint32_t first, uint3
 std::string LayerChangeText(const FrameEntry* table, uint32_t first, uint32_t copyFrom) {
   FrameHeader header{};
   DecodeFrameHeader(header, table[copyFrom].rawHeader);
-  if (!ValidateFrameHeader(header) || header.layerIndex == 2) return kNotReadAgain;
+  if (!ValidateFrameHeader(header) || IsLayer3(header)) return kNotReadAgain;
   return std::string(kNotReadAgain) + ": the stream changes layer: frame " +
          std::to_string(first) + " is Layer III, frame " + std::to_string(copyFrom) +
-         " Layer " + std::to_string(header.layerIndex + 1);
+         " Layer " + std::to_string(LayerNumber(header));
 }
 
 }  // namespace

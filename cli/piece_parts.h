@@ -18,11 +18,12 @@ struct PieceSource {
   VbrHeader vbr;             // the header in frame 0, as its load read it; kind None for none
   uint32_t firstAudio;       // the first audio frame: 1 behind a header frame, else 0
   bool isLayer3;
-  ByteString id3v2, id3v1;   // its tags as they stand in the file, empty when it has none
+  ByteString id3v2;          // its tags as they stand in the file, empty when it has none:
+  ByteString endTags;        // in front of the stream; behind it, ID3v1 and APEv2 in their order
 };
 
 // From the loaded file, opened again for reading by the caller, who reads the pieces' leads
-// through it too, and the VBR header its load read. False when its tags cannot be read.
+// through it too, and the VBR header its load read. False when its tags cannot be read whole.
 bool ReadPieceSource(File& file, const StreamInfo& info, const VbrHeader& vbr, PieceSource& source);
 
 // What goes before a piece's copied frames: its header frame (Layer III) and, for a gapless

@@ -220,7 +220,7 @@ void PrintPlan(const std::vector<Piece>& pieces, uint32_t first, bool json) {
 }
 
 // What goes before and after a piece's frames: its tag, its lead (header frame, carrier); the
-// source's ID3v1. copyFrom is the first frame copied. False with the reason when the lead cannot
+// source's tags at the end. copyFrom is the first frame copied. False with the reason when the lead cannot
 // be made.
 bool PieceBytes(const Options& options, const PieceSource& source, const CueSheet& sheet,
                 const Piece& piece, ByteString& before, ByteString& after, uint32_t& copyFrom,
@@ -231,7 +231,7 @@ bool PieceBytes(const Options& options, const PieceSource& source, const CueShee
   leadText.clear();
   if (options.tags == "copy") {
     before = source.id3v2;
-    after = source.id3v1;
+    after = source.endTags;
   } else if (options.tags == "cue") {
     before = MakeId3v24Tag({piece.title, piece.performer, sheet.title, piece.number,
                             sheet.tracks.empty() ? 0 : sheet.tracks.back().number});
