@@ -277,10 +277,9 @@ const char* EndWalk(FrameSequence frames, Totals totals, const StreamEnd& end, u
   FrameHeader last{};
   DecodeFrameHeader(last, table[frameCount - 1].rawHeader);
   ValidateFrameHeader(last);
-  constexpr float kVersions[3] = {1.0f, 2.0f, 2.5f};
-  info.mpegVersion = kVersions[last.versionIndex];
+  info.mpegVersion = MpegVersionNumber(last);
   info.channelMode = last.channelMode;
-  info.layerNumber = last.layerIndex + 1;
+  info.layerNumber = LayerNumber(last);
   info.sampleRate = last.sampleRate;
   info.averageBitrate = static_cast<uint32_t>(totals.bitrateSum / frameCount);
   info.frameCount = frameCount;

@@ -46,7 +46,7 @@ VbrHeader ParseVbrHeader(const uint8_t* frame, uint32_t available) {
   if (available < 4) return out;
   FrameHeader header{};
   DecodeFrameHeader(header, frame);
-  if (!ValidateFrameHeader(header) || header.layerIndex != 2) return out;
+  if (!ValidateFrameHeader(header) || !IsLayer3(header)) return out;
   const uint32_t length = std::min(available, static_cast<uint32_t>(header.frameLength));
 
   // Readers look for the tag right behind the side information, also in a frame with a check

@@ -66,7 +66,7 @@ uint32_t BuildPieceHeader(const PieceFacts& facts, uint8_t* frame) {
   }
   FrameHeader first{};
   DecodeFrameHeader(first, facts.audio[0].rawHeader);
-  if (!ValidateFrameHeader(first) || first.layerIndex != 2) return 0;
+  if (!ValidateFrameHeader(first) || !IsLayer3(first)) return 0;
 
   const uint32_t xingAt = kHeaderLength + SideInfoLength(first);
   const uint32_t lameAt = xingAt + kXingFullLength;

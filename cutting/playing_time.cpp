@@ -12,7 +12,7 @@ const FrameHeader& EntryDecoder::operator()(const FrameEntry& entry) {
 }
 
 void AddFrame(PlayingTime& time, const FrameHeader& header) {
-  const auto slot = static_cast<size_t>(header.versionIndex * 3 + header.sampleRateIndex);
+  const size_t slot = SampleRateSlot(header);
   time.samples[slot] += SamplesPerFrame(header);
   time.rates[slot] = static_cast<uint32_t>(header.sampleRate);
 }

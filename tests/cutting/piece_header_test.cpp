@@ -71,8 +71,8 @@ TEST(PieceHeader, StatesThePieceInEveryVersionAndChannelMode) {
 
     const FrameHeader source = Decoded(table[0].rawHeader);
     const FrameHeader made = Decoded(frame);
-    EXPECT_EQ(made.versionIndex, source.versionIndex);
-    EXPECT_EQ(made.layerIndex, 2);
+    EXPECT_EQ(made.version, source.version);
+    EXPECT_TRUE(IsLayer3(made));
     EXPECT_EQ(made.sampleRate, source.sampleRate);
     EXPECT_EQ(made.channelMode, source.channelMode);
     EXPECT_EQ(made.protection, 1);
