@@ -7,15 +7,15 @@ constexpr uint32_t kLongestReach = kHeaderLength + kCheckWordLength + 2;
 
 // main_data_begin opens the side information.
 uint32_t FieldEnd(const FrameHeader& header) {
-  return SideInfoOffset(header) + (header.versionIndex == 0 ? 2 : 1);
+  return SideInfoOffset(header) + (IsMpeg1(header) ? 2 : 1);
 }
 
 }  // namespace
 
 uint32_t MainDataBegin(const FrameHeader& header, const uint8_t* frameStart, uint32_t available) {
-  if (header.layerIndex != 2 || FieldEnd(header) > available) return 0;
+  if (!IsLayer3(header) || FieldEnd(header) > available) return 0;
   const uint8_t* field = frameStart + SideInfoOffset(header);
-  if (header.versionIndex != 0) return field[0];
+  if (!IsMpeg1(header)) return field[0];
   return static_cast<uint32_t>(field[0]) << 1 | field[1] >> 7;
 }
 
@@ -24,7 +24,7 @@ bool ReadMainDataBegin(File& file, const FrameEntry& entry, uint32_t& borrowed) 
   DecodeFrameHeader(header, entry.rawHeader);
   if (!ValidateFrameHeader(header)) return false;
   borrowed = 0;
-  if (header.layerIndex != 2) return true;
+  if (!IsLayer3(header)) return true;
   uint8_t bytes[kLongestReach];
   const uint32_t needed = FieldEnd(header);
   if (PeekFileBytes(file, entry.offset, bytes, needed) != needed) return false;

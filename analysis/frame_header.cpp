@@ -8,7 +8,7 @@ namespace {
 
 using BitrateRow = std::array<int32_t, 16>;
 
-// kbit/s by [set][layerIndex][bitrateIndex]. Set 0: MPEG-1 (ISO/IEC 11172-3, Layers I-III);
+// kbit/s by [set][layer row][bitrateIndex]. Set 0: MPEG-1 (ISO/IEC 11172-3, Layers I-III);
 // set 1: the lower sampling frequencies of MPEG-2 and MPEG-2.5 (ISO/IEC 13818-3), where Layers II
 // and III share a row. Index 0 is free format: the header does not tell the frame's length, so
 // ValidateFrameHeader rejects it and no walk can stand still or move back on such a header.
@@ -26,7 +26,7 @@ constexpr std::array<std::array<BitrateRow, 3>, 2> kBitrates = {{
     }},
 }};
 
-// Hz by [versionIndex][sampleRateIndex]; index 3 is reserved (-1).
+// Hz by [version row][sampleRateIndex]; index 3 is reserved (-1).
 constexpr std::array<std::array<int32_t, 4>, 3> kSampleRates = {{
     {44100, 48000, 32000, -1},  // MPEG-1
     {22050, 24000, 16000, -1},  // MPEG-2
@@ -34,7 +34,7 @@ constexpr std::array<std::array<int32_t, 4>, 3> kSampleRates = {{
 }};
 
 // A frame's audio samples per channel, and the unit its length is counted in, by
-// [set][layerIndex] as for kBitrates (ISO/IEC 11172-3, 2.4.3.1; ISO/IEC 13818-3, 2.4.3.1): the
+// [set][layer row] as for kBitrates (ISO/IEC 11172-3, 2.4.3.1; ISO/IEC 13818-3, 2.4.3.1): the
 // frame holds samples / 8 bytes per bit/s and sample, in whole slots, and padding adds one slot.
 struct FrameShape {
   uint32_t samples;
@@ -57,8 +57,11 @@ constexpr int32_t kReservedVersion = 1;
 constexpr int32_t kReservedLayer = 0;
 constexpr int32_t kSingleChannel = 3;
 
-// versionIndex by the header's version field (3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5).
-constexpr std::array<int32_t, 4> kVersionIndex = {2, -1, 1, 0};
+// The tables' rows, in the order of the standards: by the version field (3 MPEG-1, 2 MPEG-2,
+// 0 MPEG-2.5), by the layer field (3 Layer I, 2 Layer II, 1 Layer III). For fields not reserved.
+constexpr std::array<int32_t, 4> kVersionRows = {2, -1, 1, 0};
+int32_t VersionRow(const FrameHeader& header) { return kVersionRows[header.version]; }
+int32_t LayerRow(const FrameHeader& header) { return 3 - header.layer; }
 
 int32_t Field(uint8_t byte, uint8_t mask) { return (byte & mask) >> std::countr_zero(mask); }
 
@@ -67,10 +70,10 @@ uint8_t Put(int32_t value, uint8_t mask) {
 }
 
 // The set of kBitrates, kFrameShapes and kSideInfoLengths that applies: 0 MPEG-1, 1 MPEG-2 and 2.5.
-int TableSet(const FrameHeader& header) { return header.versionIndex == 0 ? 0 : 1; }
+int TableSet(const FrameHeader& header) { return IsMpeg1(header) ? 0 : 1; }
 
 const FrameShape& ShapeOf(const FrameHeader& header) {
-  return kFrameShapes[TableSet(header)][header.layerIndex];
+  return kFrameShapes[TableSet(header)][LayerRow(header)];
 }
 
 }  // namespace
@@ -131,13 +134,10 @@ bool ValidateFrameHeader(FrameHeader& header) {
   if (header.version == kReservedVersion) return false;
   if (header.layer == kReservedLayer) return false;
 
-  header.versionIndex = kVersionIndex[header.version];
-  header.layerIndex = 3 - header.layer;
-
-  header.bitrate = kBitrates[TableSet(header)][header.layerIndex][header.bitrateIndex];
+  header.bitrate = kBitrates[TableSet(header)][LayerRow(header)][header.bitrateIndex];
   if (header.bitrate <= 0) return false;  // forbidden (-1) or free format (0)
 
-  header.sampleRate = kSampleRates[header.versionIndex][header.sampleRateIndex];
+  header.sampleRate = kSampleRates[VersionRow(header)][header.sampleRateIndex];
   if (header.sampleRate == -1) return false;
 
   const FrameShape& shape = ShapeOf(header);
@@ -194,12 +194,21 @@ FrameSize LookUpFrameSize(const uint8_t* bytes) {
 
 uint32_t SamplesPerFrame(const FrameHeader& header) { return ShapeOf(header).samples; }
 
+float MpegVersionNumber(const FrameHeader& header) {
+  constexpr float kNumbers[3] = {1.0f, 2.0f, 2.5f};
+  return kNumbers[VersionRow(header)];
+}
+
+uint32_t SampleRateSlot(const FrameHeader& header) {
+  return static_cast<uint32_t>(VersionRow(header) * 3 + header.sampleRateIndex);
+}
+
 uint32_t SideInfoOffset(const FrameHeader& header) {
   return kHeaderLength + (header.protection == 0 ? kCheckWordLength : 0);
 }
 
 uint32_t SideInfoLength(const FrameHeader& header) {
-  if (header.layerIndex != 2) return 0;
+  if (!IsLayer3(header)) return 0;
   return kSideInfoLengths[TableSet(header)][header.channelMode == kSingleChannel ? 1 : 0];
 }
 

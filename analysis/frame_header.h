@@ -55,12 +55,21 @@ struct FrameHeader {
   int32_t original;
   int32_t emphasis;
   // Written by ValidateFrameHeader; see there for what a rejection leaves.
-  int32_t versionIndex;     // 0 MPEG-1, 1 MPEG-2, 2 MPEG-2.5
-  int32_t layerIndex;       // 0 Layer I, 1 Layer II, 2 Layer III
   int32_t bitrate;          // kbit/s; -1 for the forbidden index
   int32_t sampleRate;       // Hz; -1 for the reserved index
   int32_t frameLength;      // bytes, the header included
 };
+
+// The version and the layer, asked of the header's own fields: the only coding of them that the
+// program keeps. For a header whose fields are not reserved.
+inline bool IsMpeg1(const FrameHeader& header) { return header.version == 3; }
+inline bool IsLayer3(const FrameHeader& header) { return header.layer == 1; }
+// As the stream information and the texts give them: 1, 2 or 3; 1.0, 2.0 or 2.5.
+inline int32_t LayerNumber(const FrameHeader& header) { return 4 - header.layer; }
+float MpegVersionNumber(const FrameHeader& header);
+// Which of the nine sample rates an accepted header has: 0 to 8, MPEG-1's three, MPEG-2's, then
+// MPEG-2.5's, each in the order of the sample-rate index.
+uint32_t SampleRateSlot(const FrameHeader& header);
 
 // The longest frame there is: MPEG-2.5 Layer II, 160 kbit/s, 8000 Hz, padded.
 constexpr uint32_t kMaxFrameLength = 2881;
@@ -83,7 +92,7 @@ bool EncodeHeaderHolding(const FrameHeader& like, int32_t preferredIndex, uint32
 
 // True when the header is usable. Writes the derived fields as far as the checks get: a header
 // rejected for its sync, version or layer writes none; one rejected for its bit rate has this
-// header's versionIndex, layerIndex and bitrate (-1, or 0 for free format); one rejected for its
+// header's bitrate (-1, or 0 for free format); one rejected for its
 // sample rate also has sampleRate -1. frameLength is written only for an accepted header.
 bool ValidateFrameHeader(FrameHeader& header);
 

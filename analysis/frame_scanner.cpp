@@ -91,12 +91,12 @@ struct Totals {
   uint64_t bitrateSum = 0;
   uint32_t badFrameCount = 0;
   bool isVbr = false;
-  bool hasId3v1 = false;
+  bool metTag = false;  // the walk ended at an ID3v1 tag
 };
 
 struct Scan {
   File& file;
-  uint64_t fileSize;
+  uint32_t streamEnd = 0;  // where the tags at the end begin: no byte from there is handed out
   // The bytes handed out that the scan has not gone through yet, and the read position, the file
   // offset of the first of them: the bytes gone through from the start of the file.
   const uint8_t* next = nullptr;
@@ -143,9 +143,11 @@ uint32_t ShiftedIn(uint32_t candidate, const uint8_t* from, uint32_t count) {
   TakeBufferedBytes(scan.file, scan.position - scan.handedOutAt);
   scan.handedOutAt = scan.position;
   const std::span<const uint8_t> bytes = BufferedBytes(scan.file);
+  const uint32_t room = scan.streamEnd > scan.position ? scan.streamEnd - scan.position : 0;
+  const size_t count = std::min<size_t>(bytes.size(), room);
   scan.next = bytes.data();
-  scan.end = bytes.data() + bytes.size();
-  return !bytes.empty();
+  scan.end = bytes.data() + count;
+  return count != 0;
 }
 
 [[gnu::always_inline]] inline uint32_t Rest(const Scan& scan) {
@@ -205,10 +207,10 @@ uint32_t PassableCandidates(uint32_t candidate, const uint8_t* bytes, uint32_t a
 }
 
 // A header found by searching, whose frame ends at next, is taken only when what stands right
-// there confirms it: the end of the file, an ID3v1 tag, or a header of the same stream. The
+// there confirms it: the end of the stream, an ID3v1 tag, or a header of the same stream. The
 // look-ahead leaves the read position alone.
-bool Confirmed(File& file, uint64_t fileSize, uint64_t next, uint32_t searched) {
-  if (next == fileSize) return true;
+bool Confirmed(File& file, uint32_t streamEnd, uint64_t next, uint32_t searched) {
+  if (next == streamEnd) return true;
   uint8_t bytes[4];
   if (PeekFileBytes(file, next, bytes, 4) != 4) return false;
   return IsTag(bytes) || ConfirmsHeader(bytes, BytesOf(searched).data());
@@ -262,7 +264,8 @@ bool Confirmed(File& file, uint64_t fileSize, uint64_t next, uint32_t searched) 
 }
 
 // The walk has ended: the table and the summary.
-const char* EndWalk(FrameSequence frames, Totals totals, StreamInfo& info, FrameEntry*& table) {
+const char* EndWalk(FrameSequence frames, Totals totals, const StreamEnd& end, uint32_t fileSize,
+                    StreamInfo& info, FrameEntry*& table) {
   if (frames.count == 0) return kNoFrameFound;
   // The sequence becomes the table, cut to exactly frameCount entries: a large block shrinks in
   // place, so the frames are not copied again.
@@ -274,16 +277,17 @@ const char* EndWalk(FrameSequence frames, Totals totals, StreamInfo& info, Frame
   FrameHeader last{};
   DecodeFrameHeader(last, table[frameCount - 1].rawHeader);
   ValidateFrameHeader(last);
-  constexpr float kVersions[3] = {1.0f, 2.0f, 2.5f};
-  info.mpegVersion = kVersions[last.versionIndex];
+  info.mpegVersion = MpegVersionNumber(last);
   info.channelMode = last.channelMode;
-  info.layerNumber = last.layerIndex + 1;
+  info.layerNumber = LayerNumber(last);
   info.sampleRate = last.sampleRate;
   info.averageBitrate = static_cast<uint32_t>(totals.bitrateSum / frameCount);
   info.frameCount = frameCount;
   info.badFrameCount = totals.badFrameCount;
   info.isVbr = totals.isVbr ? 1 : 0;
-  info.hasId3v1 = totals.hasId3v1 ? 1 : 0;
+  info.hasId3v1 = totals.metTag ? 1 : 0;
+  info.streamEnd = end.offset;
+  info.endTagsLength = fileSize - end.offset;
   // In 64 bits: long files at low sample rates pass 2^32 samples.
   info.durationSeconds = static_cast<uint32_t>(static_cast<uint64_t>(frameCount) *
                                                SamplesPerFrame(last) /
@@ -316,7 +320,7 @@ const char* EndWalk(FrameSequence frames, Totals totals, StreamInfo& info, Frame
   if (Matches(scan.candidate, scan.pattern)) {
     const FrameSize size = SizeOf(scan.candidate);
     const uint64_t frameEnd = scan.position - 4ull + size.length;
-    if (size.length != 0 && Confirmed(scan.file, scan.fileSize, frameEnd, scan.candidate)) {
+    if (size.length != 0 && Confirmed(scan.file, scan.streamEnd, frameEnd, scan.candidate)) {
       return BeginWalk(scan, size);
     }
   }
@@ -327,15 +331,16 @@ const char* EndWalk(FrameSequence frames, Totals totals, StreamInfo& info, Frame
 
 // From the stream start to the end of the walk, one candidate after the other: each is counted and
 // told as the reporter's rule says, then looked at. The walk takes a usable header as the next
-// frame, and ends at an ID3v1 tag; at anything else it goes back and searches, for a usable header
-// that matches the search's pattern and is confirmed.
-[[gnu::always_inline]] inline const char* RunScan(Scan& scan, Reporter& reporter, StreamInfo& info,
-                                                  FrameEntry*& table) {
+// frame, and ends at an ID3v1 tag or where the tags at the end begin; at anything else it goes back
+// and searches, for a usable header that matches the search's pattern and is confirmed.
+[[gnu::always_inline]] inline const char* RunScan(Scan& scan, uint32_t fileSize, Reporter& reporter,
+                                                  StreamInfo& info, FrameEntry*& table) {
   uint8_t start[4] = {};  // the stream's first bytes, which the first step shifts to the front
   uint32_t consumed = 0;
-  if (!FindStreamStart(scan.file, start + 1, consumed, info.hasId3v2, info.isWaveEmbedded)) {
-    return kReadFailed;
-  }
+  if (!FindStreamStart(scan.file, start + 1, consumed, info)) return kReadFailed;
+  StreamEnd end{};
+  if (!FindStreamEnd(scan.file, consumed - 3, fileSize, end)) return kReadFailed;
+  scan.streamEnd = end.offset;
   std::memcpy(&scan.candidate, start, 4);
   scan.position = scan.handedOutAt = consumed;
   for (;;) {
@@ -351,13 +356,20 @@ const char* EndWalk(FrameSequence frames, Totals totals, StreamInfo& info, Frame
     } else if (scan.candidate == scan.lastHeader || FollowsNewHeader(scan)) [[likely]] {
       if (!Accept(scan)) return kNotEnoughMemory;
     } else if (IsTagWord(scan.candidate)) {
-      scan.totals.hasId3v1 = true;
-      return EndWalk(scan.frames, scan.totals, info, table);
+      scan.totals.metTag = true;
+      return EndWalk(scan.frames, scan.totals, end, fileSize, info, table);
     } else if (!GoBack(scan)) {
       break;
     }
   }
-  return scan.file.readError ? kReadFailed : EndWalk(scan.frames, scan.totals, info, table);
+  // A walk whose last frame ends right where the tags at the end begin meets their ID3v1 tag, as
+  // it would meet one right behind the frame; a walk lost in front of them does not.
+  if (scan.walking && end.hasId3v1) {
+    const FrameEntry& last = scan.frames.entries[scan.frames.count - 1];
+    scan.totals.metTag = last.offset + scan.lastLength == scan.streamEnd;
+  }
+  return scan.file.readError ? kReadFailed
+                             : EndWalk(scan.frames, scan.totals, end, fileSize, info, table);
 }
 
 }  // namespace
@@ -366,9 +378,11 @@ const char* EndWalk(FrameSequence frames, Totals totals, StreamInfo& info, Frame
 [[gnu::noinline]] const char* ScanStream(File& file, uint64_t fileSize, StreamInfo& info,
                                          FrameEntry*& table, const WorkReports& reports) {
   Reporter reporter{reports};
-  Scan scan{file, fileSize};
+  Scan scan{file};
   FrameEntry* made = nullptr;
-  const char* result = RunScan(scan, reporter, info, made);
+  // Offsets are 32 bits: the load job refuses a larger file.
+  const auto size = static_cast<uint32_t>(std::min<uint64_t>(fileSize, UINT32_MAX));
+  const char* result = RunScan(scan, size, reporter, info, made);
   if (made != nullptr) {
     table = made;
   } else {

@@ -7,9 +7,10 @@
 #include "jobs/job_progress.h"
 #include "platform/file.h"
 
-// Scans the file from its start (it stands at offset 0). The stream start sets info.hasId3v2 and
-// info.isWaveEmbedded as it finds them; on "Done" the rest of the summary is written too and
-// table receives the new table, frameCount entries allocated with malloc, which the caller owns.
+// Scans the file from its start (it stands at offset 0) up to the tags at its end. The stream
+// start sets info.hasId3v2, info.id3v2Length and info.isWaveEmbedded as it finds them
+// (FindStreamStart); on "Done" the rest of the summary is written too and table receives the new
+// table, frameCount entries allocated with malloc, which the caller owns.
 // Any other result text leaves table and every other field of info as they were. The read
 // position is told after every byte searched and every frame walked, as a Reporter tells it.
 const char* ScanStream(File& file, uint64_t fileSize, StreamInfo& info, FrameEntry*& table,

@@ -40,6 +40,9 @@ void ResetStreamInfo(StreamInfo& info) {
   info.hasId3v2 = 0;
   info.isWaveEmbedded = 0;
   info.isVbr = 0;
+  info.id3v2Length = 0;
+  info.streamEnd = 0;
+  info.endTagsLength = 0;
 }
 
 const char* RunLoad(Load& load) {
@@ -64,8 +67,13 @@ const char* RunLoad(Load& load) {
   FrameEntry* table = nullptr;
   const char* result = ScanStream(load.file, fileSize, *block.streamInfo, table, load.reports);
   if (table == nullptr) return result;
+  // Read while the file is open, from the bytes that were scanned. One that cannot be read
+  // counts as none: the frames are there to cut all the same.
+  VbrHeader vbr{};
+  FindVbrHeader(load.file, table, block.streamInfo->frameCount, vbr);
   std::free(*block.frameTable);
   *block.frameTable = table;
+  *block.vbrHeader = vbr;
   CloseFile(load.file);
   // The job start refused paths longer than the record holds.
   std::memcpy(block.inputPath, block.job.text, std::strlen(block.job.text) + 1);

@@ -3,6 +3,7 @@
 // summary where the window keeps them.
 
 #include "analysis/stream_info.h"
+#include "analysis/vbr_header.h"
 #include "jobs/job_control.h"
 #include "platform/file.h"
 
@@ -15,6 +16,7 @@ struct LoadJobBlock {
   FrameEntry** frameTable;
   char* inputPath;         // kPathSize characters
   FileStamp* inputStamp;   // the file that inputPath named when it was scanned
+  VbrHeader* vbrHeader;    // the one in the table's first frame (kind None for none)
 };
 
 // The worker routine; its parameter is a LoadJobBlock. It always returns 1.

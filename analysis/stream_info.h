@@ -17,6 +17,11 @@ struct StreamInfo {
   uint8_t hasId3v2;
   uint8_t isWaveEmbedded;
   uint8_t isVbr;             // not every frame has the bit rate of the first
+  // Where the tags lie (analysis/stream_start.h): the bytes in front of the stream that its ID3v2
+  // tag takes, and the tags at the end, from streamEnd to the file's end.
+  uint32_t id3v2Length;      // the header, the body and the footer; 0 without a tag
+  uint32_t streamEnd;
+  uint32_t endTagsLength;    // ID3v1 and APEv2; 0 without them
 };
 
 // One accepted frame: its four header bytes in file order and the file position of the first. The

@@ -7,12 +7,7 @@
 
 namespace {
 
-constexpr uint32_t kFramesFlag = 0x1;
-constexpr uint32_t kBytesFlag = 0x2;
-constexpr uint32_t kTocFlag = 0x4;
-constexpr uint32_t kQualityFlag = 0x8;
-constexpr uint32_t kTocLength = 100;
-constexpr uint32_t kVbriTagOffset = kHeaderLength + 32;
+constexpr uint32_t kVbriTagOffset = kHeaderLength + kVbriBehindHeader;
 
 uint32_t BigEndian32(const uint8_t* bytes) {
   return static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
@@ -20,21 +15,28 @@ uint32_t BigEndian32(const uint8_t* bytes) {
 }
 
 bool TagAt(const uint8_t* frame, uint32_t length, uint32_t offset, const char* tag) {
-  return offset + 4 <= length && std::memcmp(frame + offset, tag, 4) == 0;
+  return offset + kXingIdLength <= length && std::memcmp(frame + offset, tag, kXingIdLength) == 0;
 }
 
 // A 32-bit field at `offset`, if the frame holds it whole.
 bool FieldAt(const uint8_t* frame, uint32_t length, uint32_t offset, uint32_t& value) {
-  if (offset + 4 > length) return false;
+  if (offset + kXingFieldLength > length) return false;
   value = BigEndian32(frame + offset);
   return true;
 }
 
 // The decoders take an extension whose encoder string they know for one.
 bool IsLameExtension(const uint8_t* frame, uint32_t length, uint32_t offset) {
-  return offset + kLameExtensionLength <= length &&
+  return offset + kLameLength <= length &&
          (TagAt(frame, length, offset, "LAME") || TagAt(frame, length, offset, "Lavf") ||
           TagAt(frame, length, offset, "Lavc"));
+}
+
+// The three bytes at kLameDelayAt: the delay in the first 12 bits, the padding in the last.
+void ReadDelayAndPadding(const uint8_t* at, uint32_t& delay, uint32_t& padding) {
+  const uint32_t both = static_cast<uint32_t>(at[0]) << 16 | static_cast<uint32_t>(at[1]) << 8 | at[2];
+  delay = both >> kLameDelayBits;
+  padding = both & kMaxDelayOrPadding;
 }
 
 }  // namespace
@@ -44,7 +46,7 @@ VbrHeader ParseVbrHeader(const uint8_t* frame, uint32_t available) {
   if (available < 4) return out;
   FrameHeader header{};
   DecodeFrameHeader(header, frame);
-  if (!ValidateFrameHeader(header) || header.layerIndex != 2) return out;
+  if (!ValidateFrameHeader(header) || !IsLayer3(header)) return out;
   const uint32_t length = std::min(available, static_cast<uint32_t>(header.frameLength));
 
   // Readers look for the tag right behind the side information, also in a frame with a check
@@ -54,31 +56,32 @@ VbrHeader ParseVbrHeader(const uint8_t* frame, uint32_t available) {
   if (isXing || TagAt(frame, length, xing, "Info")) {
     out.kind = isXing ? VbrHeader::Xing : VbrHeader::Info;
     uint32_t flags = 0;
-    if (!FieldAt(frame, length, xing + 4, flags)) return out;
-    uint32_t next = xing + 8;
-    if (flags & kFramesFlag) {
+    if (!FieldAt(frame, length, xing + kXingFlagsAt, flags)) return out;
+    uint32_t next = xing + kXingFieldsAt;
+    if (flags & kXingFramesFlag) {
       out.hasFrames = FieldAt(frame, length, next, out.frames);
-      next += 4;
+      next += kXingFieldLength;
     }
-    if (flags & kBytesFlag) {
+    if (flags & kXingBytesFlag) {
       out.hasBytes = FieldAt(frame, length, next, out.bytes);
-      next += 4;
+      next += kXingFieldLength;
     }
-    if (flags & kTocFlag) next += kTocLength;
-    if (flags & kQualityFlag) {
+    if (flags & kXingTocFlag) next += kXingTocLength;
+    if (flags & kXingQualityFlag) {
       out.hasQuality = FieldAt(frame, length, next, out.quality);
-      next += 4;
+      next += kXingFieldLength;
     }
     if (IsLameExtension(frame, length, next)) {
       out.lameOffset = next;
-      std::memcpy(out.lameExtension, frame + next, kLameExtensionLength);
+      std::memcpy(out.lameExtension, frame + next, kLameLength);
+      ReadDelayAndPadding(out.lameExtension + kLameDelayAt, out.delay, out.padding);
     }
     return out;
   }
   if (TagAt(frame, length, kVbriTagOffset, "VBRI")) {
     out.kind = VbrHeader::Vbri;
-    out.hasBytes = FieldAt(frame, length, kVbriTagOffset + 10, out.bytes);
-    out.hasFrames = FieldAt(frame, length, kVbriTagOffset + 14, out.frames);
+    out.hasBytes = FieldAt(frame, length, kVbriTagOffset + kVbriBytesAt, out.bytes);
+    out.hasFrames = FieldAt(frame, length, kVbriTagOffset + kVbriFramesAt, out.frames);
   }
   return out;
 }

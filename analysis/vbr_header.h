@@ -4,16 +4,17 @@
 // a cut that copies it from its source tells them the source's length.
 //
 //   "Xing" / "Info"  right behind the side information (Xing for variable, Info for constant bit
-//                    rate), then big-endian: flags (bit 0 frames, bit 1 bytes, bit 2 a 100-byte
-//                    table of contents, bit 3 quality), then the fields that the flags name, in
-//                    that order; then, from the encoders that write one, a 36-byte extension
-//                    whose encoder string begins with "LAME" (or "Lavf", "Lavc")
-//   "VBRI"           32 bytes behind the header, then big-endian: version (2 bytes), delay (2),
-//                    quality (2), bytes (4), frames (4), ...
+//                    rate), then the fields that its flags name; then, from the encoders that
+//                    write one, the LAME extension, whose encoder string begins with "LAME" (or
+//                    "Lavf", "Lavc")
+//   "VBRI"           at a fixed place behind the frame header
+//
+// Their fields are drawn in analysis/tag_layout.h.
 
 #include <cstdint>
 
 #include "analysis/stream_info.h"
+#include "analysis/tag_layout.h"
 #include "platform/file.h"
 
 struct VbrHeader {
@@ -27,10 +28,10 @@ struct VbrHeader {
   bool hasQuality;
   uint32_t lameOffset;  // Xing and Info: where the LAME extension starts in the frame, right
                         // behind the fields the flags name; 0 when none lies whole there
-  uint8_t lameExtension[36];  // its bytes, where lameOffset is not 0
+  uint8_t lameExtension[kLameLength];  // its bytes, where lameOffset is not 0
+  uint32_t delay;       // the encoder delay and padding it states, in samples; 0 without one
+  uint32_t padding;
 };
-
-constexpr uint32_t kLameExtensionLength = sizeof VbrHeader::lameExtension;
 
 // Reads the VBR header of one frame from its bytes: `frame` starts at the frame's first header
 // byte and holds `available` bytes. Nothing past the frame's own length is read, also when more

@@ -181,7 +181,7 @@ bool PlanCutPiece(const Options& options, const std::string& output, uint32_t be
   File file{};
   std::string error = kNotReadAgain;
   bool made = OpenFileForReading(file, input.c_str()) &&
-              ReadPieceSource(file, record.frameTable, record.streamInfo, request.source);
+              ReadPieceSource(file, record.streamInfo, record.vbrHeader, request.source);
   if (made && !request.source.isLayer3) {
     std::fprintf(stderr, "trimmox-cli: %s\n", NoHeaderForLayer(record.streamInfo.layerNumber, options.gapless).c_str());
     request.form = PieceForm::Raw;
@@ -211,7 +211,8 @@ void TellCut(const Options& options, uint32_t begin, uint32_t end, const std::st
   File file{};
   if (!options.gapless && OpenFileForReading(file, options.inputs.front().c_str())) {
     for (const std::string& warning :
-         CutWarnings(file, record.frameTable, record.streamInfo.frameCount, begin, end)) {
+         CutWarnings(file, record.frameTable, record.streamInfo.frameCount, record.vbrHeader, begin,
+                     end)) {
       std::fprintf(stderr, "trimmox-cli: warning: %s\n", warning.c_str());
     }
     CloseFile(file);

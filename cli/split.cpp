@@ -345,7 +345,7 @@ int Split(WindowHandle dialog, const Options& options) {
   // Closed before the pieces are cut: on Windows the job's own open of the input shares nothing.
   File file{};
   if (!OpenFileForReading(file, input.c_str()) ||
-      !ReadPieceSource(file, record.frameTable, record.streamInfo, source)) {
+      !ReadPieceSource(file, record.streamInfo, record.vbrHeader, source)) {
     CloseFile(file);
     std::fprintf(stderr, "trimmox-cli: %s: cannot be read again\n", input.c_str());
     return kExitFailed;

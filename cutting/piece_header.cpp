@@ -8,10 +8,6 @@
 
 namespace {
 
-constexpr uint32_t kAllFields = 0x0F;  // frames, bytes, TOC, quality
-constexpr uint32_t kXingLength = 4 + 4 + 4 + 4 + 100 + 4;
-constexpr uint32_t kDelayAt = 21, kMusicLengthAt = 28, kMusicCrcAt = 32, kTagCrcAt = 34;
-
 void PutBigEndian(uint8_t* at, uint64_t value, int bytes) {
   for (int i = bytes - 1; i >= 0; --i, value >>= 8) at[i] = static_cast<uint8_t>(value);
 }
@@ -53,14 +49,14 @@ bool OneBitrate(const PieceFacts& facts) {
 // string they know; then the counts of the piece.
 void PutLameTag(const PieceFacts& facts, uint64_t bytes, uint8_t* tag) {
   if (facts.lameTag != nullptr) {
-    std::memcpy(tag, facts.lameTag, kLameExtensionLength);
+    std::memcpy(tag, facts.lameTag, kLameLength);
   } else {
-    std::memset(tag, 0, kLameExtensionLength);
-    std::memcpy(tag, kPieceEncoder, 9);
+    std::memset(tag, 0, kLameLength);
+    std::memcpy(tag, kPieceEncoder, kLameEncoderLength);
   }
-  PutBigEndian(tag + kDelayAt, static_cast<uint64_t>(facts.delay) << 12 | facts.padding, 3);
-  PutBigEndian(tag + kMusicLengthAt, bytes > UINT32_MAX ? 0 : bytes, 4);
-  PutBigEndian(tag + kMusicCrcAt, facts.musicCrc, 2);
+  PutBigEndian(tag + kLameDelayAt, static_cast<uint64_t>(facts.delay) << kLameDelayBits | facts.padding, 3);
+  PutBigEndian(tag + kLameMusicLengthAt, bytes > UINT32_MAX ? 0 : bytes, 4);
+  PutBigEndian(tag + kLameMusicCrcAt, facts.musicCrc, 2);
 }
 
 }  // namespace
@@ -71,24 +67,24 @@ uint32_t BuildPieceHeader(const PieceFacts& facts, uint8_t* frame) {
   }
   FrameHeader first{};
   DecodeFrameHeader(first, facts.audio[0].rawHeader);
-  if (!ValidateFrameHeader(first) || first.layerIndex != 2) return 0;
+  if (!ValidateFrameHeader(first) || !IsLayer3(first)) return 0;
 
   const uint32_t xingAt = kHeaderLength + SideInfoLength(first);
-  const uint32_t lameAt = xingAt + kXingLength;
+  const uint32_t lameAt = xingAt + kXingFullLength;
   FrameHeader chosen{};
-  if (!EncodeHeaderHolding(first, 0, kXingLength + kLameExtensionLength, frame, chosen)) return 0;
+  if (!EncodeHeaderHolding(first, 0, kXingFullLength + kLameLength, frame, chosen)) return 0;
   const auto length = static_cast<uint32_t>(chosen.frameLength);
   std::memset(frame + kHeaderLength, 0, length - kHeaderLength);  // side information and silence
 
   const uint64_t bytes = length + facts.audioBytes;
   uint8_t* xing = frame + xingAt;
   std::memcpy(xing, OneBitrate(facts) ? "Info" : "Xing", 4);
-  PutBigEndian(xing + 4, kAllFields, 4);
-  PutBigEndian(xing + 8, facts.count, 4);
-  PutBigEndian(xing + 12, bytes > UINT32_MAX ? 0 : bytes, 4);
-  PutTableOfContents(facts, length, xing + 16);
-  PutBigEndian(xing + 116, facts.quality, 4);
+  PutBigEndian(xing + kXingFlagsAt, kXingAllFlags, 4);
+  PutBigEndian(xing + kXingFramesAt, facts.count, 4);
+  PutBigEndian(xing + kXingBytesAt, bytes > UINT32_MAX ? 0 : bytes, 4);
+  PutTableOfContents(facts, length, xing + kXingTocAt);
+  PutBigEndian(xing + kXingQualityAt, facts.quality, 4);
   PutLameTag(facts, bytes, frame + lameAt);
-  PutBigEndian(frame + lameAt + kTagCrcAt, UpdateCrc16(0, frame, lameAt + kTagCrcAt), 2);
+  PutBigEndian(frame + lameAt + kLameTagCrcAt, UpdateCrc16(0, frame, lameAt + kLameTagCrcAt), 2);
   return length;
 }

@@ -2,25 +2,18 @@
 // The header frame of a piece cut from a Layer III stream: a frame that decodes as silence and
 // tells players what follows it, as encoders write one at the start of a stream.
 //
-//   header   side information (zeros)   "Info" or "Xing"  flags 15
-//                                        frames   bytes   TOC (100)   quality
-//                                        LAME extension (36 bytes):
-//     0  encoder (9)   9 revision, method   10 low-pass   11 replay gain (8)   19 flags, ATH
-//    20  bit rate      21 delay (12 bits), padding (12 bits)   24 misc   25 gain   26 preset (2)
-//    28  music length (4)   32 music CRC (2)   34 tag CRC (2)
+//   header   side information (zeros)   "Info" or "Xing", all four fields   LAME extension
 //
-// Big-endian throughout. frames counts the audio frames, the header frame not; bytes and the
-// music length count the header frame and the audio frames; TOC entry i is the byte position,
-// in 256ths of bytes, of the frame that plays at i percent of the piece; the music CRC is the
-// CRC-16 of the audio frames' bytes, the tag CRC that of every byte of the frame before it.
+// as analysis/tag_layout.h draws them. frames counts the audio frames, the header frame not; bytes
+// and the music length count the header frame and the audio frames; TOC entry i is the byte
+// position, in 256ths of bytes, of the frame that plays at i percent of the piece.
 
 #include <cstdint>
 
 #include "analysis/frame_header.h"
 #include "analysis/stream_info.h"
+#include "analysis/tag_layout.h"
 
-// The encoder delay and padding fields hold 12 bits each.
-constexpr uint32_t kMaxDelayOrPadding = 4095;
 // A Layer III decoder's output lags its input by this many samples. Decoders drop delay + 529
 // samples at the start and padding - 529 at the end, so that they give frames x samples - delay
 // - padding; a padding below 529 still drops nothing at the end, and the stated length would be
@@ -35,7 +28,7 @@ struct PieceFacts {
   uint16_t musicCrc;         // UpdateCrc16 over those bytes
   uint32_t delay;            // samples the decoder drops at the start, at the end
   uint32_t padding;
-  const uint8_t* lameTag;    // the source's 36-byte LAME extension, kept but for the counts,
+  const uint8_t* lameTag;    // the source's LAME extension (kLameLength bytes), kept but for the counts,
                              // or null for the one this program writes
   uint8_t quality;           // the quality field
 };
@@ -49,3 +42,4 @@ uint32_t BuildPieceHeader(const PieceFacts& facts, uint8_t* frame);
 
 // The encoder string that stands in a LAME extension this program writes.
 inline constexpr char kPieceEncoder[] = "LAME3.100";
+static_assert(sizeof kPieceEncoder - 1 == kLameEncoderLength);

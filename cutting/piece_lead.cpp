@@ -11,53 +11,22 @@
 
 namespace {
 
-constexpr uint32_t kId3v1Length = 128;
-constexpr uint32_t kId3v2HeaderLength = 10;
-constexpr uint8_t kId3v2FooterFlag = 0x10;
-constexpr uint32_t kDelayAt = 21;  // in the LAME extension: delay, padding, 12 bits each
-
-uint32_t SynchSafe(const uint8_t* bytes) {
-  return (bytes[0] & 0x7Fu) << 21 | (bytes[1] & 0x7Fu) << 14 | (bytes[2] & 0x7Fu) << 7 |
-         (bytes[3] & 0x7Fu);
-}
-
-ByteString Peek(File& file, uint64_t at, uint32_t count) {
-  ByteString bytes(count);
-  bytes.resize(PeekFileBytes(file, at, bytes.data(), count));
-  return bytes;
-}
-
-// The ID3v2 tag at the start, with its footer when it has one; the ID3v1 tag at the end.
-void ReadTags(File& file, const StreamInfo& info, PieceSource& source) {
-  if (info.hasId3v2 == 1) {
-    const ByteString header = Peek(file, 0, kId3v2HeaderLength);
-    if (header.size() == kId3v2HeaderLength) {
-      const uint32_t footer = (header[5] & kId3v2FooterFlag) != 0 ? kId3v2HeaderLength : 0;
-      source.id3v2 = Peek(file, 0, kId3v2HeaderLength + SynchSafe(&header[6]) + footer);
-    }
-  }
-  uint64_t size = 0;
-  if (info.hasId3v1 == 1 && GetFileSize(file, size) && size >= kId3v1Length) {
-    source.id3v1 = Peek(file, size - kId3v1Length, kId3v1Length);
-  }
+// The count bytes from `at`; false when the file no longer holds them all.
+bool PeekWhole(File& file, uint64_t at, uint32_t count, ByteString& bytes) {
+  bytes.resize(count);
+  return count == 0 || PeekFileBytes(file, at, bytes.data(), count) == count;
 }
 
 }  // namespace
 
-bool ReadPieceSource(File& file, const FrameEntry* table, const StreamInfo& info,
-                     PieceSource& source) {
+bool ReadPieceSource(File& file, const StreamInfo& info, const VbrHeader& vbr, PieceSource& source) {
   source = PieceSource{};
   source.isLayer3 = info.layerNumber == 3;
-  const bool read = FindVbrHeader(file, table, info.frameCount, source.vbr);
-  ReadTags(file, info, source);
-  if (!read) return false;
-  source.firstAudio = FirstAudioFrame(source.vbr);
-  if (source.vbr.lameOffset != 0) {
-    const uint8_t* at = source.vbr.lameExtension + kDelayAt;
-    source.delay = static_cast<uint32_t>(at[0]) << 4 | at[1] >> 4;
-    source.padding = (at[1] & 0x0Fu) << 8 | at[2];
-  }
-  return true;
+  source.vbr = vbr;
+  source.firstAudio = FirstAudioFrame(vbr);
+  // Where the scan found them, so that the copy takes the bytes that the scan passed over.
+  return PeekWhole(file, 0, info.id3v2Length, source.id3v2) &&
+         PeekWhole(file, info.streamEnd, info.endTagsLength, source.endTags);
 }
 
 uint64_t CopiedBytes(const FrameEntry* table, uint32_t begin, uint32_t end) {
@@ -123,10 +92,10 @@ bool AudioDataBefore(File& input, const FrameEntry* table, uint32_t first, uint3
 std::string LayerChangeText(const FrameEntry* table, uint32_t first, uint32_t copyFrom) {
   FrameHeader header{};
   DecodeFrameHeader(header, table[copyFrom].rawHeader);
-  if (!ValidateFrameHeader(header) || header.layerIndex == 2) return kNotReadAgain;
+  if (!ValidateFrameHeader(header) || IsLayer3(header)) return kNotReadAgain;
   return std::string(kNotReadAgain) + ": the stream changes layer: frame " +
          std::to_string(first) + " is Layer III, frame " + std::to_string(copyFrom) +
-         " Layer " + std::to_string(header.layerIndex + 1);
+         " Layer " + std::to_string(LayerNumber(header));
 }
 
 }  // namespace
@@ -134,15 +103,15 @@ std::string LayerChangeText(const FrameEntry* table, uint32_t first, uint32_t co
 bool PlanPieceLead(File& input, const FrameEntry* table, uint32_t frameCount, const PieceSource& source,
               uint32_t begin, uint32_t end, bool gapless, Priming& priming, std::string& error) {
   if (!gapless) {
-    priming = Priming{begin, 0, 0, begin == source.firstAudio ? source.delay : 0,
-                      std::max(end == frameCount ? source.padding : 0, kDecoderDelay)};
+    priming = Priming{begin, 0, 0, begin == source.firstAudio ? source.vbr.delay : 0,
+                      std::max(end == frameCount ? source.vbr.padding : 0, kDecoderDelay)};
     return true;
   }
   FrameHeader first{};
   DecodeFrameHeader(first, table[source.firstAudio].rawHeader);
   ValidateFrameHeader(first);
   const GaplessSource whole{source.firstAudio, frameCount, SamplesPerFrame(first),
-                            source.vbr.lameOffset != 0, source.delay, source.padding};
+                            source.vbr.lameOffset != 0, source.vbr.delay, source.vbr.padding};
   const ReachOfFrames frames{input, table};
   return PlanPriming(whole, begin, end, ReachOf, &frames, priming, error);
 }

@@ -16,17 +16,16 @@ using ByteString = std::vector<uint8_t>;
 
 // What the pieces take from the loaded file, read once.
 struct PieceSource {
-  VbrHeader vbr;             // the header in frame 0; kind None when there is none
+  VbrHeader vbr;             // the header in frame 0, as its load read it; kind None for none
   uint32_t firstAudio;       // the first audio frame: 1 behind a header frame, else 0
-  uint32_t delay, padding;   // the encoder delay and padding its LAME extension states, or 0
   bool isLayer3;
-  ByteString id3v2, id3v1;   // its tags as they stand in the file, empty when it has none
+  ByteString id3v2;          // its tags as they stand in the file, empty when it has none:
+  ByteString endTags;        // in front of the stream; behind it, ID3v1 and APEv2 in their order
 };
 
 // From the loaded file, opened again for reading by the caller, who may plan the pieces' leads
-// through it too. False when it cannot be read.
-bool ReadPieceSource(File& file, const FrameEntry* table, const StreamInfo& info,
-                     PieceSource& source);
+// through it too, and the VBR header its load read. False when its tags cannot be read whole.
+bool ReadPieceSource(File& file, const StreamInfo& info, const VbrHeader& vbr, PieceSource& source);
 
 // How the piece of frames begin to end - 1 starts in the source: at its first frame, or, gapless,
 // at the frames that prime the decoder, behind a carrier; the delay and padding that its header

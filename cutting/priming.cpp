@@ -124,7 +124,7 @@ bool PlanPriming(const GaplessSource& source, uint32_t begin, uint32_t end,
 uint32_t BuildCarrierFrame(const uint8_t like[4], const uint8_t* tail, uint32_t count, uint8_t* frame) {
   FrameHeader stream{};
   DecodeFrameHeader(stream, like);
-  if (!ValidateFrameHeader(stream) || stream.layerIndex != 2) return 0;
+  if (!ValidateFrameHeader(stream) || !IsLayer3(stream)) return 0;
   // The stream's own bit rate where it holds them, so that a piece of one bit rate keeps it.
   FrameHeader header{};
   if (!EncodeHeaderHolding(stream, stream.bitrateIndex, count, frame, header)) return 0;

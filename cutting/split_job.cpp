@@ -110,7 +110,7 @@ const char* WritePiece(Split& split, SplitPiece& piece) {
   const bool copied = request.tags == PieceTags::Copy;
   const char* result = WriteFrames(split, piece,
                                    copied ? request.source.id3v2 : cueTag,
-                                   copied ? request.source.id3v1 : none, lead);
+                                   copied ? request.source.endTags : none, lead);
   if (result == kCanceled) return result;
   return PublishJobOutput(split.output, block.job, split.lock, result, request.keepExisting);
 }

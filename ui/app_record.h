@@ -20,7 +20,7 @@ struct AppRecord {
   char inputPath[kPathSize];     // the file the frame table describes; empty: none
   char loadingPath[kPathSize];   // the file the last load was given; inputPath once it is Done
   FileStamp inputStamp;          // that file as it was when it was scanned
-  VbrHeader vbrHeader;           // that file's, read once its load is Done (LoadedVbrHeader)
+  VbrHeader vbrHeader;           // that file's, which its load read
   WindowHandle dialogWindow;
   FrameEntry* frameTable;        // frameCount entries after a successful load, or null
   bool loadRunning;              // from the worker's start until its completion is handled

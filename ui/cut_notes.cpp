@@ -52,11 +52,9 @@ std::string CutSummary(const FrameEntry* table, uint32_t begin, uint32_t end, El
 }
 
 std::vector<std::string> CutWarnings(File& input, const FrameEntry* table, uint32_t frameCount,
-                                     uint32_t begin, uint32_t end) {
+                                     const VbrHeader& vbr, uint32_t begin, uint32_t end) {
   std::vector<std::string> warnings;
-  VbrHeader vbr{};
-  if (begin == 0 && end < frameCount && FindVbrHeader(input, table, frameCount, vbr) &&
-      vbr.kind != VbrHeader::None) {
+  if (begin == 0 && end < frameCount && vbr.kind != VbrHeader::None) {
     warnings.push_back(std::string("frame 0 holds the file's VBR header (") +
                        VbrTagText(vbr.kind) +
                        "), which states the whole file's length; players will show that length "

@@ -24,10 +24,10 @@ bool ReadCutRange(const std::string& beginText, const std::string& endText, bool
 // takes them.
 std::string CutSummary(const FrameEntry* table, uint32_t begin, uint32_t end, ElapsedTime& elapsed);
 
-// Warnings for a cut of frames begin to end - 1 of the table; the input is read for the VBR header
-// and the first frame's side information.
+// Warnings for a cut of frames begin to end - 1 of the table, whose first frame holds vbr; the
+// input is read for the first frame's side information.
 std::vector<std::string> CutWarnings(File& input, const FrameEntry* table, uint32_t frameCount,
-                                     uint32_t begin, uint32_t end);
+                                     const VbrHeader& vbr, uint32_t begin, uint32_t end);
 
 // How many of the table's count frames a piece may take: all of them, or all but a last one that
 // the file (as loaded) cuts short, which note then names ("" when none is left out).

@@ -80,6 +80,7 @@ bool FillLoadJobBlock(AppRecord& app, const char* path) {
   block.frameTable = &app.frameTable;
   block.inputPath = app.inputPath;
   block.inputStamp = &app.inputStamp;
+  block.vbrHeader = &app.vbrHeader;
   return true;
 }
 

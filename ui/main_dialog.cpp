@@ -8,7 +8,6 @@
 #include "res/resource_ids.h"
 #include "ui/about_box.h"
 #include "ui/file_choosers.h"
-#include "ui/loaded_vbr_header.h"
 #include "ui/result_box.h"
 #include "ui/stream_info_text.h"
 #include "ui/window_locks.h"
@@ -122,11 +121,7 @@ void LoadDone(AppRecord& app) {
     SetControlText(Item(app, IDC_INPUT_PATH), "");
   }
   JoinEndedJob(app, JobKind::Load);
-  if (done) {
-    // Kept in the record for the window's static and for whatever a front end prints of it.
-    app.vbrHeader = LoadedVbrHeader(app);
-    ShowStreamInfo(app);
-  }
+  if (done) ShowStreamInfo(app);
   LeaveBusyState(app, JobKind::Load);
 }
 

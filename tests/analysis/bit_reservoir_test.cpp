@@ -126,7 +126,7 @@ TEST(BitReservoir, EncoderMadeSamples) {
       }
       EXPECT_LE(borrowed, held) << i;
       const FrameHeader header = Accepted(table[i].rawHeader);
-      if (header.layerIndex == 2) held += MainDataLength(header);
+      if (IsLayer3(header)) held += MainDataLength(header);
     }
   }
 }

@@ -19,23 +19,23 @@ FrameHeader Decoded(uint32_t word) {
 struct Example {
   uint32_t bytes;
   int version, layer, protection, bitrateIndex, sampleRateIndex, padding, channelMode;
-  int versionIndex, layerIndex, bitrate, sampleRate, frameLength;
+  int bitrate, sampleRate, frameLength;
   uint32_t samplesPerFrame;
 };
 
 constexpr Example kExamples[] = {
     // MPEG-1 Layer III, 128 kbit/s, 44100 Hz, joint stereo; with and without padding.
-    {0xFFFB9064, 3, 1, 1, 9, 0, 0, 1, 0, 2, 128, 44100, 417, 1152},
-    {0xFFFB9264, 3, 1, 1, 9, 0, 1, 1, 0, 2, 128, 44100, 418, 1152},
+    {0xFFFB9064, 3, 1, 1, 9, 0, 0, 1, 128, 44100, 417, 1152},
+    {0xFFFB9264, 3, 1, 1, 9, 0, 1, 1, 128, 44100, 418, 1152},
     // MPEG-2 Layer III, 64 kbit/s, 22050 Hz, single channel.
-    {0xFFF380C4, 2, 1, 1, 8, 0, 0, 3, 1, 2, 64, 22050, 208, 576},
+    {0xFFF380C4, 2, 1, 1, 8, 0, 0, 3, 64, 22050, 208, 576},
     // MPEG-2.5 Layer III, 64 kbit/s, 8000 Hz.
-    {0xFFE388C4, 0, 1, 1, 8, 2, 0, 3, 2, 2, 64, 8000, 576, 576},
+    {0xFFE388C4, 0, 1, 1, 8, 2, 0, 3, 64, 8000, 576, 576},
     // MPEG-1 Layer I, 32 kbit/s, 44100 Hz; padding adds a four-byte slot.
-    {0xFFFF10C4, 3, 3, 1, 1, 0, 0, 3, 0, 0, 32, 44100, 32, 384},
-    {0xFFFF12C4, 3, 3, 1, 1, 0, 1, 3, 0, 0, 32, 44100, 36, 384},
+    {0xFFFF10C4, 3, 3, 1, 1, 0, 0, 3, 32, 44100, 32, 384},
+    {0xFFFF12C4, 3, 3, 1, 1, 0, 1, 3, 32, 44100, 36, 384},
     // MPEG-2.5 Layer II, 160 kbit/s, 8000 Hz, padded: the longest frame there is.
-    {0xFFE5EA00, 0, 2, 1, 14, 2, 1, 0, 2, 1, 160, 8000, 2881, 1152},
+    {0xFFE5EA00, 0, 2, 1, 14, 2, 1, 0, 160, 8000, 2881, 1152},
 };
 
 TEST(FrameHeader, ExamplesDecodeAndValidate) {
@@ -51,13 +51,46 @@ TEST(FrameHeader, ExamplesDecodeAndValidate) {
     EXPECT_EQ(h.padding, e.padding);
     EXPECT_EQ(h.channelMode, e.channelMode);
     ASSERT_TRUE(ValidateFrameHeader(h));
-    EXPECT_EQ(h.versionIndex, e.versionIndex);
-    EXPECT_EQ(h.layerIndex, e.layerIndex);
     EXPECT_EQ(h.bitrate, e.bitrate);
     EXPECT_EQ(h.sampleRate, e.sampleRate);
     EXPECT_EQ(h.frameLength, e.frameLength);
     EXPECT_EQ(SamplesPerFrame(h), e.samplesPerFrame);
   }
+}
+
+// The version and the layer, as the program asks for them, from every version and layer field; and
+// a slot for each of the nine sample rates, each slot with one rate.
+TEST(FrameHeader, VersionAndLayerAreAskedOfTheHeadersFields) {
+  const struct {
+    uint32_t field;
+    bool isMpeg1;
+    float number;
+  } versions[] = {{3, true, 1.0f}, {2, false, 2.0f}, {0, false, 2.5f}};
+  const struct {
+    uint32_t field;
+    bool isLayer3;
+    int32_t number;
+  } layers[] = {{3, false, 1}, {2, false, 2}, {1, true, 3}};
+  std::array<int32_t, 9> rateOfSlot{};
+  for (const auto& version : versions) {
+    for (const auto& layer : layers) {
+      for (uint32_t rateIndex = 0; rateIndex < 3; ++rateIndex) {
+        const uint32_t word = 0xFFE19000 | version.field << 19 | layer.field << 17 | rateIndex << 10;
+        SCOPED_TRACE(testing::Message() << std::hex << word);
+        FrameHeader h = Decoded(word);
+        ASSERT_TRUE(ValidateFrameHeader(h));
+        EXPECT_EQ(IsMpeg1(h), version.isMpeg1);
+        EXPECT_EQ(MpegVersionNumber(h), version.number);
+        EXPECT_EQ(IsLayer3(h), layer.isLayer3);
+        EXPECT_EQ(LayerNumber(h), layer.number);
+        const uint32_t slot = SampleRateSlot(h);
+        ASSERT_LT(slot, 9u);
+        if (rateOfSlot[slot] == 0) rateOfSlot[slot] = h.sampleRate;
+        EXPECT_EQ(rateOfSlot[slot], h.sampleRate);
+      }
+    }
+  }
+  EXPECT_EQ(std::count(rateOfSlot.begin(), rateOfSlot.end(), 0), 0);  // nine rates, nine slots
 }
 
 TEST(FrameHeader, DecodesEveryFieldOfTheLastTwoBytes) {
@@ -84,21 +117,21 @@ TEST(FrameHeader, DecodesEveryFieldOfTheLastTwoBytes) {
 }
 
 // What each rejection leaves in the derived fields, starting from a validated FF FB 90 64
-// (versionIndex 0, layerIndex 2, 128 kbit/s, 44100 Hz, 417 bytes).
+// (128 kbit/s, 44100 Hz, 417 bytes).
 struct Rejection {
   const char* what;
   uint32_t bytes;
-  int versionIndex, layerIndex, bitrate, sampleRate, frameLength;
+  int bitrate, sampleRate, frameLength;
 };
 
 constexpr Rejection kRejections[] = {
-    {"sync", 0xFFDB9064, 0, 2, 128, 44100, 417},
-    {"TAG", 0x54414720, 0, 2, 128, 44100, 417},
-    {"reserved version", 0xFFEB9064, 0, 2, 128, 44100, 417},
-    {"reserved layer", 0xFFF99064, 0, 2, 128, 44100, 417},
-    {"forbidden bit rate, MPEG-2 Layer I", 0xFFF7F064, 1, 0, -1, 44100, 417},
-    {"free format, MPEG-2.5 Layer II", 0xFFE50064, 2, 1, 0, 44100, 417},
-    {"reserved sample rate, MPEG-2 Layer II", 0xFFF59C64, 1, 1, 80, -1, 417},
+    {"sync", 0xFFDB9064, 128, 44100, 417},
+    {"TAG", 0x54414720, 128, 44100, 417},
+    {"reserved version", 0xFFEB9064, 128, 44100, 417},
+    {"reserved layer", 0xFFF99064, 128, 44100, 417},
+    {"forbidden bit rate, MPEG-2 Layer I", 0xFFF7F064, -1, 44100, 417},
+    {"free format, MPEG-2.5 Layer II", 0xFFE50064, 0, 44100, 417},
+    {"reserved sample rate, MPEG-2 Layer II", 0xFFF59C64, 80, -1, 417},
 };
 
 TEST(FrameHeader, RejectionsLeaveTheDerivedFieldsAsDocumented) {
@@ -108,8 +141,6 @@ TEST(FrameHeader, RejectionsLeaveTheDerivedFieldsAsDocumented) {
     ASSERT_TRUE(ValidateFrameHeader(h));
     DecodeFrameHeader(h, fixture::HeaderBytes(r.bytes).data());
     EXPECT_FALSE(ValidateFrameHeader(h));
-    EXPECT_EQ(h.versionIndex, r.versionIndex);
-    EXPECT_EQ(h.layerIndex, r.layerIndex);
     EXPECT_EQ(h.bitrate, r.bitrate);
     EXPECT_EQ(h.sampleRate, r.sampleRate);
     EXPECT_EQ(h.frameLength, r.frameLength);

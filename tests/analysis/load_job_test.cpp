@@ -39,6 +39,18 @@ class LoadJobTest : public testing::Test {
   }
 };
 
+// The load reads the VBR header of the file's first frame into the record, with its delay and
+// padding, as the header reader finds it there; a file without one leaves none.
+TEST_F(LoadJobTest, TheVbrHeaderIsKeptInTheRecord) {
+  ASSERT_EQ(jobs.Load(std::string(TRIMMOX_SAMPLES_DIR) + "/cbr128_44k_js.mp3"), "Done");
+  EXPECT_EQ(jobs.app.vbrHeader.kind, VbrHeader::Info);
+  EXPECT_EQ(jobs.app.vbrHeader.frames, 231u);
+  EXPECT_EQ(jobs.app.vbrHeader.delay, 576u);
+  EXPECT_EQ(jobs.app.vbrHeader.padding, 936u);
+  ASSERT_EQ(Load(Frames(kCbr128, 100)), "Done");
+  EXPECT_EQ(jobs.app.vbrHeader.kind, VbrHeader::None);
+}
+
 TEST_F(LoadJobTest, FailuresKeepTheOldTableAndPath) {
   ASSERT_EQ(Load(Frames(kCbr128, 100), "a.mp3"), "Done");
   const FrameEntry* table = jobs.app.frameTable;

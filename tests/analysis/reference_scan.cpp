@@ -60,13 +60,14 @@ Header Examine(const uint8_t b[4]) {
 
 bool IsTag(const uint8_t* b) { return b[0] == 'T' && b[1] == 'A' && b[2] == 'G'; }
 
-// The file: a position that may pass the end, reads of one byte at a time.
+// The file: a position that may pass the end, reads of one byte at a time, none from `end` on.
 struct Reader {
   const std::vector<uint8_t>& bytes;
   uint64_t position = 0;
+  uint64_t end = bytes.size();
 
   bool Byte(uint8_t& byte) {
-    if (position >= bytes.size()) return false;
+    if (position >= end) return false;
     byte = bytes[position++];
     return true;
   }
@@ -90,7 +91,9 @@ bool StreamStart(Reader& file, uint8_t first[3], uint32_t& consumed, StreamInfo&
     info.hasId3v2 = 1;
     uint8_t version[2], flags[1], size[4];
     if (!read(version, 2) || !read(flags, 1) || !read(size, 4)) return false;
-    const uint32_t tagSize = ((size[0] * 128u + size[1]) * 128u + size[2]) * 128u + size[3];
+    const uint32_t footer = version[0] == 4 && (flags[0] & 0x10) != 0 ? 10 : 0;
+    const uint32_t tagSize = ((size[0] * 128u + size[1]) * 128u + size[2]) * 128u + size[3] + footer;
+    info.id3v2Length = 10 + tagSize;
     file.position += tagSize;
     consumed += tagSize;
     return read(first, 3);
@@ -120,6 +123,48 @@ bool StreamStart(Reader& file, uint8_t first[3], uint32_t& consumed, StreamInfo&
   return true;
 }
 
+uint32_t Little32(const uint8_t* b) { return b[0] | b[1] << 8 | b[2] << 16 | uint32_t{b[3]} << 24; }
+
+// The tags at the end, none before `from`: ID3v1 in the last 128 bytes, with an APEv2 tag (found
+// by its footer, with its header where the footer says so and it is there) before it; or the APEv2
+// tag last and ID3v1 before it.
+struct EndTags {
+  uint64_t streamEnd;
+  bool id3v1 = false, ape = false;
+};
+
+EndTags FindEndTags(const std::vector<uint8_t>& bytes, uint64_t from) {
+  EndTags tags{bytes.size()};
+  auto id3v1Ends = [&](uint64_t end) {
+    return end >= from + 128 && std::memcmp(&bytes[end - 128], "TAG", 3) == 0;
+  };
+  auto apeLength = [&](uint64_t end) -> uint64_t {
+    if (end < from + 32 || std::memcmp(&bytes[end - 32], "APETAGEX", 8) != 0) return 0;
+    const uint64_t size = Little32(&bytes[end - 20]);
+    if (size < 32 || size > end - from) return 0;
+    const bool saysHeader = (Little32(&bytes[end - 12]) & 0x80000000u) != 0;
+    if (saysHeader && end - size >= from + 32 && std::memcmp(&bytes[end - size - 32], "APETAGEX", 8) == 0) {
+      return size + 32;
+    }
+    return size;
+  };
+  uint64_t end = bytes.size();
+  if (id3v1Ends(end)) {
+    tags.id3v1 = true;
+    end -= 128;
+  }
+  if (const uint64_t ape = apeLength(end)) {
+    tags.ape = true;
+    end -= ape;
+    if (!tags.id3v1 && id3v1Ends(end)) {
+      tags.id3v1 = true;
+      end -= 128;
+    }
+  }
+  tags.streamEnd = end;
+  return tags;
+}
+
 class Walk {
  public:
   Walk(const std::vector<uint8_t>& bytes, size_t stopAt) : bytes_(bytes), file_{bytes}, stopAt_(stopAt) {}
@@ -143,6 +188,7 @@ class Walk {
   uint32_t badFrames_ = 0;
   bool vbr_ = false;
   bool id3v1_ = false;
+  EndTags tags_{};
 
   // Reports the read position; true when the stop is asked for here.
   bool ReportAndStop() {
@@ -159,7 +205,7 @@ class Walk {
   // A searched header stands only when what lies right behind its frame confirms it.
   bool Confirmed(const Header& h) const {
     const uint64_t next = uint64_t{position_} - 4 + h.frameLength;
-    if (next == bytes_.size()) return true;
+    if (next == tags_.streamEnd) return true;
     if (next + 4 > bytes_.size()) return false;
     const uint8_t* following = &bytes_[next];
     if (IsTag(following)) return true;
@@ -171,6 +217,8 @@ class Walk {
   std::string Steps() {
     uint8_t first[3];
     if (!StreamStart(file_, first, position_, result_.info)) return "Can't read file";
+    tags_ = FindEndTags(bytes_, position_ - 3);
+    file_.end = tags_.streamEnd;
     std::memcpy(c_, first, 3);
     if (!file_.Byte(c_[3])) return "Can't read File";
     // The sync search.
@@ -230,6 +278,8 @@ class Walk {
       }
       bitrateSum_ += h.bitrate;
       file_.position += h.frameLength - 4;
+      // A frame that ends where the tags at the end begin meets their ID3v1 tag.
+      if (file_.position == tags_.streamEnd && tags_.id3v1) id3v1_ = true;
       if (file_.Read(c_, 4) != 4) return End();
       position_ += h.frameLength;
       if (ReportAndStop()) return "Canceled";
@@ -250,6 +300,8 @@ class Walk {
     info.badFrameCount = badFrames_;
     info.isVbr = vbr_ ? 1 : 0;
     info.hasId3v1 = id3v1_ ? 1 : 0;
+    info.streamEnd = static_cast<uint32_t>(tags_.streamEnd);
+    info.endTagsLength = static_cast<uint32_t>(bytes_.size() - tags_.streamEnd);
     info.durationSeconds = static_cast<uint32_t>(uint64_t{count} * last_.samples / last_.sampleRate);
     result_.table = frames_;
     return "Done";

@@ -96,6 +96,9 @@ void Compare(const Bytes& bytes, const std::string& path, size_t stopAt,
   EXPECT_EQ(got.info.channelMode, want.info.channelMode);
   EXPECT_EQ(got.info.isVbr, want.info.isVbr);
   EXPECT_EQ(got.info.hasId3v1, want.info.hasId3v1);
+  EXPECT_EQ(got.info.id3v2Length, want.info.id3v2Length);
+  EXPECT_EQ(got.info.streamEnd, want.info.streamEnd);
+  EXPECT_EQ(got.info.endTagsLength, want.info.endTagsLength);
   ASSERT_EQ(got.table.size(), want.table.size());
   for (size_t i = 0; i < want.table.size(); ++i) {
     if (got.table[i].offset != want.table[i].offset ||

@@ -17,6 +17,11 @@ const Bytes kStream = fixture::Frames(0xFFFB9064, 2);
 
 Bytes Text(const char* letters) { return Bytes(letters, letters + std::strlen(letters)); }
 Bytes Id3(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3) { return {'I', 'D', '3', 3, 0, 0, b0, b1, b2, b3}; }
+// An ID3v2 tag of the given major version and flags, with a body of size bytes (below 128).
+Bytes Id3Flagged(uint8_t version, uint8_t flags, uint8_t size) {
+  return Bytes{'I', 'D', '3', version, 0, flags, 0, 0, 0, size} + Repeat(0, size);
+}
+Bytes Id3v24Footer(uint8_t size) { return Bytes{'3', 'D', 'I', 4, 0, 0x10, 0, 0, 0, size}; }
 Bytes RiffWave() { return Text("RIFF") + Bytes{0, 0, 0, 0} + Text("WAVE"); }
 // A chunk header with the given little-endian size and no payload, followed by the stream.
 Bytes HugeChunkThenData(uint8_t lowByte) {
@@ -44,6 +49,11 @@ std::vector<Case> Cases() {
        270, {0xFF, 0xFB, 0x90}, 1, 0},
       {"ID3v2, size byte 0x80 counts 128", Id3(0, 0, 0, 0x80) + Repeat(0, 128) + kStream, true,
        141, {0xFF, 0xFB, 0x90}, 1, 0},
+      {"ID3v2.4 with a footer, skipped with it", Id3Flagged(4, 0x10, 20) + Id3v24Footer(20) + kStream,
+       true, 43, {0xFF, 0xFB, 0x90}, 1, 0},
+      // Only ID3v2.4 has a footer: the bit says nothing in an older tag, and the stream follows.
+      {"ID3v2.3 with the footer's bit", Id3Flagged(3, 0x10, 20) + kStream, true, 33,
+       {0xFF, 0xFB, 0x90}, 1, 0},
       {"ID3v2 cut short in its header", Text("ID3") + Bytes{3, 0}, false, 5, {}, 1, 0},
       {"ID3v2 running past the end", Id3(0, 0, 2, 1) + Repeat(0, 100), false, 267, {}, 1, 0},
       {"RIFX", Text("RIFX") + kStream, false, 4, {}, 0, 0},
@@ -70,11 +80,15 @@ TEST(StreamStart, Cases) {
     FixtureFile input(c.file);
     uint8_t firstBytes[3] = {};
     uint32_t consumed = 0;
-    uint8_t id3v2 = 0, wave = 0;
-    ASSERT_EQ(FindStreamStart(input.file, firstBytes, consumed, id3v2, wave), c.found);
+    StreamInfo info{};
+    ASSERT_EQ(FindStreamStart(input.file, firstBytes, consumed, info), c.found);
     EXPECT_EQ(consumed, c.consumed);
-    EXPECT_EQ(id3v2, c.id3v2);
-    EXPECT_EQ(wave, c.wave);
+    EXPECT_EQ(info.hasId3v2, c.id3v2);
+    EXPECT_EQ(info.isWaveEmbedded, c.wave);
+    // The tag takes the bytes in front of the stream's first three.
+    if (c.found && c.id3v2 == 1) {
+      EXPECT_EQ(info.id3v2Length, consumed - 3);
+    }
     if (c.found) {
       EXPECT_EQ(Bytes(firstBytes, firstBytes + 3), c.firstBytes);
       EXPECT_EQ(FilePosition(input.file), consumed);
@@ -89,9 +103,9 @@ TEST(StreamStart, AChunkSizeThatWouldWrapThe32BitOffsetsIsRefused) {
   FixtureFile input(file);
   uint8_t firstBytes[3];
   uint32_t consumed = 0;
-  uint8_t id3v2 = 0, wave = 0;
-  EXPECT_FALSE(FindStreamStart(input.file, firstBytes, consumed, id3v2, wave));
-  EXPECT_EQ(wave, 0);
+  StreamInfo info{};
+  EXPECT_FALSE(FindStreamStart(input.file, firstBytes, consumed, info));
+  EXPECT_EQ(info.isWaveEmbedded, 0);
 }
 
 }  // namespace

@@ -147,16 +147,17 @@ TEST(VbrHeader, EncoderMadeSamples) {
     VbrHeader::Kind kind;
     uint32_t frames, bytes;
     uint32_t lameOffset;  // behind the side information and every Xing field
+    uint32_t delay, padding;  // as the encoder wrote them
   };
-  for (const Sample& s : {Sample{"cbr128_44k_js.mp3", VbrHeader::Info, 231, 96965, 156},
-                          Sample{"tagged_v2_v1.mp3", VbrHeader::Info, 231, 96965, 156},
-                          Sample{"vbr_v4_44k.mp3", VbrHeader::Xing, 231, 43193, 156},
-                          Sample{"mpeg25_8k_24k.mp3", VbrHeader::Info, 86, 18792, 141},
+  for (const Sample& s : {Sample{"cbr128_44k_js.mp3", VbrHeader::Info, 231, 96965, 156, 576, 936},
+                          Sample{"tagged_v2_v1.mp3", VbrHeader::Info, 231, 96965, 156, 576, 936},
+                          Sample{"vbr_v4_44k.mp3", VbrHeader::Xing, 231, 43193, 156, 576, 936},
+                          Sample{"mpeg25_8k_24k.mp3", VbrHeader::Info, 86, 18792, 141, 576, 960},
                           // LAME leaves it out where the frame is too small for it.
-                          Sample{"mpeg2_22k_32k_mono.mp3", VbrHeader::None, 0, 0, 0},
-                          Sample{"layer2_48k_192k.mp2", VbrHeader::None, 0, 0, 0},
+                          Sample{"mpeg2_22k_32k_mono.mp3", VbrHeader::None, 0, 0, 0, 0, 0},
+                          Sample{"layer2_48k_192k.mp2", VbrHeader::None, 0, 0, 0, 0, 0},
                           // The wrapping program dropped the Info frame.
-                          Sample{"wave_wrapped.wav", VbrHeader::None, 0, 0, 0}}) {
+                          Sample{"wave_wrapped.wav", VbrHeader::None, 0, 0, 0, 0, 0}}) {
     SCOPED_TRACE(s.name);
     fixture::OpenedScan sample(std::string(TRIMMOX_SAMPLES_DIR) + "/" + s.name);
     ASSERT_TRUE(sample.ready) << sample.scanned.result;
@@ -167,6 +168,8 @@ TEST(VbrHeader, EncoderMadeSamples) {
     EXPECT_EQ(found.frames, s.frames);
     EXPECT_EQ(found.bytes, s.bytes);
     EXPECT_EQ(found.lameOffset, s.lameOffset);
+    EXPECT_EQ(found.delay, s.delay);
+    EXPECT_EQ(found.padding, s.padding);
     if (s.lameOffset != 0) {
       EXPECT_EQ(std::string(reinterpret_cast<const char*>(found.lameExtension), 9), "LAME3.100");
       EXPECT_TRUE(found.hasQuality);

@@ -63,8 +63,8 @@ TEST(PieceHeader, StatesThePieceInEveryVersionAndChannelMode) {
 
     const FrameHeader source = Decoded(table[0].rawHeader);
     const FrameHeader made = Decoded(frame);
-    EXPECT_EQ(made.versionIndex, source.versionIndex);
-    EXPECT_EQ(made.layerIndex, 2);
+    EXPECT_EQ(made.version, source.version);
+    EXPECT_TRUE(IsLayer3(made));
     EXPECT_EQ(made.sampleRate, source.sampleRate);
     EXPECT_EQ(made.channelMode, source.channelMode);
     EXPECT_EQ(made.protection, 1);
@@ -90,6 +90,50 @@ TEST(PieceHeader, StatesThePieceInEveryVersionAndChannelMode) {
     EXPECT_EQ(BigEndian(lame + 32, 2), 0xBEEFu);
     EXPECT_EQ(BigEndian(lame + 34, 2), UpdateCrc16(0, frame, row.lameAt + 34));
     EXPECT_EQ(BigEndian(frame + row.lameAt - 4, 4), 57u);  // quality
+  }
+}
+
+// What the writer puts in, the reader takes out: the counts, the quality, and the delay and
+// padding at both ends of their 12 bits, behind the side information of every kind, with the
+// program's own extension and with a source's.
+TEST(PieceHeader, ReadsBackAsWritten) {
+  uint8_t source[kLameLength];
+  for (uint32_t i = 0; i < kLameLength; ++i) source[i] = static_cast<uint8_t>(0xA0 + i);
+  std::memcpy(source, "LAME3.99r", kLameEncoderLength);
+  const struct {
+    const char* what;
+    uint32_t header;
+    uint32_t delay, padding;
+    uint8_t quality;
+    const uint8_t* lameTag;
+  } rows[] = {
+      {"MPEG-1 joint stereo, the usual delay and padding", 0xFFFB9064, 576, 1000, 57, nullptr},
+      {"MPEG-1 mono, none", 0xFFFB90C4, 0, 0, 0, nullptr},
+      {"MPEG-2 stereo, the largest", 0xFFF38004, kMaxDelayOrPadding, kMaxDelayOrPadding, 100, nullptr},
+      {"MPEG-2 mono, only the delay's low bits", 0xFFF384C4, 1, 4094, 9, nullptr},
+      {"MPEG-2.5 mono, a source's extension", 0xFFE388C4, 2926, 529, 78, source},
+      {"MPEG-1 stereo, a source's extension", 0xFFFB9404, 4095, 1, 1, source},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    uint64_t audioBytes = 0;
+    const std::vector<FrameEntry> table = Table({row.header}, 40, audioBytes);
+    uint8_t frame[kMaxFrameLength];
+    const PieceFacts facts{table.data(), 40,          audioBytes,  0x5A5A,
+                           row.delay,    row.padding, row.lameTag, row.quality};
+    const uint32_t length = BuildPieceHeader(facts, frame);
+    ASSERT_NE(length, 0u);
+    const VbrHeader read = ParseVbrHeader(frame, length);
+    EXPECT_EQ(read.kind, VbrHeader::Info);
+    EXPECT_TRUE(read.hasFrames && read.hasBytes && read.hasQuality);
+    EXPECT_EQ(read.frames, 40u);
+    EXPECT_EQ(read.bytes, length + audioBytes);
+    EXPECT_EQ(read.quality, row.quality);
+    ASSERT_NE(read.lameOffset, 0u);
+    EXPECT_EQ(read.delay, row.delay);
+    EXPECT_EQ(read.padding, row.padding);
+    const char* encoder = row.lameTag != nullptr ? "LAME3.99r" : kPieceEncoder;
+    EXPECT_EQ(std::memcmp(read.lameExtension, encoder, kLameEncoderLength), 0);
   }
 }
 

@@ -95,6 +95,9 @@ CheckedScan ScanAndCheck(const MemoryFile& memory, const std::vector<uint8_t>& b
                 want.info.averageBitrate == scan.info.averageBitrate &&
                 want.info.durationSeconds == scan.info.durationSeconds,
             "the summary is the transcription's");
+    Require(want.info.id3v2Length == scan.info.id3v2Length && want.info.streamEnd == scan.info.streamEnd &&
+                want.info.endTagsLength == scan.info.endTagsLength,
+            "the tags lie where the transcription finds them");
   }
   return scan;
 }

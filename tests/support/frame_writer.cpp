@@ -104,6 +104,17 @@ static Bytes LittleEndian32(uint32_t value) {
           static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
 }
 
+Bytes ApeTag(const Bytes& items, bool withHeader) {
+  constexpr uint32_t kHasHeader = 0x80000000, kIsHeader = 0x20000000;
+  const auto size = static_cast<uint32_t>(items.size() + 32);  // the items and the footer
+  const auto part = [&](uint32_t flags) {
+    return Bytes{'A', 'P', 'E', 'T', 'A', 'G', 'E', 'X'} + LittleEndian32(2000) + LittleEndian32(size) +
+           LittleEndian32(1) + LittleEndian32(flags) + Repeat(0, 8);
+  };
+  const uint32_t flags = withHeader ? kHasHeader : 0;
+  return (withHeader ? part(flags | kIsHeader) : Bytes{}) + items + part(flags);
+}
+
 Bytes Chunk(const char identifier[4], const Bytes& payload) {
   Bytes chunk(identifier, identifier + 4);
   chunk = chunk + LittleEndian32(static_cast<uint32_t>(payload.size())) + payload;

@@ -44,6 +44,8 @@ Bytes ReservoirFrame(uint32_t header, uint32_t mainDataBegin);
 Bytes Id3v2Tag(uint32_t bodySize);
 // A 128-byte ID3v1 tag.
 Bytes Id3v1Tag();
+// An APEv2 tag around the given item bytes: its footer, and in front a header where asked.
+Bytes ApeTag(const Bytes& items, bool withHeader);
 // A RIFF chunk: identifier, little-endian size, payload and the pad byte of an odd size.
 Bytes Chunk(const char identifier[4], const Bytes& payload);
 // A WAVE file: "RIFF" size "WAVE", a 16-byte "fmt " chunk (format 0x55), then "data" with stream.

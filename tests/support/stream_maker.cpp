@@ -141,8 +141,15 @@ Bytes RandomStream(std::mt19937& random) {
     if (Chance(random, 30)) stream = stream + Junk(random, Draw(random, 1, 200));
   }
   stream = Front(random, stream);
-  switch (Draw(random, 0, 5)) {
+  // An APEv2 tag's items may hold anything, frames among them.
+  const auto ape = [&random] {
+    return ApeTag(Chance(random, 50) ? FrameRun(random) : Junk(random, Draw(random, 0, 300)), Chance(random, 50));
+  };
+  switch (Draw(random, 0, 8)) {
     case 0: return stream + Id3v1Tag();
+    case 3: return stream + ape() + Id3v1Tag();
+    case 4: return stream + Id3v1Tag() + ape();
+    case 5: return stream + ape();
     case 1: return Prefix(stream, stream.size() - Draw(random, 0, static_cast<uint32_t>(std::min<size_t>(stream.size(), 300))));
     case 2: return stream + Junk(random, Draw(random, 1, 50));
     default: return stream;

@@ -14,7 +14,7 @@ namespace fixture {
 // A usable header (bit-rate index 1 to 14, no reserved field) with every other bit drawn.
 uint32_t RandomHeader(std::mt19937& random);
 // A stream as a damaged file might hold it: a wrapper or none, runs of frames with damage between
-// them, and an ending.
+// them, and an ending (tags among them).
 Bytes RandomStream(std::mt19937& random);
 // Flips, overwrites, inserts and deletes a few bytes.
 void Mutate(Bytes& bytes, std::mt19937& random);

@@ -60,7 +60,7 @@ class SplitJobTest : public testing::Test {
     SplitRequest request{};
     File file{};
     EXPECT_TRUE(OpenFileForReading(file, input.c_str()));
-    EXPECT_TRUE(ReadPieceSource(file, jobs.app.frameTable, jobs.app.streamInfo, request.source));
+    EXPECT_TRUE(ReadPieceSource(file, jobs.app.streamInfo, jobs.app.vbrHeader, request.source));
     request.form = form;
     request.tags = tags;
     for (size_t i = 0; i < ranges.size(); ++i) {
