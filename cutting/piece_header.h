@@ -36,10 +36,15 @@ struct PieceFacts {
 // The header frame, at most kMaxFrameLength bytes, written to frame; its length, or 0 when the
 // piece is not Layer III (Layers I and II take their length from the frame headers), when its
 // first header is unusable, or when delay or padding pass 12 bits. The frame has the version,
-// sample rate, channel mode and flags of the piece's first audio frame, no check word, and the
-// smallest bit rate whose frame holds the tag. "Info" when every audio frame has one bit rate.
+// sample rate, channel mode and flags of the piece's first audio frame, its protection with a
+// right check word among them. "Info" when every audio frame has one bit rate, at that bit rate
+// where its frame holds the tag; "Xing", and a stream of one bit rate whose frame is too small,
+// at the smallest bit rate whose frame holds it.
 uint32_t BuildPieceHeader(const PieceFacts& facts, uint8_t* frame);
 
-// The encoder string that stands in a LAME extension this program writes.
+// The encoder string that stands in a LAME extension this program writes, and in place of a
+// source's that does not start with kHonouredEncoder: the reference encoder's, which every
+// reader knows.
 inline constexpr char kPieceEncoder[] = "LAME3.100";
+inline constexpr char kHonouredEncoder[] = "LAME";
 static_assert(sizeof kPieceEncoder - 1 == kLameEncoderLength);

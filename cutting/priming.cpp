@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "cutting/crc16.h"
 #include "cutting/piece_header.h"
 
 namespace {
@@ -132,5 +133,6 @@ uint32_t BuildCarrierFrame(const uint8_t like[4], const uint8_t* tail, uint32_t 
   // Side information of silence: nothing to read.
   std::memset(frame + kHeaderLength, 0, length - kHeaderLength);
   if (count > 0) std::memcpy(frame + length - count, tail, count);
+  PutCheckWord(frame, SideInfoLength(header));
   return length;
 }

@@ -58,7 +58,7 @@ bool PlanPriming(const GaplessSource& source, uint32_t begin, uint32_t end,
                  FrameReach (*reach)(const void* context, uint32_t frame), const void* context,
                  Priming& priming, std::string& error);
 
-// A frame of silence in the stream of `like` (version, sample rate, channel mode), whose audio
-// data ends with the count bytes of tail, at like's bit rate where it holds them, else at the
-// smallest that does: its length, or 0 when none does.
+// A frame of silence in the stream of `like` (version, sample rate, channel mode, protection with
+// a right check word), whose audio data ends with the count bytes of tail, at like's bit rate
+// where it holds them, else at the smallest that does: its length, or 0 when none does.
 uint32_t BuildCarrierFrame(const uint8_t like[4], const uint8_t* tail, uint32_t count, uint8_t* frame);

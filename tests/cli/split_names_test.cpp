@@ -145,7 +145,7 @@ TEST_F(SplitNamesTest, NamesThatWouldBeDevicesAreFilesOfTheirOwn) {
 
   const Outcome single = Run({"split", song, "--parts", "1", "--name", "PRN.mp3", "--folder", out});
   ASSERT_EQ(single.status, 0) << single.err;
-  EXPECT_EQ(fs::file_size(out + "/_PRN.mp3"), 208u + 300 * 417);  // the header frame, then all
+  EXPECT_EQ(fs::file_size(out + "/_PRN.mp3"), 417u + 300 * 417);  // the header frame, then all
 }
 
 // On Linux names are told apart by their bytes, as the system tells them apart: "Same" and
