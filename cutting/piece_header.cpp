@@ -48,8 +48,10 @@ bool OneBitrate(const PieceFacts& facts) {
 // The LAME extension: the source's, or one of this program's that decoders read; then the counts
 // of the piece. Some readers honour the delay and padding only behind an encoder string that
 // starts with "LAME" (GStreamer and mutagen pass over "Lavc..."), so a source's other string
-// gives way to this program's.
-void PutLameTag(const PieceFacts& facts, uint64_t bytes, uint8_t* tag) {
+// gives way to this program's. A CBR source's method no longer holds for a piece whose frames
+// change bit rate (a gapless piece's carrier can): a reader told CBR takes the length from the
+// bit rate, not from the frame count (mediainfo then states none), so the method becomes unknown.
+void PutLameTag(const PieceFacts& facts, bool oneBitrate, uint64_t bytes, uint8_t* tag) {
   if (facts.lameTag != nullptr) {
     std::memcpy(tag, facts.lameTag, kLameLength);
   } else {
@@ -57,6 +59,10 @@ void PutLameTag(const PieceFacts& facts, uint64_t bytes, uint8_t* tag) {
   }
   if (facts.lameTag == nullptr || std::memcmp(tag, kHonouredEncoder, sizeof kHonouredEncoder - 1) != 0) {
     std::memcpy(tag, kPieceEncoder, kLameEncoderLength);
+  }
+  const uint8_t method = tag[kLameMethodAt] & kLameMethodMask;
+  if (!oneBitrate && (method == kLameMethodCbr || method == kLameMethodCbrTwoPasses)) {
+    tag[kLameMethodAt] = static_cast<uint8_t>((tag[kLameMethodAt] & ~kLameMethodMask) | kLameMethodUnknown);
   }
   PutBigEndian(tag + kLameDelayAt, static_cast<uint64_t>(facts.delay) << kLameDelayBits | facts.padding, 3);
   PutBigEndian(tag + kLameMusicLengthAt, bytes > UINT32_MAX ? 0 : bytes, 4);
@@ -97,7 +103,7 @@ uint32_t BuildPieceHeader(const PieceFacts& facts, uint8_t* frame) {
   PutBigEndian(xing + kXingBytesAt, bytes > UINT32_MAX ? 0 : bytes, 4);
   PutTableOfContents(facts, length, xing + kXingTocAt);
   PutBigEndian(xing + kXingQualityAt, facts.quality, 4);
-  PutLameTag(facts, bytes, frame + lameAt);
+  PutLameTag(facts, oneBitrate, bytes, frame + lameAt);
   PutCheckWord(frame, SideInfoLength(first));  // before the tag's CRC, which covers it
   PutBigEndian(frame + lameAt + kLameTagCrcAt, UpdateCrc16(0, frame, lameAt + kLameTagCrcAt), 2);
   return length;

@@ -23,6 +23,7 @@
 #include "analysis/frame_header.h"
 #include "analysis/vbr_header.h"
 #include "tests/support/frame_writer.h"
+#include "tests/support/shell_tools.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -32,31 +33,6 @@ using fixture::Bytes;
 using fixture::operator+;
 
 constexpr uint32_t kDecoderDelay = 529;
-
-std::string Quoted(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-struct Ran {
-  int status;
-  std::string out;  // stdout and stderr together
-};
-
-Ran Shell(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return {-1, ""};
-  char chunk[4096];
-  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) out.append(chunk, n);
-  const int status = pclose(pipe);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
-
-bool Installed(const char* tool) {
-  return Shell(std::string("command -v ") + tool + " >/dev/null").status == 0;
-}
 
 std::string Cli(const std::string& args) { return Shell(Quoted(TRIMMOX_CLI) + " " + args).out; }
 

@@ -157,6 +157,38 @@ TEST(PieceHeader, TheSmallestFrameThatHoldsTheTagWhereTheStreamsBitRateCannotSer
   }
 }
 
+// A CBR source's method in its LAME extension holds for a piece of one bit rate; for one whose
+// frames change bit rate it becomes unknown, so that readers count its frames. Other methods and
+// the revision stay.
+TEST(PieceHeader, ACbrMethodOnlyWhereThePieceHasOneBitRate) {
+  const struct {
+    uint8_t source;  // revision and method
+    bool oneBitrate;
+    uint8_t written;
+  } rows[] = {
+      {0x01, true, 0x01}, {0x01, false, 0x00}, {0x08, false, 0x00}, {0x18, false, 0x10},
+      {0x02, false, 0x02}, {0x04, false, 0x04}, {0x14, true, 0x14},
+  };
+  uint64_t audioBytes = 0;
+  const std::vector<FrameEntry> one = Table({kCbr128}, 20, audioBytes);
+  uint64_t mixedBytes = 0;
+  const std::vector<FrameEntry> mixed = Table({kCbr128, 0xFFFBE064}, 20, mixedBytes);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << std::hex << int{row.source} << " " << row.oneBitrate);
+    uint8_t source[kLameLength] = {};
+    std::memcpy(source, "LAME3.100", kLameEncoderLength);
+    source[kLameMethodAt] = row.source;
+    const PieceFacts facts{row.oneBitrate ? one.data() : mixed.data(),
+                           20, row.oneBitrate ? audioBytes : mixedBytes, 0, 0, 0, source, 0};
+    uint8_t frame[kMaxFrameLength];
+    const uint32_t length = BuildPieceHeader(facts, frame);
+    ASSERT_NE(length, 0u);
+    const VbrHeader read = ParseVbrHeader(frame, length);
+    ASSERT_NE(read.lameOffset, 0u);
+    EXPECT_EQ(read.lameExtension[kLameMethodAt], row.written);
+  }
+}
+
 // Frames of changing bit rates: "Xing"; of one: "Info".
 TEST(PieceHeader, XingOnlyWhereTheBitRateChanges) {
   uint64_t audioBytes = 0;
