@@ -11,10 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdlib>
+#include <cstdint>
 #include <filesystem>
-#include <regex>
 #include <string>
 
 #include "tests/support/shell_tools.h"
@@ -53,13 +51,26 @@ uint64_t GstreamerSamples(const std::string& path, const std::string& raw) {
   return fs::exists(raw) ? fs::file_size(raw) / 2 : 0;
 }
 
+// The number behind the first `key` in text from `from` on, and where it ends; false for none.
+// (No std::regex: GCC 12 warns of its own code with the sanitizers.)
+bool NumberAfter(const std::string& text, const std::string& key, size_t& from, uint64_t& number) {
+  const size_t at = text.find(key, from);
+  if (at == std::string::npos) return false;
+  from = at + key.size();
+  const size_t end = text.find_first_not_of("0123456789", from);
+  if (end == from) return false;
+  number = std::stoull(text.substr(from, end - from));
+  from = end;
+  return true;
+}
+
 // The audio frames that the piece's header frame states, as the program's info reads them.
 uint64_t StatedFrames(const std::string& piece) {
   const std::string json = Shell(Quoted(TRIMMOX_CLI) + " info --json " + Quoted(piece)).out;
-  std::smatch frames;
-  EXPECT_TRUE(std::regex_search(json, frames, std::regex(R"("vbrHeader":\{[^}]*"frames":(\d+))")))
-      << json;
-  return frames.empty() ? 0 : std::stoull(frames[1]);
+  size_t at = json.find("\"vbrHeader\":");
+  uint64_t frames = 0;
+  EXPECT_TRUE(at != std::string::npos && NumberAfter(json, "\"frames\":", at, frames)) << json;
+  return frames;
 }
 
 // A Python that has mutagen, or "".
@@ -109,9 +120,11 @@ TEST_P(PieceReaders, ReadTheLengthThatDecodersGive) {
       }
       if (eyed3) {
         const std::string report = Shell("eyeD3 --no-color " + Quoted(piece)).out;
-        std::smatch time;
-        ASSERT_TRUE(std::regex_search(report, time, std::regex(R"(Time: (\d+):(\d\d))"))) << report;
-        EXPECT_NEAR(std::stoi(time[1]) * 60 + std::stoi(time[2]), seconds, 1.0) << report;
+        size_t at = 0;
+        uint64_t minutes = 0, wholeSeconds = 0;
+        ASSERT_TRUE(NumberAfter(report, "Time: ", at, minutes) &&
+                    NumberAfter(report, ":", at, wholeSeconds)) << report;
+        EXPECT_NEAR(static_cast<double>(minutes * 60 + wholeSeconds), seconds, 1.0) << report;
         // A fresh piece of a CBR source has its frames' bit rate, header frame and all.
         if (source.kbps != 0 && *mode == 0) {
           EXPECT_NE(report.find("[ " + std::to_string(source.kbps) + " kb/s"), std::string::npos)
