@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "tests/support/shell_tools.h"
@@ -39,6 +40,8 @@ const Source kSources[] = {
     {"LavcMpeg2", "ffmpeg -v error -i source.wav -ar 22050 -c:a libmp3lame -b:a 64k source.mp3",
      22050, 64},
 };
+
+void PrintTo(const Source& source, std::ostream* out) { *out << source.encode; }
 
 uint64_t FfmpegSamples(const std::string& path) {
   return std::stoull(Shell("ffmpeg -v error -i " + Quoted(path) + " -ac 1 -f s16le - | wc -c").out) / 2;
