@@ -59,7 +59,9 @@ void PrintInfo(WindowHandle dialog) {
     }
     previousLabel = row.label;
   }
-  PrintOut("\nVBR header: %s\n", VbrHeaderText(record.vbrHeader).c_str());
+  // The window has no row for the APEv2 tag; the command line names it all the same.
+  PrintOut("\nAPEv2: %s\nVBR header: %s\n", record.streamInfo.hasApe == 1 ? "Yes" : "No",
+           VbrHeaderText(record.vbrHeader).c_str());
 }
 
 // One JSON object on one line, so that several files give JSON Lines.
@@ -83,6 +85,7 @@ void PrintInfoJson(const std::string& path, const std::string& result, const Dia
     out["channelModeName"] = kChannelModeNames[static_cast<size_t>(info.channelMode) & 3];
     out["hasId3v1"] = info.hasId3v1 == 1;
     out["hasId3v2"] = info.hasId3v2 == 1;
+    out["hasApe"] = info.hasApe == 1;
     out["isWaveEmbedded"] = info.isWaveEmbedded == 1;
     out["isVbr"] = info.isVbr == 1;
     const VbrHeader& vbr = record.vbrHeader;
