@@ -150,9 +150,9 @@ bool PlanPieces(const Options& options, uint32_t first, std::vector<Piece>& piec
 // refuses the split, unless it is to be replaced. False with error empty when an interrupt came.
 bool NamePieces(const Options& options, std::vector<Piece>& pieces, std::string& error) {
   const std::string pattern =
-      !options.name.empty() ? options.name
-      : options.points.cue.empty() ? "{stem}-{n:02}.mp3"
-                                   : "{n:02} {performer} - {title}.mp3";
+      !options.name.empty()
+          ? options.name
+          : DefaultPieceName(!options.points.cue.empty(), record.streamInfo.layerNumber);
   const std::string stem = StemOf(options.inputs.front());
   std::map<std::u32string, const Piece*> taken;
   for (Piece& piece : pieces) {
