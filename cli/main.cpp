@@ -207,9 +207,10 @@ bool PlanCutPiece(const Options& options, const std::string& output, uint32_t be
 
 // What a cut tells when it is done: the range it copied, the piece's own frames after those that
 // prime the decoder, and the warnings for a plain start.
-void TellCut(const Options& options, uint32_t begin, uint32_t end, const std::string& leadText) {
+void TellCut(const Options& options, uint32_t begin, uint32_t end, Gaps gaps,
+             const std::string& leadText) {
   ElapsedTime elapsed(record.frameTable, FirstAudioFrame(record.vbrHeader));
-  std::fprintf(stderr, "%s%s\n", CutSummary(record.frameTable, begin, end, elapsed).c_str(),
+  std::fprintf(stderr, "%s%s\n", CutSummary(record.frameTable, begin, end, gaps, elapsed).c_str(),
                leadText.c_str());
   File file{};
   if (!options.gapless && OpenFileForReading(file, options.inputs.front().c_str())) {
@@ -302,7 +303,8 @@ int Cut(WindowHandle dialog, const Options& options) {
     cut.end = end;
     return Fail(result, DiagnoseCut(cut, result));
   }
-  TellCut(options, begin, end, leadText);
+  TellCut(options, begin, end, piece ? GapsOf(record.splitBlock.request.form) : Gaps::Kept,
+          leadText);
   return kExitDone;
 }
 

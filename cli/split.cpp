@@ -15,6 +15,7 @@
 #include "cli/output.h"
 #include "cli/piece_folder.h"
 #include "cutting/cue_sheet.h"
+#include "cutting/frame_copy.h"
 #include "cutting/id3v2_tag.h"
 #include "cutting/piece_lead.h"
 #include "cutting/piece_names.h"
@@ -195,7 +196,7 @@ nlohmann::ordered_json PieceJson(const Piece& piece, uint64_t startMs) {
           {"firstFrame", piece.begin},
           {"lastFrame", piece.end - 1},
           {"byteBegin", start},
-          {"byteEnd", start + CopiedBytes(table, piece.begin, piece.end)},
+          {"byteEnd", start + CopiedLength(table, piece.begin, piece.end, Gaps::Kept)},
           {"startMs", startMs},
           {"lengthMs", PlayingMilliseconds(table, piece.begin, piece.end)}};
 }
@@ -277,7 +278,8 @@ void TellPiece(PieceLines& lines, size_t index) {
     PrintOut("%s\n", done.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
   } else {
     std::fprintf(stderr, "%s: %s: %s%s\n", Which(lines, index).c_str(), piece.path.c_str(),
-                 CutSummary(record.frameTable, piece.begin, piece.end, lines.sinceFirst).c_str(),
+                 CutSummary(record.frameTable, piece.begin, piece.end,
+                            GapsOf(record.splitBlock.request.form), lines.sinceFirst).c_str(),
                  LeadText(made.headerLength, made.lead, piece.begin).c_str());
   }
 }
