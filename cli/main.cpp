@@ -59,7 +59,9 @@ void PrintInfo(WindowHandle dialog) {
     }
     previousLabel = row.label;
   }
-  PrintOut("\nVBR header: %s\n", VbrHeaderText(record.vbrHeader).c_str());
+  // The window has no row for the APEv2 tag; the command line names it all the same.
+  PrintOut("\nAPEv2: %s\nVBR header: %s\n", record.streamInfo.hasApe == 1 ? "Yes" : "No",
+           VbrHeaderText(record.vbrHeader).c_str());
 }
 
 // One JSON object on one line, so that several files give JSON Lines.
@@ -83,6 +85,7 @@ void PrintInfoJson(const std::string& path, const std::string& result, const Dia
     out["channelModeName"] = kChannelModeNames[static_cast<size_t>(info.channelMode) & 3];
     out["hasId3v1"] = info.hasId3v1 == 1;
     out["hasId3v2"] = info.hasId3v2 == 1;
+    out["hasApe"] = info.hasApe == 1;
     out["isWaveEmbedded"] = info.isWaveEmbedded == 1;
     out["isVbr"] = info.isVbr == 1;
     const VbrHeader& vbr = record.vbrHeader;
@@ -204,9 +207,10 @@ bool PlanCutPiece(const Options& options, const std::string& output, uint32_t be
 
 // What a cut tells when it is done: the range it copied, the piece's own frames after those that
 // prime the decoder, and the warnings for a plain start.
-void TellCut(const Options& options, uint32_t begin, uint32_t end, const std::string& leadText) {
+void TellCut(const Options& options, uint32_t begin, uint32_t end, Gaps gaps,
+             const std::string& leadText) {
   ElapsedTime elapsed(record.frameTable, FirstAudioFrame(record.vbrHeader));
-  std::fprintf(stderr, "%s%s\n", CutSummary(record.frameTable, begin, end, elapsed).c_str(),
+  std::fprintf(stderr, "%s%s\n", CutSummary(record.frameTable, begin, end, gaps, elapsed).c_str(),
                leadText.c_str());
   File file{};
   if (!options.gapless && OpenFileForReading(file, options.inputs.front().c_str())) {
@@ -299,7 +303,8 @@ int Cut(WindowHandle dialog, const Options& options) {
     cut.end = end;
     return Fail(result, DiagnoseCut(cut, result));
   }
-  TellCut(options, begin, end, leadText);
+  TellCut(options, begin, end, piece ? GapsOf(record.splitBlock.request.form) : Gaps::Kept,
+          leadText);
   return kExitDone;
 }
 

@@ -15,6 +15,7 @@
 #include "cli/output.h"
 #include "cli/piece_folder.h"
 #include "cutting/cue_sheet.h"
+#include "cutting/frame_copy.h"
 #include "cutting/id3v2_tag.h"
 #include "cutting/piece_lead.h"
 #include "cutting/piece_names.h"
@@ -150,9 +151,9 @@ bool PlanPieces(const Options& options, uint32_t first, std::vector<Piece>& piec
 // refuses the split, unless it is to be replaced. False with error empty when an interrupt came.
 bool NamePieces(const Options& options, std::vector<Piece>& pieces, std::string& error) {
   const std::string pattern =
-      !options.name.empty() ? options.name
-      : options.points.cue.empty() ? "{stem}-{n:02}.mp3"
-                                   : "{n:02} {performer} - {title}.mp3";
+      !options.name.empty()
+          ? options.name
+          : DefaultPieceName(!options.points.cue.empty(), record.streamInfo.layerNumber);
   const std::string stem = StemOf(options.inputs.front());
   std::map<std::u32string, const Piece*> taken;
   for (Piece& piece : pieces) {
@@ -195,7 +196,7 @@ nlohmann::ordered_json PieceJson(const Piece& piece, uint64_t startMs) {
           {"firstFrame", piece.begin},
           {"lastFrame", piece.end - 1},
           {"byteBegin", start},
-          {"byteEnd", start + CopiedBytes(table, piece.begin, piece.end)},
+          {"byteEnd", start + CopiedLength(table, piece.begin, piece.end, Gaps::Kept)},
           {"startMs", startMs},
           {"lengthMs", PlayingMilliseconds(table, piece.begin, piece.end)}};
 }
@@ -277,7 +278,8 @@ void TellPiece(PieceLines& lines, size_t index) {
     PrintOut("%s\n", done.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
   } else {
     std::fprintf(stderr, "%s: %s: %s%s\n", Which(lines, index).c_str(), piece.path.c_str(),
-                 CutSummary(record.frameTable, piece.begin, piece.end, lines.sinceFirst).c_str(),
+                 CutSummary(record.frameTable, piece.begin, piece.end,
+                            GapsOf(record.splitBlock.request.form), lines.sinceFirst).c_str(),
                  LeadText(made.headerLength, made.lead, piece.begin).c_str());
   }
 }

@@ -59,14 +59,11 @@ bool MakePieceLead(File& input, const FrameEntry* table, const PieceSource& sour
 // written again over itself.
 void StatePieceHeader(const PieceSource& source, const Priming& priming, uint16_t musicCrc,
                       PieceLead& lead);
-// The CRC of the bytes that the copy of frames begin to end - 1 takes, read from the input, after
-// crc; false when they cannot be read. For an output that cannot be written over (a pipe).
+// The CRC of the bytes that the copy of frames begin to end - 1 takes with the gaps left out
+// (cutting/frame_copy.h), read from the input, after crc; false when they cannot be read. For an
+// output that cannot be written over (a pipe).
 bool CrcOfCopiedBytes(File& input, const FrameEntry* table, uint32_t begin, uint32_t end,
                       uint16_t& crc);
-
-// Bytes from the first of frames begin to end - 1 to the furthest end of any of them, as the copy
-// takes them.
-uint64_t CopiedBytes(const FrameEntry* table, uint32_t begin, uint32_t end);
 
 // What MakePieceLead says when the input could not be read; the front end adds why.
 constexpr const char* kNotReadAgain = "cannot be read again for the header frame";

@@ -67,7 +67,8 @@ const char* WriteFrames(Split& split, SplitPiece& piece, const ByteString& tagBe
   split.reports.quietUntil = 0;
   const char* result = CopyFrames(split.input, out, table, piece.lead.copyFrom, piece.end,
                                   CopyBuffer{split.buffer, kCopyChunkSize}, split.reports, endedAt,
-                                  headed && overwritable ? &crc : nullptr);
+                                  headed && overwritable ? &crc : nullptr,
+                                  GapsOf(request.form));
   // Each frame showed the frames before it; after a complete copy this counts the last one too.
   ShowProgress(split.shown, split.copiedBefore + (endedAt - piece.lead.copyFrom));
   // The copy trusts the kernel with the bytes: what it copied is the loaded file's only if the

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cutting/frame_copy.h"
 #include "cutting/id3v2_tag.h"
 #include "cutting/piece_lead.h"
 #include "jobs/job_control.h"
@@ -16,6 +17,9 @@
 // What a piece holds besides its frames: nothing (Raw), a header frame that states it (Fresh),
 // and the frames that prime its decoder too (Gapless). Layers I and II are cut Raw.
 enum class PieceForm : uint8_t { Raw, Fresh, Gapless };
+// A raw piece is the source's byte run; a piece with a header frame holds frames alone, so that
+// the bytes and the table of contents it states are its own.
+constexpr Gaps GapsOf(PieceForm form) { return form == PieceForm::Raw ? Gaps::Kept : Gaps::Left; }
 // The tag before a piece: none, the source's own (its ID3v1 after the piece too), or an ID3v2.4
 // tag of the piece's CUE track.
 enum class PieceTags : uint8_t { None, Copy, Cue };

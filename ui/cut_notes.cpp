@@ -36,19 +36,13 @@ bool ReadCutRange(const std::string& beginText, const std::string& endText, bool
   return false;
 }
 
-std::string CutSummary(const FrameEntry* table, uint32_t begin, uint32_t end, ElapsedTime& elapsed) {
-  EntryDecoder decoded;
+std::string CutSummary(const FrameEntry* table, uint32_t begin, uint32_t end, Gaps gaps,
+                       ElapsedTime& elapsed) {
   const uint64_t start = elapsed.Before(begin);
-  uint64_t reach = table[begin].offset;
-  for (uint32_t i = begin; i < end; ++i) {
-    const FrameHeader& header = decoded(table[i]);
-    const uint64_t frameEnd = table[i].offset + static_cast<uint64_t>(header.frameLength);
-    if (frameEnd > reach) reach = frameEnd;
-  }
   return "frames " + std::to_string(begin) + "-" + std::to_string(end - 1) + " (" +
          ClockText(start, ClockForm::Milliseconds) + "-" +
          ClockText(elapsed.Before(end), ClockForm::Milliseconds) + "), " +
-         std::to_string(reach - table[begin].offset) + " bytes";
+         std::to_string(CopiedLength(table, begin, end, gaps)) + " bytes";
 }
 
 std::vector<std::string> CutWarnings(File& input, const FrameEntry* table, uint32_t frameCount,

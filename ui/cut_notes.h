@@ -11,6 +11,7 @@
 #include "analysis/playing_time.h"
 #include "analysis/stream_info.h"
 #include "analysis/vbr_header.h"
+#include "cutting/frame_copy.h"
 #include "platform/file.h"
 
 // The range as the cut job reads the texts, times counting from the start of frame first. When it
@@ -21,8 +22,9 @@ bool ReadCutRange(const std::string& beginText, const std::string& endText, bool
 
 // "frames 100-199 (0:02.586-0:05.198), 41796 bytes": the times from the frames' own sample counts
 // and rates on the timeline that `elapsed` counts (the one --time reads), the bytes as the copy
-// takes them.
-std::string CutSummary(const FrameEntry* table, uint32_t begin, uint32_t end, ElapsedTime& elapsed);
+// takes them, with the gaps between frames or without them.
+std::string CutSummary(const FrameEntry* table, uint32_t begin, uint32_t end, Gaps gaps,
+                       ElapsedTime& elapsed);
 
 // Warnings for a cut of frames begin to end - 1 of the table, whose first frame holds vbr; the
 // input is read for the first frame's side information.
