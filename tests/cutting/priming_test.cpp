@@ -65,7 +65,9 @@ TEST(Priming, PlansTheFramesBeforeAPieceAndItsDelayAndPadding) {
     SCOPED_TRACE(row.what);
     Priming plan{};
     std::string error;
-    ASSERT_TRUE(PlanPriming(row.source, row.begin, row.end, Alike, &row.reach, plan, error)) << error;
+    uint64_t from = 0, to = 0;
+    FrameSpan(row.source, row.begin, row.end, from, to);
+    ASSERT_TRUE(PlanPriming(row.source, from, to, Alike, &row.reach, plan, error)) << error;
     EXPECT_EQ(plan.copyFrom, row.plan.copyFrom);
     EXPECT_EQ(plan.built, row.plan.built);
     EXPECT_EQ(plan.carried, row.plan.carried);
@@ -94,7 +96,9 @@ TEST(Priming, RefusesAPieceOutsideTheSourcesSamples) {
     SCOPED_TRACE(row.what);
     Priming plan{};
     std::string error;
-    EXPECT_FALSE(PlanPriming(row.source, row.begin, row.end, Alike, &kOwnDataOnly, plan, error));
+    uint64_t from = 0, to = 0;
+    FrameSpan(row.source, row.begin, row.end, from, to);
+    EXPECT_FALSE(PlanPriming(row.source, from, to, Alike, &kOwnDataOnly, plan, error));
     EXPECT_EQ(error, row.error);
   }
 }
