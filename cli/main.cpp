@@ -200,6 +200,9 @@ bool PlanCutPiece(const Options& options, const std::string& output, uint32_t be
   }
   CloseFile(file);
   if (!made) std::fprintf(stderr, "trimmox-cli: %s: %s\n", input.c_str(), error.c_str());
+  if (made && request.pieces.front().lead.snapped) {
+    std::fprintf(stderr, "trimmox-cli: warning: %s: %s\n", output.c_str(), kSpanMoved);
+  }
   return made;
 }
 

@@ -271,10 +271,8 @@ bool RequestPieces(File& input, const Options& options, const CueSheet& sheet,
       pieces[i].from = lead.from;
       pieces[i].to = lead.to;
       if (lead.snapped) {
-        std::fprintf(stderr,
-                     "trimmox-cli: warning: piece %u (%s): its delay or padding cannot hold the "
-                     "span asked in 12 bits; it starts and ends at the nearest frames instead\n",
-                     pieces[i].number, pieces[i].path.c_str());
+        std::fprintf(stderr, "trimmox-cli: warning: piece %u (%s): %s\n", pieces[i].number,
+                     pieces[i].path.c_str(), kSpanMoved);
       }
     }
     return true;

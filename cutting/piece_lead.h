@@ -74,6 +74,10 @@ bool CrcOfCopiedBytes(File& input, const FrameEntry* table, uint32_t begin, uint
 // takes them.
 uint64_t CopiedBytes(const FrameEntry* table, uint32_t begin, uint32_t end);
 
+// The warning for a gapless piece whose span moved to the nearest frames (Priming::snapped).
+constexpr const char* kSpanMoved = "its delay or padding cannot hold the span asked in 12 bits: it "
+                                   "starts and ends at the nearest frame boundaries instead";
+
 // What MakePieceLead says when the input could not be read; the front end adds why.
 constexpr const char* kNotReadAgain = "cannot be read again for the header frame";
 

@@ -432,7 +432,7 @@ std::vector<std::string> SplitInto(const std::string& folder, const std::string&
 }
 
 // Times are on the decoded timeline, and a gapless piece is exact to the sample, in every version
-// of Layer III, CBR and VBR, as the reference encoder makes them: a piece at a time that is no
+// of Layer III, CBR and VBR, as the reference encoder and ffmpeg make them: a piece at a time that is no
 // frame boundary decodes to round(time x rate) samples and the second to the rest; a CUE track
 // whose INDEX 01 is a click has the click at its sample 0; the joined decodes are the source's.
 // Without --gapless a piece starts at the frame boundary nearest to the time on that timeline.
@@ -449,11 +449,14 @@ TEST_F(PieceTest, GaplessPiecesAreExactToTheSampleOnTheDecodedTimeline) {
     const uint32_t samples = rate * 2 + 123, click = static_cast<uint32_t>(std::lround(kIndex * rate));
     const std::string wav = dir.File("clicks-" + std::to_string(rate) + ".wav");
     WriteClickWav(wav, rate, samples, click);
-    for (const char* mode : {"-b 64", "-V 5"}) {  // kept at the WAV's rate
-      SCOPED_TRACE(std::to_string(rate) + " Hz, lame " + mode);
+    const std::string in = Quoted(wav) + " ", lame = "lame --quiet --resample " + std::string(kilohertz) + " ";
+    const std::string ffmpeg = "ffmpeg -v error -y -i " + in + "-c:a libmp3lame -id3v2_version 0 ";
+    // CBR and VBR, kept at the WAV's rate, with LAME's extension and with Lavc's.
+    for (const std::string& encoder : {lame + "-b 64 " + in, lame + "-V 5 " + in,
+                                       ffmpeg + "-b:a 64k ", ffmpeg + "-q:a 5 "}) {
+      SCOPED_TRACE(std::to_string(rate) + " Hz, " + encoder);
       const std::string source = dir.File("clicks.mp3");
-      ASSERT_EQ(Shell(std::string("lame --quiet ") + mode + " --resample " + kilohertz + " " +
-                      Quoted(wav) + " " + Quoted(source)).status, 0);
+      ASSERT_EQ(Shell(encoder + Quoted(source)).status, 0);
       const auto at = static_cast<uint64_t>(std::llround(kAt * rate));
       const std::string time = std::to_string(kAt);
       // The plain plan: the frame whose start on the decoded timeline is nearest to the time.
