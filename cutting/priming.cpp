@@ -50,8 +50,8 @@ bool PlanSpan(const GaplessSource& source, uint64_t from, uint64_t to,
   const uint64_t outputFrom = OutputFrom(source);
   const auto begin = static_cast<uint32_t>(source.first + from / samples);
   // At least one frame, so that a span that is empty names where it lies.
-  const auto end = static_cast<uint32_t>(std::clamp<uint64_t>(
-      source.first + (to + samples - 1) / samples, begin + uint64_t{1}, source.end));
+  const auto end = static_cast<uint32_t>(std::max<uint64_t>(
+      begin + uint64_t{1}, std::min<uint64_t>(source.first + (to + samples - 1) / samples, source.end)));
   if (from < outputFrom || to <= outputFrom) {
     error = "frames " + std::to_string(begin) + " to " + std::to_string(end - 1) + " start before "
             "the source's first sample (its delay): a gapless piece starts at the first audio "
