@@ -17,6 +17,7 @@
 #include "analysis/bit_reservoir.h"
 #include "analysis/frame_header.h"
 #include "analysis/playing_time.h"
+#include "analysis/time_texts.h"
 #include "analysis/vbr_header.h"
 #include "cli/argument_names.h"
 #include "cli/command_line.h"
@@ -166,7 +167,7 @@ constexpr const char* kKeptOutput = "exists; --no-clobber leaves it as it is";
 // when that leaves one out. False, told, when the range holds the source's header frame alone or
 // no whole frame, cannot be given gapless, or the input cannot be read again.
 bool PlanCutPiece(const Options& options, const std::string& output, uint32_t begin, uint32_t end,
-                  SplitRequest& request) {
+                  uint64_t from, uint64_t to, SplitRequest& request) {
   const std::string& input = options.inputs.front();
   const uint32_t count = record.streamInfo.frameCount;
   std::string note;
@@ -193,7 +194,7 @@ bool PlanCutPiece(const Options& options, const std::string& output, uint32_t be
     if (begin >= end) error = "the range holds the source's header frame alone";
     made = begin < end;
   }
-  request.pieces = {SplitPiece{begin, end, Priming{}, output, PieceTag{}, 0}};
+  request.pieces = {SplitPiece{begin, end, from, to, Priming{}, output, PieceTag{}, 0}};
   size_t failed = 0;
   made = made && PlanPieceLeads(file, record.frameTable, count, request, failed, error);
   if (!made && error == kNotReadAgain) {
@@ -202,6 +203,9 @@ bool PlanCutPiece(const Options& options, const std::string& output, uint32_t be
   }
   CloseFile(file);
   if (!made) std::fprintf(stderr, "trimmox-cli: %s: %s\n", input.c_str(), error.c_str());
+  if (made && request.pieces.front().lead.snapped) {
+    std::fprintf(stderr, "trimmox-cli: warning: %s: %s\n", output.c_str(), kSpanMoved);
+  }
   return made;
 }
 
@@ -272,15 +276,24 @@ int Cut(WindowHandle dialog, const Options& options) {
     }
   } else {
     // A piece's header frame, written first, states the whole range: a stopped piece that holds
-    // less is not what was asked for, and goes (as a split's does).
+    // less is not what was asked for, and goes (as a split's does). Its times are on the decoded
+    // timeline; a gapless one gives the samples nearest to them.
+    const uint64_t origin = options.byTime ? TimelineOrigin(record.frameTable, record.vbrHeader) : 0;
     if (!ReadCutRange(options.begin, options.end, options.byTime, record.streamInfo,
                       record.frameTable, FirstAudioFrame(record.vbrHeader), begin, end,
-                      cut.rangeReason)) {
+                      cut.rangeReason, origin)) {
       return Fail(kInvalidRange, DiagnoseCut(cut, kInvalidRange));
+    }
+    uint64_t from = 0, to = 0;  // the frames' own span
+    uint64_t beginTicks = 0, endTicks = 0;
+    if (options.byTime && ReadTimeText(options.begin, beginTicks) &&
+        ReadTimeText(options.end, endTicks)) {
+      from = NearestSample(record.frameTable, record.vbrHeader, beginTicks + origin);
+      to = NearestSample(record.frameTable, record.vbrHeader, endTicks + origin);
     }
     SplitRequest request{};
     request.keepExisting = options.noClobber;
-    if (!PlanCutPiece(options, output, begin, end, request)) return kExitFailed;
+    if (!PlanCutPiece(options, output, begin, end, from, to, request)) return kExitFailed;
     result = SplitThroughDialog(dialog, std::move(request), NoPieceLine, nullptr);
     const SplitJobBlock& split = record.splitBlock;
     const SplitPiece& made = split.request.pieces.front();
@@ -292,7 +305,8 @@ int Cut(WindowHandle dialog, const Options& options) {
                                    record.frameTable, record.streamInfo.frameCount, end).c_str());
       return kExitFailed;
     }
-    leadText = LeadText(made.headerLength, made.lead, begin);
+    leadText = SampleSpanText(record.vbrHeader, made.lead.from, made.lead.to) +
+               LeadText(made.headerLength, made.lead, begin);
   }
   ClearConsoleProgress(dialog);
   if (result == kCantWriteFile && toStandardOutput && StandardOutputReaderGone()) {

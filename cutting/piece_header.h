@@ -11,14 +11,10 @@
 #include <cstdint>
 
 #include "analysis/frame_header.h"
+#include "analysis/playing_time.h"
 #include "analysis/stream_info.h"
 #include "analysis/tag_layout.h"
 
-// A Layer III decoder's output lags its input by this many samples. Decoders drop delay + 529
-// samples at the start and padding - 529 at the end, so that they give frames x samples - delay
-// - padding; a padding below 529 still drops nothing at the end, and the stated length would be
-// more than they give. It is the least padding of a piece that ends before its source does.
-constexpr uint32_t kDecoderDelay = 529;
 
 // What the header frame states of the piece.
 struct PieceFacts {

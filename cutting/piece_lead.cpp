@@ -90,20 +90,27 @@ std::string LayerChangeText(const FrameEntry* table, uint32_t first, uint32_t co
 
 }  // namespace
 
-bool PlanPieceLead(File& input, const FrameEntry* table, uint32_t frameCount, const PieceSource& source,
-              uint32_t begin, uint32_t end, bool gapless, Priming& priming, std::string& error) {
-  if (!gapless) {
-    priming = Priming{begin, 0, 0, begin == source.firstAudio ? source.vbr.delay : 0,
-                      std::max(end == frameCount ? source.vbr.padding : 0, kDecoderDelay)};
-    return true;
-  }
+GaplessSource WholeSource(const FrameEntry* table, uint32_t frameCount, const PieceSource& source) {
   FrameHeader first{};
   DecodeFrameHeader(first, table[source.firstAudio].rawHeader);
   ValidateFrameHeader(first);
-  const GaplessSource whole{source.firstAudio, frameCount, SamplesPerFrame(first),
-                            source.vbr.lameOffset != 0, source.vbr.delay, source.vbr.padding};
+  return {source.firstAudio, frameCount, SamplesPerFrame(first), source.vbr.lameOffset != 0,
+          source.vbr.delay, source.vbr.padding};
+}
+
+bool PlanPieceLead(File& input, const FrameEntry* table, uint32_t frameCount,
+                   const PieceSource& source, uint32_t begin, uint32_t end, uint64_t from,
+                   uint64_t to, bool gapless, Priming& priming, std::string& error) {
+  const GaplessSource whole = WholeSource(table, frameCount, source);
+  if (!gapless || to == 0) FrameSpan(whole, begin, end, from, to);
+  if (!gapless) {
+    priming = Priming{begin, 0, 0, begin == source.firstAudio ? source.vbr.delay : 0,
+                      std::max(end == frameCount ? source.vbr.padding : 0, kDecoderDelay),
+                      begin, end, from, to, false};
+    return true;
+  }
   const ReachOfFrames frames{input, table};
-  return PlanPriming(whole, begin, end, ReachOf, &frames, priming, error);
+  return PlanPriming(whole, from, to, ReachOf, &frames, priming, error);
 }
 
 bool MakePieceLead(File& input, const FrameEntry* table, const PieceSource& source,

@@ -150,12 +150,14 @@ bool PlanPieceLeads(File& input, const FrameEntry* table, uint32_t frameCount,
   for (failed = 0; failed < request.pieces.size(); ++failed) {
     if (keepGoing != nullptr && !keepGoing()) return false;
     SplitPiece& piece = request.pieces[failed];
-    if (request.form == PieceForm::Raw) {
-      piece.lead = Priming{piece.begin, 0, 0, 0, 0};
-    } else if (!PlanPieceLead(input, table, frameCount, request.source, piece.begin, piece.end,
-                              request.form == PieceForm::Gapless, piece.lead, error)) {
+    if (!PlanPieceLead(input, table, frameCount, request.source, piece.begin, piece.end,
+                       piece.from, piece.to, request.form == PieceForm::Gapless, piece.lead,
+                       error)) {
       return false;
     }
+    if (request.form == PieceForm::Raw) piece.lead.delay = piece.lead.padding = 0;
+    piece.begin = piece.lead.begin;
+    piece.end = piece.lead.end;
   }
   return true;
 }

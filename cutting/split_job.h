@@ -26,6 +26,8 @@ enum class PieceTags : uint8_t { None, Copy, Cue };
 
 struct SplitPiece {
   uint32_t begin, end;  // its own frames, begin to end - 1; none the source's header frame
+  uint64_t from, to;    // gapless: the samples it gives, as PlanPieceLead takes them; to 0 for
+                        // its frames' span. PlanPieceLeads sets its frames to those that hold them
   Priming lead;         // where its copy starts, what it builds and states (PlanPieceLeads)
   std::string path;
   PieceTag tag;         // with PieceTags::Cue

@@ -14,11 +14,16 @@
 #include "cutting/frame_copy.h"
 #include "platform/file.h"
 
-// The range as the cut job reads the texts, times counting from the start of frame first. When it
-// is refused, `why` says what was read and what the file allows.
+// The range as the cut job reads the texts, times counting from origin ticks after the start of
+// frame first (ReadTimeRange). When it is refused, `why` says what was read and what the file
+// allows.
 bool ReadCutRange(const std::string& beginText, const std::string& endText, bool byTime,
                   const StreamInfo& info, const FrameEntry* table, uint32_t first,
-                  uint32_t& begin, uint32_t& end, std::string& why);
+                  uint32_t& begin, uint32_t& end, std::string& why, uint64_t origin = 0);
+
+// ", samples 44100-88200": a piece's span from..to of the decoders' raw output (Priming), on the
+// decoded timeline.
+std::string SampleSpanText(const VbrHeader& header, uint64_t from, uint64_t to);
 
 // "frames 100-199 (0:02.586-0:05.198), 41796 bytes": the times from the frames' own sample counts
 // and rates on the timeline that `elapsed` counts (the one --time reads), the bytes as the copy
