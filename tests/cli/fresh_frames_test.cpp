@@ -110,9 +110,10 @@ TEST(FreshFrames, BytesBetweenFramesStayOutOfPiecesWithAHeader) {
   ASSERT_EQ(piped.status, 0) << piped.out;
   EXPECT_EQ(fixture::ReadBytes(folder.File("piped.mp3")), fixture::ReadBytes(folder.File("cut.mp3")));
   const auto held = fixture::ReadBytes(folder.File("cut.mp3")).size() - 208;
-  EXPECT_NE(cut.out.find(", " + std::to_string(held) + " bytes, behind a header frame of 208 bytes"),
-            std::string::npos)
+  // The summary: the bytes the piece holds, its span in samples, then its header frame.
+  EXPECT_NE(cut.out.find("), " + std::to_string(held) + " bytes, samples "), std::string::npos)
       << cut.out;
+  EXPECT_NE(cut.out.find(", behind a header frame of 208 bytes"), std::string::npos) << cut.out;
 }
 
 // The source's tags around each piece, each as it stood: ID3v2 in front, APEv2 and ID3v1 behind.
