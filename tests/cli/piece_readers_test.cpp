@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <ostream>
@@ -45,6 +46,16 @@ void PrintTo(const Source& source, std::ostream* out) { *out << source.encode; }
 
 uint64_t FfmpegSamples(const std::string& path) {
   return std::stoull(Shell("ffmpeg -v error -i " + Quoted(path) + " -ac 1 -f s16le - | wc -c").out) / 2;
+}
+
+// ffprobe's duration of the file, less the start time it shows for the encoder's delay.
+double FfprobeSeconds(const std::string& path) {
+  const std::string report =
+      Shell("ffprobe -v error -show_entries format=duration,start_time -of default=nw=1 " +
+            Quoted(path)).out;
+  const size_t start = report.find("start_time="), duration = report.find("duration=");
+  if (start == std::string::npos || duration == std::string::npos) return -1;
+  return std::stod(report.substr(duration + 9)) - std::stod(report.substr(start + 11));
 }
 
 uint64_t GstreamerSamples(const std::string& path, const std::string& raw) {
@@ -103,6 +114,9 @@ TEST_P(PieceReaders, ReadTheLengthThatDecodersGive) {
   ASSERT_EQ(Shell(in + source.encode).status, 0);
 
   const double frameSeconds = (source.rate == 44100 ? 1152.0 : 576.0) / source.rate;
+  const uint64_t total = FfmpegSamples(dir.File("source.mp3"));
+  // The first piece ends at the sample that 2.5 s names on the decoded timeline.
+  const auto firstSamples = static_cast<uint64_t>(std::llround(2.5 * source.rate));
   for (const char* mode : {"", "--gapless"}) {
     const std::string folder = dir.File(*mode == 0 ? "fresh" : "gapless");
     const Ran split = Shell(Quoted(TRIMMOX_CLI) + " split " + Quoted(dir.File("source.mp3")) +
@@ -114,6 +128,11 @@ TEST_P(PieceReaders, ReadTheLengthThatDecodersGive) {
       const uint64_t samples = FfmpegSamples(piece);
       const double seconds = static_cast<double>(samples) / source.rate;
       ASSERT_GT(samples, source.rate);
+      if (*mode != 0) {
+        // Gapless: exact to the sample, from the source's start and to its end.
+        EXPECT_EQ(samples, name[8] == '1' ? firstSamples : total - firstSamples);
+      }
+      EXPECT_NEAR(FfprobeSeconds(piece), seconds, frameSeconds);
 
       if (mediainfo) {
         // It counts the frames that the header frame states, their delay and padding in.
