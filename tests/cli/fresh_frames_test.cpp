@@ -5,16 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/support/frame_writer.h"
 #include "tests/support/scanned_file.h"
+#include "tests/support/shell_tools.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -22,25 +19,10 @@ namespace {
 using fixture::Bytes;
 using fixture::operator+;
 
-struct Ran {
-  int status;
-  std::string out;  // stdout and stderr together
-};
-
-Ran Shell(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return {-1, ""};
-  char chunk[4096];
-  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) out.append(chunk, n);
-  const int status = pclose(pipe);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
-
 // The program, run in folder.
 Ran Cli(const TempDir& folder, const TempDir& runtime, const std::string& args) {
-  return Shell("cd '" + folder.path() + "' && XDG_RUNTIME_DIR='" + runtime.path() + "' '" +
-               TRIMMOX_CLI + "' " + args);
+  return Shell("cd " + Quoted(folder.path()) + " && XDG_RUNTIME_DIR=" + Quoted(runtime.path()) +
+               " " + Quoted(TRIMMOX_CLI) + " " + args);
 }
 
 std::string Sample(const char* name) { return std::string(TRIMMOX_SAMPLES_DIR) + "/" + name; }
