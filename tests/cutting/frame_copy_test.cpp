@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "analysis/frame_header.h"
@@ -60,6 +61,17 @@ struct Sizes {
   uint32_t mostFrames = UINT32_MAX;  // a range this long at most: a byte per read is slow
 };
 
+// A range of the table's frames drawn by next, no longer than sizes allow (counted in 64 bits:
+// mostFrames may be UINT32_MAX); begin == end when the draw gave none. whole: every frame.
+std::pair<uint32_t, uint32_t> DrawnRange(Lcg& next, uint32_t frameCount, const Sizes& sizes,
+                                         bool whole) {
+  uint32_t begin = whole ? 0 : next() % frameCount;
+  uint32_t end = whole ? frameCount : next() % frameCount + 1;
+  if (begin >= end) std::swap(begin, end);
+  end = static_cast<uint32_t>(std::min<uint64_t>(end, uint64_t{begin} + sizes.mostFrames));
+  return {begin, end};
+}
+
 // A copy that hears of every frame (no quiet runs), or one whose context opens quiet runs.
 Copied Copy(const std::string& input, const std::string& output, const FrameEntry* table,
             uint32_t begin, uint32_t end, fixture::QuietRuns quietRuns, size_t stopAt,
@@ -105,11 +117,9 @@ TEST(FrameCopy, LeavingReportsOutChangesNothingElse) {
       std::filesystem::resize_file(input, content.size() * 3 / 4);
     }
     for (int range = 0; range < 4; ++range) {
-      uint32_t begin = next() % frameCount, end = next() % frameCount + 1;
-      if (begin >= end) std::swap(begin, end);
-      if (begin == end) continue;
       const Sizes sizes = kSizes[(round * 4 + range) % std::size(kSizes)];
-      end = std::min(end, begin + sizes.mostFrames);
+      const auto [begin, end] = DrawnRange(next, frameCount, sizes, false);
+      if (begin == end) continue;
       SCOPED_TRACE(testing::Message() << begin << ".." << end << ", chunks of " << sizes.chunk
                                       << ", read buffer of " << sizes.readBuffer);
       const uint32_t seed = next();
@@ -173,12 +183,9 @@ TEST(FrameCopy, LeavingTheGapsOutWritesTheFramesAlone) {
     const std::vector<FrameEntry>& table = scan.table;
     const auto frameCount = static_cast<uint32_t>(table.size());
     for (int range = 0; range < 5; ++range) {
-      uint32_t begin = range == 0 ? 0 : next() % frameCount;
-      uint32_t end = range == 0 ? frameCount : next() % frameCount + 1;
-      if (begin >= end) std::swap(begin, end);
-      if (begin == end) continue;
       const Sizes sizes = kSizes[(round * 5 + range) % std::size(kSizes)];
-      end = std::min(end, begin + sizes.mostFrames);
+      const auto [begin, end] = DrawnRange(next, frameCount, sizes, range == 0);
+      if (begin == end) continue;
       SCOPED_TRACE(testing::Message() << begin << ".." << end << ", chunks of " << sizes.chunk
                                       << ", read buffer of " << sizes.readBuffer);
       const uint32_t seed = next();
