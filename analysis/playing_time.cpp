@@ -21,8 +21,10 @@ uint64_t PlayingTicks(const FrameEntry* table, uint32_t begin, uint32_t end) {
   return ticks;
 }
 
+uint32_t SkippedSamples(bool stated, uint32_t delay) { return stated ? delay + kDecoderDelay : 0; }
+
 uint32_t SkippedSamples(const VbrHeader& header) {
-  return header.lameOffset != 0 ? header.delay + kDecoderDelay : 0;
+  return SkippedSamples(header.lameOffset != 0, header.delay);
 }
 
 uint64_t SampleTicks(const FrameHeader& header) {
@@ -43,6 +45,11 @@ uint64_t NearestSample(const FrameEntry* table, const VbrHeader& header, uint64_
 uint64_t TimelineSample(const VbrHeader& header, uint64_t raw) {
   const uint64_t skipped = SkippedSamples(header);
   return raw > skipped ? raw - skipped : 0;
+}
+
+uint64_t TimelineTicks(const FrameEntry* table, const VbrHeader& header, uint64_t raw) {
+  EntryDecoder decoded;
+  return TimelineSample(header, raw) * SampleTicks(decoded(table[FirstAudioFrame(header)]));
 }
 
 uint64_t Milliseconds(uint64_t ticks) {

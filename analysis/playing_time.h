@@ -25,7 +25,9 @@ constexpr uint32_t kDecoderDelay = 529;
 // Times on the timeline a player shows (the decoded timeline) count from the first sample that a
 // decoder gives: it drops the encoder delay that a LAME extension states and its own 529 samples
 // first, and nothing where no extension states a delay (ffmpeg and mpg123 alike). The samples of
-// the first audio frames that it drops, so.
+// the first audio frames that it drops, so: of a stream whose extension states the delay (stated),
+// or of the loaded file's header.
+uint32_t SkippedSamples(bool stated, uint32_t delay);
 uint32_t SkippedSamples(const VbrHeader& header);
 // Ticks of one sample of the stream whose first audio frame has this header.
 uint64_t SampleTicks(const FrameHeader& header);
@@ -37,6 +39,8 @@ uint64_t TimelineOrigin(const FrameEntry* table, const VbrHeader& header);
 uint64_t NearestSample(const FrameEntry* table, const VbrHeader& header, uint64_t ticks);
 // A sample of that raw output on the decoded timeline: 0 for one that the decoders drop.
 uint64_t TimelineSample(const VbrHeader& header, uint64_t raw);
+// The same sample as a time on the decoded timeline, in ticks.
+uint64_t TimelineTicks(const FrameEntry* table, const VbrHeader& header, uint64_t raw);
 
 // The header of each entry in turn, decoded again only where it differs from the entry before:
 // most frames repeat it, and a long file has millions.

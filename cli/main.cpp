@@ -209,13 +209,10 @@ bool PlanCutPiece(const Options& options, const std::string& output, uint32_t be
   return made;
 }
 
-// What a cut tells when it is done: the range it copied, the piece's own frames after those that
-// prime the decoder, and the warnings for a plain start.
-void TellCut(const Options& options, uint32_t begin, uint32_t end, Gaps gaps,
-             const std::string& leadText) {
-  ElapsedTime elapsed(record.frameTable, FirstAudioFrame(record.vbrHeader));
-  std::fprintf(stderr, "%s%s\n", CutSummary(record.frameTable, begin, end, gaps, elapsed).c_str(),
-               leadText.c_str());
+// What a cut tells when it is done: its summary (the range it copied, for a piece also the frames
+// that prime the decoder), and the warnings for a plain start.
+void TellCut(const Options& options, uint32_t begin, uint32_t end, const std::string& summary) {
+  std::fprintf(stderr, "%s\n", summary.c_str());
   File file{};
   if (!options.gapless && OpenFileForReading(file, options.inputs.front().c_str())) {
     for (const std::string& warning :
@@ -262,7 +259,7 @@ int Cut(WindowHandle dialog, const Options& options) {
   const bool piece = options.freshHeader || options.gapless;
   uint32_t begin = 0, end = 0;
   std::string result;
-  std::string leadText;
+  std::string summary;
   if (!piece) {
     appRecord.cutOptions.keepExisting = options.noClobber;
     appRecord.cutOptions.timeFractions = true;
@@ -305,8 +302,9 @@ int Cut(WindowHandle dialog, const Options& options) {
                                    record.frameTable, record.streamInfo.frameCount, end).c_str());
       return kExitFailed;
     }
-    leadText = SampleSpanText(record.vbrHeader, made.lead.from, made.lead.to) +
-               LeadText(made.headerLength, made.lead, begin);
+    summary = PieceSummary(record.frameTable, record.vbrHeader, begin, end,
+                           GapsOf(split.request.form), made.lead.from, made.lead.to) +
+              LeadText(made.headerLength, made.lead, begin);
   }
   ClearConsoleProgress(dialog);
   if (result == kCantWriteFile && toStandardOutput && StandardOutputReaderGone()) {
@@ -317,8 +315,13 @@ int Cut(WindowHandle dialog, const Options& options) {
     cut.end = end;
     return Fail(result, DiagnoseCut(cut, result));
   }
-  TellCut(options, begin, end, piece ? GapsOf(record.splitBlock.request.form) : Gaps::Kept,
-          leadText);
+  if (!piece) {
+    // A plain cut's times count from the first audio frame, as its range is read.
+    ElapsedTime elapsed(record.frameTable, FirstAudioFrame(record.vbrHeader));
+    summary = CutSummary(record.frameTable, begin, end, Gaps::Kept, elapsed.Before(begin),
+                         elapsed.Before(end));
+  }
+  TellCut(options, begin, end, summary);
   return kExitDone;
 }
 

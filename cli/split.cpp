@@ -192,18 +192,19 @@ bool NamePieces(const Options& options, std::vector<Piece>& pieces, std::string&
   return true;
 }
 
-// startMs: where the piece starts after the first audio frame.
-nlohmann::ordered_json PieceJson(const Piece& piece, uint64_t startMs) {
+// Its times are its span's on the decoded timeline, the one that its times are read on.
+nlohmann::ordered_json PieceJson(const Piece& piece) {
   const FrameEntry* table = record.frameTable;
   const uint64_t start = table[piece.begin].offset;
+  const uint64_t from = TimelineTicks(table, record.vbrHeader, piece.from);
   return {{"piece", piece.number},
           {"path", piece.path},
           {"firstFrame", piece.begin},
           {"lastFrame", piece.end - 1},
           {"byteBegin", start},
           {"byteEnd", start + CopiedLength(table, piece.begin, piece.end, Gaps::Kept)},
-          {"startMs", startMs},
-          {"lengthMs", PlayingMilliseconds(table, piece.begin, piece.end)},
+          {"startMs", Milliseconds(from)},
+          {"lengthMs", Milliseconds(TimelineTicks(table, record.vbrHeader, piece.to) - from)},
           {"startSample", TimelineSample(record.vbrHeader, piece.from)},
           {"endSample", TimelineSample(record.vbrHeader, piece.to)}};
 }
@@ -212,12 +213,10 @@ nlohmann::ordered_json PieceJson(const Piece& piece, uint64_t startMs) {
 // interrupt breaks the output off, also a write that waits for a reader. (Were the loop to end
 // at the interrupt itself, it could end before the output is broken off, and the flush at the
 // program's end would wait for the reader.)
-void PrintPlan(const std::vector<Piece>& pieces, uint32_t first, bool json) {
-  ElapsedTime sinceFirst(record.frameTable, first);
+void PrintPlan(const std::vector<Piece>& pieces, bool json) {
   BeginBreakableOutput();
   for (const Piece& piece : pieces) {
-    const nlohmann::ordered_json plan =
-        PieceJson(piece, Milliseconds(sinceFirst.Before(piece.begin)));
+    const nlohmann::ordered_json plan = PieceJson(piece);
     const bool printed =
         json ? PrintOut("%s\n", plan.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str())
              : PrintOut("%u: frames %u-%u, bytes %llu-%llu, starts %llu ms, lasts %llu ms: %s\n",
@@ -282,13 +281,11 @@ bool RequestPieces(File& input, const Options& options, const CueSheet& sheet,
   return false;
 }
 
-// What the pieces' lines need as the job goes: the pieces as planned, and the times before each,
-// asked in order.
+// What the pieces' lines need as the job goes: the pieces as planned.
 struct PieceLines {
   WindowHandle dialog;
   const Options& options;
   const std::vector<Piece>& pieces;
-  ElapsedTime sinceFirst;  // the timeline --time reads, for the line and the JSON alike
 };
 
 std::string Which(const PieceLines& lines, size_t index) {
@@ -301,15 +298,14 @@ void TellPiece(PieceLines& lines, size_t index) {
   const Piece& piece = lines.pieces[index];
   const SplitPiece& made = record.splitBlock.request.pieces[index];
   if (lines.options.json) {
-    nlohmann::ordered_json done =
-        PieceJson(piece, Milliseconds(lines.sinceFirst.Before(piece.begin)));
+    nlohmann::ordered_json done = PieceJson(piece);
     done["result"] = kDone;
     PrintOut("%s\n", done.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
   } else {
     std::fprintf(stderr, "%s: %s: %s%s\n", Which(lines, index).c_str(), piece.path.c_str(),
-                 (CutSummary(record.frameTable, piece.begin, piece.end,
-                             GapsOf(record.splitBlock.request.form), lines.sinceFirst) +
-                  SampleSpanText(record.vbrHeader, piece.from, piece.to)).c_str(),
+                 PieceSummary(record.frameTable, record.vbrHeader, piece.begin, piece.end,
+                              GapsOf(record.splitBlock.request.form), piece.from, piece.to)
+                     .c_str(),
                  LeadText(made.headerLength, made.lead, piece.begin).c_str());
   }
 }
@@ -328,8 +324,7 @@ void PieceBegins(void* context, uint32_t n) {
 // one it stopped nothing.
 int WritePieces(WindowHandle dialog, const Options& options, const std::vector<Piece>& pieces,
                 SplitRequest request) {
-  const uint32_t first = request.source.firstAudio;
-  PieceLines lines{dialog, options, pieces, ElapsedTime(record.frameTable, first)};
+  PieceLines lines{dialog, options, pieces};
   const std::string result = SplitThroughDialog(dialog, std::move(request), PieceBegins, &lines);
   ClearConsoleProgress(dialog);
   const SplitJobBlock& split = record.splitBlock;
@@ -409,7 +404,7 @@ int Split(WindowHandle dialog, const Options& options) {
       std::fprintf(stderr, "trimmox-cli: %s: no such folder yet; the split makes it\n",
                    options.folder.c_str());
     }
-    PrintPlan(pieces, source.firstAudio, options.json);
+    PrintPlan(pieces, options.json);
     return going() ? kExitDone : Stopped(input);
   }
   if (folderMissing && !ReadyPieceFolder(options.folder, true, folderMissing, error)) {

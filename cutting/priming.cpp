@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "analysis/playing_time.h"
 #include "cutting/crc16.h"
 #include "cutting/piece_header.h"
 
@@ -127,7 +128,7 @@ bool PlanSpan(const GaplessSource& source, uint64_t from, uint64_t to,
 }  // namespace
 
 uint64_t OutputFrom(const GaplessSource& source) {
-  return source.stated ? source.delay + kDecoderDelay : 0;
+  return SkippedSamples(source.stated, source.delay);
 }
 uint64_t OutputTo(const GaplessSource& source) {
   const uint64_t all = uint64_t{source.end - source.first} * source.samplesPerFrame;

@@ -39,18 +39,20 @@ bool ReadCutRange(const std::string& beginText, const std::string& endText, bool
   return false;
 }
 
-std::string SampleSpanText(const VbrHeader& header, uint64_t from, uint64_t to) {
-  return ", samples " + std::to_string(TimelineSample(header, from)) + "-" +
-         std::to_string(TimelineSample(header, to));
-}
-
 std::string CutSummary(const FrameEntry* table, uint32_t begin, uint32_t end, Gaps gaps,
-                       ElapsedTime& elapsed) {
-  const uint64_t start = elapsed.Before(begin);
+                       uint64_t start, uint64_t stop) {
   return "frames " + std::to_string(begin) + "-" + std::to_string(end - 1) + " (" +
          ClockText(start, ClockForm::Milliseconds) + "-" +
-         ClockText(elapsed.Before(end), ClockForm::Milliseconds) + "), " +
+         ClockText(stop, ClockForm::Milliseconds) + "), " +
          std::to_string(CopiedLength(table, begin, end, gaps)) + " bytes";
+}
+
+std::string PieceSummary(const FrameEntry* table, const VbrHeader& header, uint32_t begin,
+                         uint32_t end, Gaps gaps, uint64_t from, uint64_t to) {
+  return CutSummary(table, begin, end, gaps, TimelineTicks(table, header, from),
+                    TimelineTicks(table, header, to)) +
+         ", samples " + std::to_string(TimelineSample(header, from)) + "-" +
+         std::to_string(TimelineSample(header, to));
 }
 
 std::vector<std::string> CutWarnings(File& input, const FrameEntry* table, uint32_t frameCount,

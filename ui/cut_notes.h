@@ -21,15 +21,17 @@ bool ReadCutRange(const std::string& beginText, const std::string& endText, bool
                   const StreamInfo& info, const FrameEntry* table, uint32_t first,
                   uint32_t& begin, uint32_t& end, std::string& why, uint64_t origin = 0);
 
-// ", samples 44100-88200": a piece's span from..to of the decoders' raw output (Priming), on the
-// decoded timeline.
-std::string SampleSpanText(const VbrHeader& header, uint64_t from, uint64_t to);
-
-// "frames 100-199 (0:02.586-0:05.198), 41796 bytes": the times from the frames' own sample counts
-// and rates on the timeline that `elapsed` counts (the one --time reads), the bytes as the copy
-// takes them, with the gaps between frames or without them.
+// "frames 100-199 (0:02.586-0:05.198), 41796 bytes": the range's times, from start to stop ticks,
+// and its bytes as the copy takes them, with the gaps between frames or without them.
 std::string CutSummary(const FrameEntry* table, uint32_t begin, uint32_t end, Gaps gaps,
-                       ElapsedTime& elapsed);
+                       uint64_t start, uint64_t stop);
+
+// A piece's summary: its frames with the times of its span from..to of the decoders' raw output
+// (Priming) on the decoded timeline, the one that a player shows and piece times are read on, and
+// the span in samples on that timeline ("frames 98-193 (0:02.509-0:05.000), 15939 bytes, samples
+// 110639-220500").
+std::string PieceSummary(const FrameEntry* table, const VbrHeader& header, uint32_t begin,
+                         uint32_t end, Gaps gaps, uint64_t from, uint64_t to);
 
 // Warnings for a cut of frames begin to end - 1 of the table, whose first frame holds vbr; the
 // input is read for the first frame's side information.
