@@ -180,7 +180,7 @@ TEST_F(MainDialogTest, AFailureSaysWhyOnASecondLine) {
   const Row rows[] = {
       {"a load of a missing file", [&] { jobs.Load(missing); }, "Can't open file\n" + notThere},
       {"a load without frames", [&] { jobs.Load(noFrames); },
-       "Can't read File\nno MPEG audio frame found"},
+       "Can't read File\nNo MPEG audio frame found"},
       {"a cut into a missing folder",
        [&] {
          jobs.Load(song);
@@ -197,7 +197,23 @@ TEST_F(MainDialogTest, AFailureSaysWhyOnASecondLine) {
        },
        "Can't open file\ngone.mp3: " + notThere},
       {"a cut without a load", [&] { jobs.Cut(dir.File("out.mp3"), "0", "10"); },
-       "Invalid input file"},
+       "Invalid input file\nNo file is loaded: load one with \"Input File\""},
+      // The reason's first letter as the system writes its own, the range as the command line
+      // tells it; the window's Time mode reads whole seconds.
+      {"frames past the end",
+       [&] {
+         jobs.Load(song);
+         jobs.Cut(dir.File("out.mp3"), "10", "500");
+       },
+       "Invalid parameter for cutting\nsong.mp3: Frames \"10\" to \"500\"; the file has 100 "
+       "frames, 0 to 100"},
+      {"a time with a fraction",
+       [&] {
+         jobs.Load(song);
+         jobs.Cut(dir.File("out.mp3"), "0.5", "1", false);
+       },
+       "Invalid parameter for cutting\nsong.mp3: Times \"0.5\" to \"1\"; the file lasts "
+       "0:02.612, 100 frames; a time is whole seconds, m:ss or h:mm:ss"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -290,7 +306,8 @@ TEST_F(MainDialogTest, ACancelledOutputChooserEmptiesTheOutputPathOnly) {
   recording::SetEditText(IDC_END, "10");
   recording::Command(IDC_GO);
   jobs.WaitForJob();
-  EXPECT_EQ(recording::MessageBoxes().back(), "Invalid output file");
+  EXPECT_EQ(recording::MessageBoxes().back(),
+            "Invalid output file\nNo output file is chosen: choose one with \"Output File\"");
 }
 
 TEST_F(MainDialogTest, ASuccessfulCutShowsDone) {
