@@ -6,6 +6,12 @@
 
 #include <unistd.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -161,6 +167,14 @@ TEST_F(MainDialogTest, TheVbrTagShowsTheHeaderOfTheFirstFrame) {
   }
 }
 
+#ifdef _WIN32
+constexpr const char* kRefusingFolder = "Z:\\sys\\";
+const std::string kRefusedText = SystemErrorText(ERROR_ACCESS_DENIED);
+#else
+constexpr const char* kRefusingFolder = "/sys/";
+const std::string kRefusedText = std::strerror(EACCES);
+#endif
+
 // A failure's box: the result text as its first line, the reason on the second, as the command
 // line finds it; a cut names the file the reason is about.
 TEST_F(MainDialogTest, AFailureSaysWhyOnASecondLine) {
@@ -187,6 +201,14 @@ TEST_F(MainDialogTest, AFailureSaysWhyOnASecondLine) {
          jobs.Cut(dir.File("gone/out.mp3"), "0", "10");
        },
        "Can't open file\nout.mp3: " + WhyNotWritable(song, dir.File("gone/out.mp3"))},
+      // A folder of the system's that takes no new file, not even from the administrator (Wine
+      // gives the system's root folder as Z:): the cut's open of the output tells why.
+      {"a cut into a folder that takes no new file",
+       [&] {
+         jobs.Load(song);
+         jobs.Cut(kRefusingFolder + std::string("out.mp3"), "0", "10");
+       },
+       "Can't open file\nout.mp3: " + kRefusedText},
       {"a cut of an input removed since its load",
        [&] {
          const std::string gone = dir.File("gone.mp3");
