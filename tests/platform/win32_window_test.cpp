@@ -162,8 +162,8 @@ TEST(Win32Window, KeysAndTheCloseBoxReachTheProcedure) {
 }
 
 // As the Qt window does it too: Tab comes to the checked radio button, which the button control
-// makes a tab stop, an arrow key moves to the other and checks it, and Enter presses the push
-// button that has the focus.
+// makes a tab stop, an arrow key moves to the other and checks it, and on to the first again,
+// never onto another control; Enter presses the push button that has the focus.
 TEST(Win32Window, TabReachesTheCheckedModeAndEnterPressesTheFocusedButton) {
   constexpr uint32_t kLook = kMessageUser + 10;  // handled once the keys before it were
   std::vector<std::string> steps;
@@ -182,20 +182,27 @@ TEST(Win32Window, TabReachesTheCheckedModeAndEnterPressesTheFocusedButton) {
     HWND window = Window(dialog);
     if (message == WM_TIMER) EndDialogWindow(dialog, 2);
     if (message == kMessageCommand && CommandId(wParam) == IDC_BY_TIME) steps.push_back("Time");
+    if (message == kMessageCommand && CommandId(wParam) == IDC_BY_FRAME) steps.push_back("Frame");
     if (message == kMessageCommand && CommandId(wParam) == IDC_ABOUT) {
       steps.push_back("About");
       EndDialogWindow(dialog, 1);
     }
     if (message != kLook) return;
+    // Where the focus is, and whether that radio button is checked.
+    const auto at = [&](int controlId) {
+      return GetFocus() == GetDlgItem(window, controlId) &&
+             ReadCheckState(GetDialogItem(dialog, controlId)) == kChecked;
+    };
     if (wParam == 1) {
       steps.push_back(GetFocus() == GetDlgItem(window, IDC_BY_FRAME) ? "Tab to Frame" : "Tab");
       PressKey(GetFocus(), VK_DOWN);
       PostMessageA(window, kLook, 2, 0);
+    } else if (wParam == 2) {
+      steps.push_back(at(IDC_BY_TIME) ? "Down to Time" : "Down");
+      PressKey(GetFocus(), VK_DOWN);
+      PostMessageA(window, kLook, 3, 0);
     } else {
-      steps.push_back(GetFocus() == GetDlgItem(window, IDC_BY_TIME) &&
-                              ReadCheckState(GetDialogItem(dialog, IDC_BY_TIME)) == kChecked
-                          ? "Down to Time"
-                          : "Down");
+      steps.push_back(at(IDC_BY_FRAME) ? "Down to Frame" : "Down");
       // The focus moved as the dialog manager moves it, which gives the button the default role.
       SendMessageA(window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(window, IDC_ABOUT)),
                    TRUE);
@@ -203,7 +210,8 @@ TEST(Win32Window, TabReachesTheCheckedModeAndEnterPressesTheFocusedButton) {
     }
   };
   EXPECT_EQ(RunScript(run), 1);
-  EXPECT_EQ(steps, (std::vector<std::string>{"Tab to Frame", "Time", "Down to Time", "About"}));
+  EXPECT_EQ(steps, (std::vector<std::string>{"Tab to Frame", "Time", "Down to Time", "Frame",
+                                             "Down to Frame", "About"}));
 }
 
 // A drop of files as Explorer hands it over: the first file's name as the 8-bit calls read it,
