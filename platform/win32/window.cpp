@@ -30,6 +30,7 @@ constexpr UINT kApplyText = WM_APP + 1;  // wParam: the control; lParam: a mallo
 // One per running dialog, on RunDialog's stack, found through the dialog's DWLP_USER.
 struct DialogState {
   DialogProc procedure;
+  bool ended;  // EndDialogWindow was called
 };
 
 DialogState* StateOf(HWND dialog) {
@@ -52,6 +53,15 @@ INT_PTR CALLBACK ForwardToProcedure(HWND dialog, UINT message, WPARAM wParam, LP
   DialogState* state = StateOf(dialog);
   if (state == nullptr) return FALSE;  // WM_SETFONT and the like come before WM_INITDIALOG
   switch (message) {
+    case WM_INITDIALOG: {
+      // The dialog manager would show the dialog only once its loop has nothing left to do, after
+      // what the procedure posted as it opened: a box that tells why a file cannot be loaded would
+      // come first, over no window. So it is shown as soon as it is made, unless the procedure
+      // showed it itself or ended it at once.
+      const INT_PTR handled = state->procedure(Handle(dialog), message, wParam, lParam);
+      if (!state->ended && !IsWindowVisible(dialog)) ShowWindow(dialog, SW_SHOWNORMAL);
+      return handled;
+    }
     case kApplyText: {
       char* text = reinterpret_cast<char*>(lParam);
       SetWindowTextA(reinterpret_cast<HWND>(wParam), text);
@@ -117,12 +127,15 @@ HINSTANCE ProgramInstance() {
 intptr_t RunDialog(int templateId, WindowHandle owner, DialogProc procedure) {
   // A template may hold a progress bar, whose class must exist before the dialog is made.
   InitCommonControls();
-  DialogState state{procedure};
+  DialogState state{procedure, false};
   return DialogBoxParamA(ProgramInstance(), MAKEINTRESOURCEA(templateId), Window(owner),
                          ForwardToProcedure, reinterpret_cast<LPARAM>(&state));
 }
 
-void EndDialogWindow(WindowHandle dialog, intptr_t result) { EndDialog(Window(dialog), result); }
+void EndDialogWindow(WindowHandle dialog, intptr_t result) {
+  if (DialogState* state = StateOf(Window(dialog))) state->ended = true;
+  EndDialog(Window(dialog), result);
+}
 
 void InitWindowControls() { InitCommonControls(); }
 

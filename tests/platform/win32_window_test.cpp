@@ -214,6 +214,22 @@ TEST(Win32Window, TabReachesTheCheckedModeAndEnterPressesTheFocusedButton) {
                                              "Down to Frame", "About"}));
 }
 
+// What the procedure posts as the dialog opens (the main window's load of its start file, the
+// box that says why it has no locks) comes once the dialog is on the screen.
+TEST(Win32Window, TheDialogIsShownBeforeWhatItsOpeningPosted) {
+  constexpr uint32_t kPosted = kMessageUser + 10;
+  bool shown = false;
+  Script run;
+  run.onInit = [](WindowHandle dialog) { PostWindowMessage(dialog, kPosted); };
+  run.onMessage = [&](WindowHandle dialog, uint32_t message, uintptr_t) {
+    if (message != kPosted) return;
+    shown = IsWindowVisible(Window(dialog)) != FALSE;
+    EndDialogWindow(dialog, 1);
+  };
+  EXPECT_EQ(RunScript(run), 1);
+  EXPECT_TRUE(shown);
+}
+
 // A drop of files as Explorer hands it over: the first file's name as the 8-bit calls read it,
 // whatever its characters, and a buffer too small for it refused rather than cut.
 TEST(Win32Window, FilesDroppedOnTheDialogReachItsProcedure) {
