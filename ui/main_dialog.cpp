@@ -68,7 +68,8 @@ void InputCommand(AppRecord& app) {
 }
 
 // A file that reached the window otherwise than through its chooser is loaded as if the chooser
-// had given it; nothing is loaded while a job runs, as "Input File" then starts none.
+// had given it; nothing is loaded while a job runs, as "Input File" then starts none (the window
+// refuses drops meanwhile).
 void LoadGivenFile(AppRecord& app, ChooserResult result, char (&path)[kPathSize]) {
   if (AnyJobRuns(app) || result == ChooserResult::Cancelled) return;
   TakeGivenPath(app.dialogWindow, result, path, Item(app, IDC_INPUT_PATH));
@@ -178,7 +179,7 @@ void InitMainDialog(AppRecord& app, WindowHandle dialog) {
   app.splitLock.Reset();
   SetControlText(Item(app, IDC_GO), kGoCaption);
   SetCheckState(Item(app, IDC_BY_FRAME), kChecked);
-  AcceptDroppedFiles(dialog);
+  AcceptDroppedFiles(dialog, true);
   // A second running copy finds both names held: it gets no lock, and starts no job until the
   // first has ended. The window tells why once it shows.
   const bool locksMade = MakeWindowLocks(app).empty();
@@ -199,14 +200,18 @@ void OpenWhenShown(AppRecord& app, ChooserResult result, const char* path) {
   std::memcpy(app.startPath, path, std::strlen(path) + 1);
 }
 
+// A drop during a job would be lost, and one loaded when the job ends would come unasked: the
+// window refuses it while the drag is over it, as it refuses a drag of no file.
 void EnterBusyState(AppRecord& app, JobKind job) {
   EnableBusyControls(app, job, false);
+  AcceptDroppedFiles(app.dialogWindow, false);
   SetControlText(Item(app, StartButton(job)), kStop);
 }
 
 void LeaveBusyState(AppRecord& app, JobKind job) {
   SetControlText(Item(app, StartButton(job)), job == JobKind::Load ? kInputFileCaption : kGoCaption);
   EnableBusyControls(app, job, true);
+  AcceptDroppedFiles(app.dialogWindow, true);
   SetControlText(Item(app, IDC_PERCENT), "");
   WindowHandle bar = Item(app, IDC_PROGRESS);
   SetProgressPosition(bar, ProgressRangeLow(bar));

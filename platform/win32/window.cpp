@@ -202,7 +202,9 @@ void ShowMessageBox(WindowHandle owner, const char* text, const char* caption) {
   MessageBoxA(TopDialog(Window(owner)), text, caption, MB_OK);
 }
 
-void AcceptDroppedFiles(WindowHandle dialog) { DragAcceptFiles(Window(dialog), TRUE); }
+void AcceptDroppedFiles(WindowHandle dialog, bool accept) {
+  DragAcceptFiles(Window(dialog), accept ? TRUE : FALSE);
+}
 
 ChooserResult DroppedFile(uintptr_t drop, char* buffer, uint32_t bufferSize) {
   // In its wide form, as the choosers are read: the 8-bit one would put look-alikes in place of

@@ -236,11 +236,17 @@ TEST(Win32Window, FilesDroppedOnTheDialogReachItsProcedure) {
   const std::wstring first = L"C:\\music\\\u0141\u00f3d\u017a.mp3", second = L"C:\\b.mp3";
   std::vector<ChooserResult> results;
   std::vector<std::string> paths;
-  bool acceptsFiles = false;
+  bool acceptsFiles = false, refusesFiles = false;
   Script run;
   run.onInit = [&](WindowHandle dialog) {
-    AcceptDroppedFiles(dialog);
-    acceptsFiles = (GetWindowLongA(Window(dialog), GWL_EXSTYLE) & WS_EX_ACCEPTFILES) != 0;
+    // The mark by which the shell shows a drag over the window as refused, or as taken.
+    const auto marked = [&] {
+      return (GetWindowLongA(Window(dialog), GWL_EXSTYLE) & WS_EX_ACCEPTFILES) != 0;
+    };
+    AcceptDroppedFiles(dialog, false);
+    refusesFiles = !marked();
+    AcceptDroppedFiles(dialog, true);
+    acceptsFiles = marked();
     // DROPFILES, then the names in their wide form, each ended by a zero, and one zero more.
     const std::wstring names = first + L'\0' + second + L'\0' + L'\0';
     const size_t size = sizeof(DROPFILES) + names.size() * sizeof(wchar_t);
@@ -264,6 +270,7 @@ TEST(Win32Window, FilesDroppedOnTheDialogReachItsProcedure) {
   };
   EXPECT_EQ(RunScript(run), 1);
   EXPECT_TRUE(acceptsFiles);
+  EXPECT_TRUE(refusesFiles);
   EXPECT_EQ(results, (std::vector<ChooserResult>{ChooserResult::Chosen, ChooserResult::TooLong}));
   EXPECT_EQ(paths, (std::vector<std::string>{"C:\\music\\\xC5\x81\xC3\xB3" "d\xC5\xBA.mp3", ""}));
 }

@@ -734,7 +734,7 @@ TEST_F(MainWindowTest, AFileDroppedOnTheWindowIsLoaded) {
     text->setText(QString::fromStdString(song));
     EXPECT_FALSE(DropOn(Control(window, IDC_FRAMES), text));
 
-    // While a job runs a drop starts nothing, as "Input File" then starts nothing.
+    // While a job runs the window refuses a drag of files, as "Input File" then starts nothing.
     std::string stopped;
     {
       HeldJob held(loadControl);
@@ -742,7 +742,7 @@ TEST_F(MainWindowTest, AFileDroppedOnTheWindowIsLoaded) {
       StartHeldLoad(window);
       ASSERT_EQ(Shown(window, IDC_INPUT_FILE), "Stop");
       EXPECT_TRUE(WaitUntil([&] { return held.Reached(); }));
-      DropOn(Control(window, IDC_GO), FilesDrag({song}));
+      EXPECT_FALSE(DropOn(Control(window, IDC_BEGIN), FilesDrag({song})));
       QApplication::processEvents();
       EXPECT_EQ(Shown(window, IDC_INPUT_PATH), dir.File("held.mp3"));
       Click(window, IDC_INPUT_FILE);  // "Stop"

@@ -250,18 +250,32 @@ TEST_F(MainDialogTest, AFailureSaysWhyOnASecondLine) {
 TEST_F(MainDialogTest, TheFirstOfTheDroppedFilesIsLoaded) {
   const std::string other = dir.File("other.mp3");
   fixture::WriteBytes(other, Frames(kCbr128, 30));
-  recording::DropFiles({other, song});
+  EXPECT_TRUE(recording::DropFiles({other, song}));
   ASSERT_TRUE(app.loadRunning);
   EXPECT_EQ(recording::ControlText(IDC_INPUT_PATH), other);
   jobs.WaitForJob();
   EXPECT_EQ(recording::ControlText(IDC_FRAMES), "30");
   EXPECT_STREQ(app.inputPath, other.c_str());
 
-  // While a job runs a drop does nothing.
+  // While a job runs the window refuses a drop, and takes one again once the job has ended.
   StartHeldLoad();
-  recording::DropFiles({song});
+  EXPECT_FALSE(recording::DropFiles({song}));
   EXPECT_EQ(recording::ControlText(IDC_INPUT_PATH), dir.File("held.mp3"));
   recording::Command(IDC_INPUT_FILE);
+  jobs.WaitForJob();
+  EXPECT_STREQ(app.inputPath, other.c_str());
+  ASSERT_EQ(jobs.Load(song), "Done");
+  jobs.HoldUntilStopped(JobKind::Cut);
+  recording::SetEditText(IDC_END, "10");
+  recording::SetChoice(dir.File("out.mp3"));
+  recording::Command(IDC_OUTPUT_FILE);
+  recording::Command(IDC_GO);
+  ASSERT_TRUE(app.cutRunning);
+  EXPECT_FALSE(recording::DropFiles({other}));
+  recording::Command(IDC_GO);  // "Stop"
+  jobs.WaitForJob();
+  EXPECT_STREQ(app.inputPath, song.c_str());
+  EXPECT_TRUE(recording::DropFiles({other}));
   jobs.WaitForJob();
   EXPECT_STREQ(app.inputPath, other.c_str());
 
