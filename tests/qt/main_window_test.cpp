@@ -757,9 +757,9 @@ TEST_F(MainWindowTest, AFileDroppedOnTheWindowIsLoaded) {
   });
 }
 
-// Another copy of the program holds the names of the locks: this one says so once, as it shows,
-// and loads once that copy has ended.
-TEST_F(MainWindowTest, ASecondCopySaysSoOnceAndLoadsOnceTheFirstHasEnded) {
+// Another copy of the program holds the names of the locks: this one says so as it shows, and at
+// each load it is asked for, which shows no file; it loads once that copy has ended.
+TEST_F(MainWindowTest, ASecondCopySaysWhyAtEachTryAndLoadsOnceTheFirstHasEnded) {
   HelperProcess first(NAMED_LOCK_HELPER, TestLockDirectory());
   HelperProcess firstLoad(NAMED_LOCK_HELPER, TestLockDirectory());
   ASSERT_EQ(first.Ask("create TrimmoxProcess"), "ok");
@@ -772,10 +772,20 @@ TEST_F(MainWindowTest, ASecondCopySaysSoOnceAndLoadsOnceTheFirstHasEnded) {
     EXPECT_EQ(box,
               "Another Trimmox is running: this window cannot load or cut a file until that one "
               "is closed.");
+    std::string again;
+    PressOkWhenShown("Infos", &again);
     ChooseWhenAsked("Load MP3 File", song);
     Click(window, IDC_INPUT_FILE);
     EXPECT_EQ(Shown(window, IDC_INPUT_FILE), "Input File");  // no load
-    EXPECT_EQ(MessageBoxesShown().size(), boxes + 1);         // and no second box
+    EXPECT_EQ(again, box);
+    EXPECT_EQ(Shown(window, IDC_INPUT_PATH), "");
+    again.clear();
+    PressOkWhenShown("Infos", &again);
+    EXPECT_TRUE(DropOn(Control(window, IDC_FRAMES), FilesDrag({song})));
+    EXPECT_TRUE(WaitUntil([&] { return !again.empty(); }));
+    EXPECT_EQ(again, box);
+    EXPECT_EQ(Shown(window, IDC_INPUT_PATH), "");
+    EXPECT_EQ(MessageBoxesShown().size(), boxes + 3);
 
     EXPECT_EQ(first.Ask("close"), "ok");
     EXPECT_EQ(firstLoad.Ask("close"), "ok");

@@ -431,7 +431,12 @@ TEST(AboutDialogProc, OkAndItsCloseBoxEndItEscDoesNot) {
   }
 }
 
-TEST_F(MainDialogTest, ASecondCopyOfTheProgramSaysSoOnceAndStartsNoJob) {
+// A second copy says why it starts no job as it shows, and again at each try, by the chooser, a
+// drop or "Go !", without showing a file it did not load; started with a file, it says so once.
+constexpr const char* kAnotherCopy =
+    "Another Trimmox is running: this window cannot load or cut a file until that one is closed.";
+
+TEST_F(MainDialogTest, ASecondCopyOfTheProgramSaysWhyAtEachTryAndStartsNoJob) {
   recording::Command(IDC_EXIT);  // this copy gives its names back
   // Another process holds both names, as a first copy of the program does.
   HelperProcess first(NAMED_LOCK_HELPER, TestLockDirectory());
@@ -444,21 +449,38 @@ TEST_F(MainDialogTest, ASecondCopyOfTheProgramSaysSoOnceAndStartsNoJob) {
     EXPECT_EQ(second.app.loadLock.handle, nullptr);
     EXPECT_TRUE(recording::MessageBoxes().empty());  // not before the window shows
     EXPECT_EQ(recording::Pump(), WM_WINDOWSHOWN);
-    EXPECT_EQ(recording::MessageBoxes(),
-              std::vector<std::string>{"Another Trimmox is running: this window cannot load or "
-                                       "cut a file until that one is closed."});
-    recording::SetChoice(song);
-    recording::Command(IDC_INPUT_FILE);
-    EXPECT_FALSE(second.app.loadRunning);
-    EXPECT_EQ(recording::ControlText(IDC_INPUT_PATH), song);  // chosen, though no load runs
-    recording::Command(IDC_GO);
-    EXPECT_FALSE(second.app.cutRunning);
-    EXPECT_EQ(recording::MessageBoxes().size(), 1u);
+    EXPECT_EQ(recording::MessageBoxes(), std::vector<std::string>{kAnotherCopy});
+    const std::pair<const char*, std::function<void()>> tries[] = {
+        {"the chooser",
+         [&] {
+           recording::SetChoice(song);
+           recording::Command(IDC_INPUT_FILE);
+         }},
+        {"a drop", [&] { EXPECT_TRUE(recording::DropFiles({song})); }},
+        {"Go !", [&] { recording::Command(IDC_GO); }},
+    };
+    for (const auto& [what, act] : tries) {
+      SCOPED_TRACE(what);
+      recording::Clear();
+      act();
+      EXPECT_FALSE(second.app.loadRunning || second.app.cutRunning);
+      EXPECT_EQ(recording::MessageBoxes(), std::vector<std::string>{kAnotherCopy});
+      EXPECT_EQ(recording::ControlText(IDC_INPUT_PATH), "");
+    }
 
     // Once the first copy has ended, its names are this one's.
     EXPECT_EQ(first.Ask("close"), "ok");
     EXPECT_EQ(firstLoad.Ask("close"), "ok");
     EXPECT_EQ(second.Load(song), "Done");
+  }
+  ASSERT_EQ(first.Ask("create TrimmoxProcess"), "ok");
+  ASSERT_EQ(firstLoad.Ask("create TrimmoxLoad"), "ok");
+  {
+    JobHarness startedWithAFile(song.c_str());
+    EXPECT_EQ(recording::Pump(), WM_WINDOWSHOWN);
+    EXPECT_FALSE(startedWithAFile.app.loadRunning);
+    EXPECT_EQ(recording::MessageBoxes(), std::vector<std::string>{kAnotherCopy});
+    EXPECT_EQ(recording::ControlText(IDC_INPUT_PATH), "");
   }
 }
 
