@@ -549,7 +549,8 @@ TEST_F(MainWindowTest, StopEndsEitherJob) {
   });
 }
 
-// Stop during a cut into a file that exists leaves that file as it was, and nothing beside it.
+// Stop during a cut into a file that exists leaves that file as it was: the same file, with its
+// bytes, its mode and its time, and nothing beside it.
 TEST_F(MainWindowTest, StopNeverCostsAnExistingOutput) {
   const std::string existing = dir.File("existing.mp3");
   RunMainWindow([&](QDialog* window) {
@@ -557,6 +558,9 @@ TEST_F(MainWindowTest, StopNeverCostsAnExistingOutput) {
     std::string result;
     PrepareCut(window, existing, "0", "100", &result);
     fixture::WriteBytes(existing, {1, 2, 3});  // there once the cut starts
+    ASSERT_EQ(chmod(existing.c_str(), 0640), 0);
+    struct stat before {};
+    ASSERT_EQ(stat(existing.c_str(), &before), 0);
     HeldJob held(cutControl);
     Click(window, IDC_GO);
     EXPECT_TRUE(WaitUntil([&] { return held.Reached(); }));
@@ -564,6 +568,12 @@ TEST_F(MainWindowTest, StopNeverCostsAnExistingOutput) {
     EXPECT_TRUE(WaitUntil([&] { return Shown(window, IDC_GO) == "Go !"; }));
     EXPECT_EQ(result, "Canceled");
     EXPECT_EQ(fixture::ReadBytes(existing), (Bytes{1, 2, 3}));
+    struct stat after {};
+    ASSERT_EQ(stat(existing.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
                             std::filesystem::directory_iterator()),
               2);  // the song and the output
