@@ -116,6 +116,14 @@ inline constexpr DialogTemplate kAboutDialog{
     IDD_ABOUT, "About", 0, 0, 143, 87, dialog_rows::kModalDialog, "MS Sans Serif", 8,
     dialog_rows::kAboutControls};
 
+// The template with this id (IDD_MAIN, IDD_ABOUT), or null.
+constexpr const DialogTemplate* FindDialogTemplate(int templateId) {
+  for (const DialogTemplate* dialogTemplate : {&kMainDialog, &kAboutDialog}) {
+    if (dialogTemplate->id == templateId) return dialogTemplate;
+  }
+  return nullptr;
+}
+
 static_assert(kMainDialog.controls.size() == 42);
 static_assert(kAboutDialog.controls.size() == 4);
 

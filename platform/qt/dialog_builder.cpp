@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <map>
+#include <vector>
 
 #include "platform/qt/controls.h"
 #include "platform/qt/icons.h"
@@ -128,24 +129,21 @@ PixelRect ToPixels(const ControlTemplate& control, DialogBaseUnits units) {
   return DialogUnitsToPixels(control.x, control.y, control.width, control.height, units);
 }
 
-// The base units of the dialog's font, the system's, which stands in for the template's. A font whose letters are wider than their average where
-// the labels need them ("Bad frames") would cut the labels that the template sizes to their
-// text: the horizontal unit grows until every label's text fits, and the whole dialog with it.
+// The base units of the dialog's font, the system's, which stands in for the template's, with the
+// horizontal one fitted to the labels' texts (FittedUnitX).
 DialogBaseUnits BaseUnits(const DialogTemplate& dialogTemplate, const WindowObject& dialog) {
   const QFontMetrics metrics(dialog.widget->font());
   const QString letters = QString::fromLatin1(kBaseUnitLetters.data(),
                                               static_cast<qsizetype>(kBaseUnitLetters.size()));
   DialogBaseUnits units = BaseUnitsOfFont(metrics.horizontalAdvance(letters), metrics.height());
-  auto clipped = [&] {
-    for (size_t i = 0; i < dialogTemplate.controls.size(); ++i) {
-      const ControlTemplate& control = dialogTemplate.controls[i];
-      auto* label = qobject_cast<QLabel*>(dialog.controls[i]->widget);
-      if (label == nullptr || label->text().isEmpty() || control.width <= 0) continue;
-      if (label->sizeHint().width() > ToPixels(control, units).width) return true;
-    }
-    return false;
-  };
-  while (clipped()) ++units.x;
+  std::vector<LabelWidth> labels;
+  for (size_t i = 0; i < dialogTemplate.controls.size(); ++i) {
+    const ControlTemplate& control = dialogTemplate.controls[i];
+    auto* label = qobject_cast<QLabel*>(dialog.controls[i]->widget);
+    if (label == nullptr || label->text().isEmpty() || control.width <= 0) continue;
+    labels.push_back({control.width, label->sizeHint().width()});
+  }
+  units.x = FittedUnitX(units.x, labels);
   return units;
 }
 
@@ -201,13 +199,6 @@ void Centre(QWidget* dialog, QWidget* owner) {
 }
 
 }  // namespace
-
-const DialogTemplate* FindDialogTemplate(int templateId) {
-  for (const DialogTemplate* dialogTemplate : {&kMainDialog, &kAboutDialog}) {
-    if (dialogTemplate->id == templateId) return dialogTemplate;
-  }
-  return nullptr;
-}
 
 std::unique_ptr<WindowObject> BuildDialog(const DialogTemplate& dialogTemplate, QWidget* owner) {
   auto dialog = std::make_unique<WindowObject>();

@@ -8,8 +8,5 @@
 
 class QWidget;
 
-// The template with this id (IDD_MAIN, IDD_ABOUT), or null.
-const DialogTemplate* FindDialogTemplate(int templateId);
-
 // The dialog, not yet shown, owned by owner (null: none).
 std::unique_ptr<WindowObject> BuildDialog(const DialogTemplate& dialogTemplate, QWidget* owner);

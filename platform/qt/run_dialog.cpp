@@ -8,6 +8,7 @@
 #include "platform/qt/posted_events.h"
 #include "platform/qt/window_object.h"
 #include "platform/window.h"
+#include "res/dialog_templates.h"
 
 namespace {
 

@@ -18,9 +18,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/win32/window_handles.h"
 #include "platform/window.h"
+#include "res/dialog_templates.h"
+#include "res/dialog_units.h"
 
 namespace {
 
@@ -30,7 +33,8 @@ constexpr UINT kApplyText = WM_APP + 1;  // wParam: the control; lParam: a mallo
 // One per running dialog, on RunDialog's stack, found through the dialog's DWLP_USER.
 struct DialogState {
   DialogProc procedure;
-  bool ended;  // EndDialogWindow was called
+  const DialogTemplate* layout;  // the template the resource was made from
+  bool ended;                    // EndDialogWindow was called
 };
 
 DialogState* StateOf(HWND dialog) {
@@ -45,6 +49,63 @@ void DropQueuedTexts(HWND dialog) {
   }
 }
 
+// The width in pixels of the static's text in its font.
+int TextWidth(HWND control, const char* text) {
+  HDC dc = GetDC(control);
+  const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
+  SIZE size{};
+  GetTextExtentPoint32A(dc, text, static_cast<int>(std::strlen(text)), &size);
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  return size.cx;
+}
+
+// Where the font that stands in for the template's is wider than the labels are (Wine's), the
+// dialog is laid out again with the horizontal unit widened until every label's text fits, as the
+// Qt window lays it out; where the font fits (Windows' own), nothing moves. The dialog keeps its
+// centre.
+void FitLabelsToTheirTexts(HWND dialog, const DialogTemplate& layout) {
+  RECT base{0, 0, 4, 8};
+  MapDialogRect(dialog, &base);
+  DialogBaseUnits units{base.right, base.bottom};
+  std::vector<HWND> children;
+  for (HWND c = GetWindow(dialog, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+    children.push_back(c);
+  }
+  if (children.size() != layout.controls.size()) return;
+  std::vector<LabelWidth> labels;
+  for (size_t i = 0; i < children.size(); ++i) {
+    const ControlTemplate& control = layout.controls[i];
+    if (control.controlClass != ControlClass::Static || control.text[0] == '\0' ||
+        style::StaticType(control.style) == style::kStaticIcon) {
+      continue;
+    }
+    labels.push_back({control.width, TextWidth(children[i], control.text)});
+  }
+  const int fitted = FittedUnitX(units.x, labels);
+  if (fitted == units.x) return;
+  units.x = fitted;
+  for (size_t i = 0; i < children.size(); ++i) {
+    const ControlTemplate& control = layout.controls[i];
+    const PixelRect at = DialogUnitsToPixels(control.x, control.y, control.width, control.height, units);
+    // An icon static keeps the size of its icon.
+    const UINT keep = style::StaticType(control.style) == style::kStaticIcon &&
+                              control.controlClass == ControlClass::Static
+                          ? SWP_NOSIZE
+                          : 0;
+    SetWindowPos(children[i], nullptr, at.x, at.y, at.width, at.height,
+                 SWP_NOZORDER | SWP_NOACTIVATE | keep);
+  }
+  RECT window{}, client{};
+  GetWindowRect(dialog, &window);
+  GetClientRect(dialog, &client);
+  const PixelRect size = DialogUnitsToPixels(0, 0, layout.width, layout.height, units);
+  const int width = size.width + (window.right - window.left) - client.right;
+  const int height = size.height + (window.bottom - window.top) - client.bottom;
+  SetWindowPos(dialog, nullptr, window.left - (width - (window.right - window.left)) / 2, window.top,
+               width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 INT_PTR CALLBACK ForwardToProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
     SetWindowLongPtrA(dialog, DWLP_USER, lParam);
@@ -54,6 +115,7 @@ INT_PTR CALLBACK ForwardToProcedure(HWND dialog, UINT message, WPARAM wParam, LP
   if (state == nullptr) return FALSE;  // WM_SETFONT and the like come before WM_INITDIALOG
   switch (message) {
     case WM_INITDIALOG: {
+      if (state->layout != nullptr) FitLabelsToTheirTexts(dialog, *state->layout);
       // The dialog manager would show the dialog only once its loop has nothing left to do, after
       // what the procedure posted as it opened: a box that tells why a file cannot be loaded would
       // come first, over no window. So it is shown as soon as it is made, unless the procedure
@@ -127,7 +189,7 @@ HINSTANCE ProgramInstance() {
 intptr_t RunDialog(int templateId, WindowHandle owner, DialogProc procedure) {
   // A template may hold a progress bar, whose class must exist before the dialog is made.
   InitCommonControls();
-  DialogState state{procedure, false};
+  DialogState state{procedure, FindDialogTemplate(templateId), false};
   return DialogBoxParamA(ProgramInstance(), MAKEINTRESOURCEA(templateId), Window(owner),
                          ForwardToProcedure, reinterpret_cast<LPARAM>(&state));
 }

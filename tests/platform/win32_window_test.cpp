@@ -101,6 +101,46 @@ TEST(Win32Window, TheMainTemplateWithEveryControl) {
   EXPECT_EQ(run.seen.front().first, kMessageInitDialog);
 }
 
+// Each label shows its whole text in the font the system gives the dialog, which may be wider
+// than the template's (Wine's stand-in): the dialog is laid out wider then, as the Qt window is.
+TEST(Win32Window, EveryLabelShowsItsWholeText) {
+  for (const DialogTemplate* layout : {&kMainDialog, &kAboutDialog}) {
+    SCOPED_TRACE(layout->caption);
+    Script run;
+    run.onInit = [&](WindowHandle dialog) {
+      size_t i = 0;
+      for (HWND c = GetWindow(Window(dialog), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT), ++i) {
+        ASSERT_LT(i, layout->controls.size());
+        const ControlTemplate& control = layout->controls[i];
+        if (control.controlClass != ControlClass::Static || control.text[0] == '\0' ||
+            style::StaticType(control.style) == style::kStaticIcon) {
+          continue;
+        }
+        HDC dc = GetDC(c);
+        const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(c, WM_GETFONT, 0, 0)));
+        SIZE text{};
+        GetTextExtentPoint32A(dc, control.text, static_cast<int>(std::strlen(control.text)), &text);
+        SelectObject(dc, old);
+        ReleaseDC(c, dc);
+        RECT room{};
+        GetClientRect(c, &room);
+        EXPECT_LE(text.cx, room.right) << control.text;
+      }
+      // The dialog holds its controls: the widest reaches no further than its client area.
+      RECT client{};
+      GetClientRect(Window(dialog), &client);
+      for (HWND c = GetWindow(Window(dialog), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        RECT at{};
+        GetWindowRect(c, &at);
+        MapWindowPoints(nullptr, Window(dialog), reinterpret_cast<POINT*>(&at), 2);
+        EXPECT_LE(at.right, client.right);
+      }
+      EndDialogWindow(dialog, 1);
+    };
+    EXPECT_EQ(RunScript(run, layout->id), 1);
+  }
+}
+
 TEST(Win32Window, AnUnknownTemplateIsNoDialog) {
   Script run;
   EXPECT_EQ(RunScript(run, 4242), -1);
