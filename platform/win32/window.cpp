@@ -179,6 +179,60 @@ HWND TopDialog(HWND window) {
   return window;
 }
 
+// The width a box needs for its caption to show whole: the caption's text in the title bar's font,
+// and room for the system menu's icon and three buttons beside it, as many as a window manager
+// may draw on any window.
+int CaptionWidth(HWND box) {
+  char caption[256] = "";
+  GetWindowTextA(box, caption, sizeof caption);
+  NONCLIENTMETRICSA metrics{};
+  metrics.cbSize = sizeof metrics;
+  SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+  HFONT font = CreateFontIndirectA(&metrics.lfCaptionFont);
+  HDC dc = GetDC(box);
+  const HGDIOBJ old = SelectObject(dc, font);
+  SIZE text{};
+  GetTextExtentPoint32A(dc, caption, static_cast<int>(std::strlen(caption)), &text);
+  SelectObject(dc, old);
+  ReleaseDC(box, dc);
+  DeleteObject(font);
+  return text.cx + 4 * GetSystemMetrics(SM_CYCAPTION);
+}
+
+// The system sizes a message box to its text and button, which for a short text ("Done") leaves
+// the caption "I..." beside the title bar's buttons. Once the box has laid itself out (its
+// WM_INITDIALOG has returned), it is widened to its caption about its middle, and its controls
+// move with the middle.
+void WidenToCaption(HWND box) {
+  RECT at{};
+  GetWindowRect(box, &at);
+  const int grow = CaptionWidth(box) - (at.right - at.left);
+  if (grow <= 0) return;
+  SetWindowPos(box, nullptr, at.left - grow / 2, at.top, at.right - at.left + grow, at.bottom - at.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  for (HWND c = GetWindow(box, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+    RECT place{};
+    GetWindowRect(c, &place);
+    MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&place), 2);
+    SetWindowPos(c, nullptr, place.left + grow / 2, place.top, 0, 0,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
+  }
+}
+
+thread_local HHOOK boxHook = nullptr;  // while ShowMessageBox runs a box
+
+LRESULT CALLBACK WatchOpeningBox(int code, WPARAM wParam, LPARAM lParam) {
+  const HHOOK hook = boxHook;
+  const auto* handled = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+  if (code == HC_ACTION && handled->message == WM_INITDIALOG) {
+    boxHook = nullptr;
+    UnhookWindowsHookEx(hook);
+    WidenToCaption(handled->hwnd);
+    return 0;
+  }
+  return CallNextHookEx(hook, code, wParam, lParam);
+}
+
 }  // namespace
 
 HINSTANCE ProgramInstance() {
@@ -261,7 +315,12 @@ void SetProgressPosition(WindowHandle progressBar, int32_t position) {
 void ShowMessageBox(WindowHandle owner, const char* text, const char* caption) {
   // A box disables its owner while it runs and enables it as it closes, which would free a window
   // that a modal dialog (the About box) still holds disabled: the box goes over that dialog.
+  boxHook = SetWindowsHookExA(WH_CALLWNDPROCRET, WatchOpeningBox, nullptr, GetCurrentThreadId());
   MessageBoxA(TopDialog(Window(owner)), text, caption, MB_OK);
+  if (boxHook != nullptr) {  // no box opened
+    UnhookWindowsHookEx(boxHook);
+    boxHook = nullptr;
+  }
 }
 
 void AcceptDroppedFiles(WindowHandle dialog, bool accept) {

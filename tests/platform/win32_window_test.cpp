@@ -446,6 +446,49 @@ TEST(Win32Window, TheMainWindowsMessagesAreHandledWhileTheAboutBoxRuns) {
 // A box that a job's end shows while the About box is open goes over the About box. One owned by
 // the main window would enable that window as it closes, under the About box still open: a second
 // About box could be opened, and Exit would leave the first alone on the screen.
+// A box with a short text is as wide as its caption and the title bar's icon and three buttons,
+// and its OK button stays in its middle.
+TEST(Win32Window, ABoxHasRoomForItsCaption) {
+  int width = 0, needed = 0, buttonMiddle = 0, boxMiddle = 0;
+  Script main;
+  main.onInit = [&](WindowHandle dialog) { PostWindowMessage(dialog, kJobDone); };
+  main.onMessage = [&](WindowHandle dialog, uint32_t message, uintptr_t) {
+    if (message != kJobDone) return;
+    std::thread user([&] {
+      HWND box = WaitForWindow("A caption of some length");
+      if (box == nullptr) return;
+      RECT at{}, client{}, button{};
+      GetWindowRect(box, &at);
+      GetClientRect(box, &client);
+      GetWindowRect(GetDlgItem(box, IDOK), &button);
+      MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&button), 2);
+      width = at.right - at.left;
+      boxMiddle = client.right / 2;
+      buttonMiddle = (button.left + button.right) / 2;
+      NONCLIENTMETRICSA metrics{};
+      metrics.cbSize = sizeof metrics;
+      SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+      HFONT font = CreateFontIndirectA(&metrics.lfCaptionFont);
+      HDC dc = GetDC(box);
+      const HGDIOBJ old = SelectObject(dc, font);
+      SIZE text{};
+      GetTextExtentPoint32A(dc, "A caption of some length", 24, &text);
+      SelectObject(dc, old);
+      ReleaseDC(box, dc);
+      DeleteObject(font);
+      needed = text.cx + 4 * GetSystemMetrics(SM_CYCAPTION);
+      PostMessageA(box, WM_COMMAND, IDOK, 0);
+    });
+    ShowMessageBox(dialog, "Done", "A caption of some length");
+    user.join();
+    EndDialogWindow(dialog, 1);
+  };
+  EXPECT_EQ(RunScript(main), 1);
+  ASSERT_GT(needed, 0);
+  EXPECT_GE(width, needed);
+  EXPECT_NEAR(buttonMiddle, boxMiddle, 4);  // as near as the system itself centres it
+}
+
 TEST(Win32Window, ABoxShownWhileTheAboutBoxIsOpenGoesOverIt) {
   HWND aboutBox = nullptr, boxOwner = nullptr;
   bool mainEnabledUnderTheAboutBox = true, mainEnabledAfterIt = false;
