@@ -1,8 +1,11 @@
 // The open and save choosers on QFileDialog.
 
+#include <QAbstractItemModel>
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QScreen>
 #include <QStyle>
 #include <QStringList>
@@ -42,6 +45,19 @@ void FitScreen(QFileDialog& dialog, WindowHandle owner) {
   dialog.resize(dialog.sizeHint().expandedTo(dialog.size()).boundedTo(room));
 }
 
+// Qt's own chooser gives its detail columns widths of its own, which cut the names, sizes, kinds
+// and dates at 100 %: each column takes the width of its header and of its texts in the folder
+// shown, as the folder's entries and their details come in.
+void FitColumns(QFileDialog& dialog) {
+  auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+  if (view == nullptr || view->model() == nullptr) return;
+  const auto fit = [view] {
+    for (int column = 0; column < view->header()->count(); ++column) view->resizeColumnToContents(column);
+  };
+  QObject::connect(view->model(), &QAbstractItemModel::rowsInserted, view, fit);
+  QObject::connect(view->model(), &QAbstractItemModel::dataChanged, view, fit);
+}
+
 ChooserResult Choose(WindowHandle owner, const FileChooser& chooser, QFileDialog::AcceptMode mode,
                      char* buffer, uint32_t bufferSize) {
   buffer[0] = '\0';
@@ -56,6 +72,7 @@ ChooserResult Choose(WindowHandle owner, const FileChooser& chooser, QFileDialog
   dialog.setOption(QFileDialog::DontUseNativeDialog,
                    QGuiApplication::platformName() == QLatin1String("offscreen"));
   FitScreen(dialog, owner);
+  FitColumns(dialog);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
     return ChooserResult::Cancelled;
   }

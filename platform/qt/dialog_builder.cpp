@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QStyle>
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -147,8 +148,12 @@ DialogBaseUnits BaseUnits(const DialogTemplate& dialogTemplate, const WindowObje
   return units;
 }
 
-void LayOut(const DialogTemplate& dialogTemplate, WindowObject& dialog) {
-  const DialogBaseUnits units = BaseUnits(dialogTemplate, dialog);
+// A dialog that another opens (the About box) is laid out in the units of that one, whose labels
+// may have widened them, unless its own need more: both then show one size of text and control.
+void LayOut(const DialogTemplate& dialogTemplate, WindowObject& dialog, DialogBaseUnits least) {
+  DialogBaseUnits units = BaseUnits(dialogTemplate, dialog);
+  units = {std::max(units.x, least.x), std::max(units.y, least.y)};
+  dialog.units = units;
   for (size_t i = 0; i < dialogTemplate.controls.size(); ++i) {
     const ControlTemplate& control = dialogTemplate.controls[i];
     WindowObject& object = *dialog.controls[i];
@@ -200,7 +205,9 @@ void Centre(QWidget* dialog, QWidget* owner) {
 
 }  // namespace
 
-std::unique_ptr<WindowObject> BuildDialog(const DialogTemplate& dialogTemplate, QWidget* owner) {
+std::unique_ptr<WindowObject> BuildDialog(const DialogTemplate& dialogTemplate,
+                                          WindowHandle ownerHandle) {
+  QWidget* owner = OwnerWidget(ownerHandle);
   auto dialog = std::make_unique<WindowObject>();
   dialog->dialog = dialog.get();
   dialog->controlId = dialogTemplate.id;
@@ -215,7 +222,8 @@ std::unique_ptr<WindowObject> BuildDialog(const DialogTemplate& dialogTemplate, 
     dialog->controls.push_back(std::move(object));
   }
   GroupRadioButtons(dialogTemplate, *dialog);
-  LayOut(dialogTemplate, *dialog);
+  LayOut(dialogTemplate, *dialog,
+         ownerHandle != nullptr ? ownerHandle->dialog->units : DialogBaseUnits{0, 0});
   OrderTabStops(*dialog);
   if (HasStyle(dialogTemplate.style, style::kDialogCenter)) Centre(dialog->widget, owner);
   return dialog;

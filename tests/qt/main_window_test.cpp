@@ -23,7 +23,9 @@
 #include <QStyle>
 #include <QWindow>
 #include <QStyleOption>
+#include <QHeaderView>
 #include <QTest>
+#include <QTreeView>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -596,9 +598,25 @@ TEST_F(MainWindowTest, EscDuringAJobEndsTheWindowOnceTheJobStopped) {
   EXPECT_EQ(MessageBoxesShown().size(), boxes);  // the job's "Canceled" is never shown
 }
 
+// The dialog units that the dialog of this template is laid out in, read from its size.
+DialogBaseUnits UnitsOf(const QDialog* dialog, const DialogTemplate& layout) {
+  for (int x = 1; x < 64; ++x) {
+    for (int y = 1; y < 128; ++y) {
+      const PixelRect size = DialogUnitsToPixels(0, 0, layout.width, layout.height, {x, y});
+      if (size.width == dialog->width() && size.height == dialog->height()) return {x, y};
+    }
+  }
+  return {0, 0};
+}
+
 TEST_F(MainWindowTest, TheAboutBox) {
   RunMainWindow([&](QDialog* window) {
-    WhenShown("About", [](QDialog* about) {
+    WhenShown("About", [window](QDialog* about) {
+      // In the main window's dialog units, which its labels may have widened.
+      const DialogBaseUnits units = UnitsOf(window, kMainDialog);
+      const DialogBaseUnits aboutUnits = UnitsOf(about, kAboutDialog);
+      EXPECT_EQ(aboutUnits.x, units.x);
+      EXPECT_EQ(aboutUnits.y, units.y);
       const std::vector<QWidget*> controls = Controls(about);
       ASSERT_EQ(controls.size(), kAboutDialog.controls.size());
       auto* ok = qobject_cast<QPushButton*>(controls[0]);
@@ -844,6 +862,45 @@ TEST_F(MainWindowTest, TheChoosersFitTheScreen) {
                                             << chooser.height() << " on " << screen.width() << "x"
                                             << screen.height();
     }
+    Click(window, IDC_EXIT);
+  });
+}
+
+// The chooser's detail columns show their headers and the folder's names, sizes, kinds and dates
+// whole.
+TEST_F(MainWindowTest, TheChoosersColumnsShowTheirTextsWhole) {
+  fixture::WriteBytes(dir.File("A recording of a concert in the hall.mp3"), NumberedFrames(0, 10));
+  RunMainWindow([&](QDialog* window) {
+    std::vector<std::string> clipped;
+    WhenChooserShown("Load MP3 File", [&](QFileDialog* shown) {
+      shown->setDirectory(QString::fromStdString(dir.path()));
+      shown->setViewMode(QFileDialog::Detail);
+      auto* view = shown->findChild<QTreeView*>("treeView");
+      ASSERT_NE(view, nullptr);
+      // The folder's entries and their details come in as the system gives them.
+      const auto clippedColumns = [&] {
+        clipped.clear();
+        const QAbstractItemModel* model = view->model();
+        const int rows = model->rowCount(view->rootIndex());
+        if (rows < 2) clipped.push_back("not loaded");
+        for (int column = 0; column < view->header()->count(); ++column) {
+          if (view->header()->isSectionHidden(column)) continue;
+          int needed = view->header()->sectionSizeHint(column);
+          for (int row = 0; row < rows; ++row) {
+            needed = std::max(needed,
+                              view->sizeHintForIndex(model->index(row, column, view->rootIndex())).width());
+          }
+          if (view->columnWidth(column) >= needed) continue;
+          clipped.push_back(model->headerData(column, Qt::Horizontal).toString().toStdString() + ": " +
+                            std::to_string(view->columnWidth(column)) + " < " + std::to_string(needed));
+        }
+        return clipped.empty();
+      };
+      WaitUntil(clippedColumns, 5000);
+      shown->reject();
+    });
+    Click(window, IDC_INPUT_FILE);
+    EXPECT_TRUE(clipped.empty()) << ::testing::PrintToString(clipped);
     Click(window, IDC_EXIT);
   });
 }
