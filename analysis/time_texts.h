@@ -15,6 +15,8 @@ bool ReadTimeText(const std::string& text, uint64_t& ticks, bool fractions = tru
 
 // What a reason says a time text is.
 constexpr const char* kTimeTextForm = "seconds, m:ss or h:mm:ss, with a fraction if wanted";
+// The same for the window's Time mode.
+constexpr const char* kWholeTimeTextForm = "whole seconds, m:ss or h:mm:ss";
 
 enum class ClockForm {
   Milliseconds,  // "1:05.250", "1:01:05.250" from an hour on: rounded to the millisecond

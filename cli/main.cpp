@@ -267,7 +267,7 @@ int Cut(WindowHandle dialog, const Options& options) {
     begin = record.cutBlock.begin;
     end = record.cutBlock.end;
     if (result == kInvalidRange) {
-      ReadCutRange(options.begin, options.end, options.byTime, record.streamInfo,
+      ReadCutRange(options.begin, options.end, options.byTime, true, record.streamInfo,
                    record.frameTable, FirstAudioFrame(record.vbrHeader), begin, end,
                    cut.rangeReason);
     }
@@ -276,7 +276,7 @@ int Cut(WindowHandle dialog, const Options& options) {
     // less is not what was asked for, and goes (as a split's does). Its times are on the decoded
     // timeline; a gapless one gives the samples nearest to them.
     const uint64_t origin = options.byTime ? TimelineOrigin(record.frameTable, record.vbrHeader) : 0;
-    if (!ReadCutRange(options.begin, options.end, options.byTime, record.streamInfo,
+    if (!ReadCutRange(options.begin, options.end, options.byTime, true, record.streamInfo,
                       record.frameTable, FirstAudioFrame(record.vbrHeader), begin, end,
                       cut.rangeReason, origin)) {
       return Fail(kInvalidRange, DiagnoseCut(cut, kInvalidRange));

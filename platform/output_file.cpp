@@ -8,6 +8,7 @@
 namespace {
 
 std::atomic<int> g_namingError{0};
+std::atomic<int> g_openingError{0};
 
 // The unfinished named new files, for RemoveUnfinishedOutputs: a job writes one at a time, a few
 // slots leave room for tests and front ends that write more. A slot's path is whole before its
@@ -25,6 +26,10 @@ UnfinishedSlot g_unfinished[kUnfinishedSlots];
 void NoteNamingError(int error) { g_namingError.store(error); }
 
 int OutputNamingError() { return g_namingError.load(); }
+
+void NoteOpeningError(int error) { g_openingError.store(error); }
+
+int OutputOpeningError() { return g_openingError.load(); }
 
 void NoteUnfinished(OutputFile& output) {
   output.unfinished = -1;

@@ -50,6 +50,11 @@ void DiscardOutputFile(OutputFile& output);
 // has not failed that way.
 int OutputNamingError();
 
+// The system's error (errno, or the Windows error code) of the last OpenOutputFile, from any
+// thread; 0 when it opened. A folder that takes no new file is known only by this error: nothing
+// can ask it beforehand without making a file there.
+int OutputOpeningError();
+
 // Removes every named new file that this process has not yet published or discarded. Safe to
 // call from a signal handler or an interrupt thread just before the process ends at once.
 void RemoveUnfinishedOutputs();

@@ -16,6 +16,7 @@ void RemoveNewFile(const char* path);
 bool OpenNamedOutputFile(OutputFile& output, const char* path, bool replaceLinks);
 
 void NoteNamingError(int error);
+void NoteOpeningError(int error);
 // The named new file at path counts as unfinished until ForgetUnfinished(output).
 void NoteUnfinished(OutputFile& output);
 void ForgetUnfinished(OutputFile& output);

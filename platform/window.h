@@ -98,8 +98,9 @@ ChooserResult RunSaveChooser(WindowHandle owner, const FileChooser& chooser, cha
                              uint32_t bufferSize);
 
 // From now on files dropped on the dialog reach its procedure as kMessageDropFiles (where nothing
-// can be dropped, nothing comes).
-void AcceptDroppedFiles(WindowHandle dialog);
+// can be dropped, nothing comes); with accept false, until it is called again, the dialog refuses
+// a drag of files as the drag goes over it, so that the pointer shows it before the drop.
+void AcceptDroppedFiles(WindowHandle dialog, bool accept);
 // The first file of the drop into the buffer, as a chooser gives it: Chosen, TooLong or
 // OutsideCodePage; Cancelled when the drop holds no file. The buffer is empty unless Chosen.
 ChooserResult DroppedFile(uintptr_t drop, char* buffer, uint32_t bufferSize);

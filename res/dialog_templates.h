@@ -20,6 +20,8 @@ constexpr uint32_t kBox = kChild | kVisible | kGroupBox;
 constexpr uint32_t kButton = kChild | kVisible | kTabStop | kPushButton;
 constexpr uint32_t kDefaultButton = kChild | kVisible | kTabStop | kDefPushButton;
 constexpr uint32_t kRadio = kChild | kVisible | kAutoRadioButton;
+// The first of a group of radio buttons begins it: the arrow keys then go round the buttons alone.
+constexpr uint32_t kFirstRadio = kRadio | kGroup;
 constexpr uint32_t kPathBox =
     kChild | kVisible | kBorder | kTabStop | kEditReadOnly | kEditAutoHScroll;
 constexpr uint32_t kNumberBox = kChild | kVisible | kBorder | kTabStop | kEditAutoHScroll;
@@ -32,6 +34,7 @@ static_assert(kBox == 0x50000007);
 static_assert(kButton == 0x50010000);
 static_assert(kDefaultButton == 0x50010001);
 static_assert(kRadio == 0x50000009);
+static_assert(kFirstRadio == 0x50020009);
 static_assert(kPathBox == 0x50810880);
 static_assert(kNumberBox == 0x50810080);
 static_assert(kProgressBar == 0x50800000);
@@ -64,7 +67,7 @@ inline constexpr std::array<ControlTemplate, 42> kMainControls{{
   {IDC_FRAMES,       Static,   "",               49,  82,  37,  8, kLabel},         // 12
   {kNone,            Static,   "Hertz",          20, 109,  18,  8, kLabel},         // 13
   {IDC_SAMPLERATE,   Static,   "",               42, 109,  77,  8, kLabel},         // 14
-  {IDC_BY_FRAME,     Button,   "Frame",          18, 133,  35, 10, kRadio},         // 15
+  {IDC_BY_FRAME,     Button,   "Frame",          18, 133,  35, 10, kFirstRadio},    // 15
   {IDC_BY_TIME,      Button,   "Time",           18, 148,  31, 10, kRadio},         // 16
   {kNone,            Static,   "Begin",          57, 135,  19,  8, kLabel},         // 17
   {IDC_BEGIN,        Edit,     "",               81, 133,  35, 12, kNumberBox},     // 18
@@ -112,6 +115,14 @@ inline constexpr DialogTemplate kMainDialog{
 inline constexpr DialogTemplate kAboutDialog{
     IDD_ABOUT, "About", 0, 0, 143, 87, dialog_rows::kModalDialog, "MS Sans Serif", 8,
     dialog_rows::kAboutControls};
+
+// The template with this id (IDD_MAIN, IDD_ABOUT), or null.
+constexpr const DialogTemplate* FindDialogTemplate(int templateId) {
+  for (const DialogTemplate* dialogTemplate : {&kMainDialog, &kAboutDialog}) {
+    if (dialogTemplate->id == templateId) return dialogTemplate;
+  }
+  return nullptr;
+}
 
 static_assert(kMainDialog.controls.size() == 42);
 static_assert(kAboutDialog.controls.size() == 4);

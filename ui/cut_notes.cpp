@@ -18,10 +18,10 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 }  // namespace
 
 bool ReadCutRange(const std::string& beginText, const std::string& endText, bool byTime,
-                  const StreamInfo& info, const FrameEntry* table, uint32_t first,
+                  bool fractions, const StreamInfo& info, const FrameEntry* table, uint32_t first,
                   uint32_t& begin, uint32_t& end, std::string& why, uint64_t origin) {
   const bool accepted =
-      byTime ? ReadTimeRange(beginText.c_str(), endText.c_str(), true, table, first,
+      byTime ? ReadTimeRange(beginText.c_str(), endText.c_str(), fractions, table, first,
                              info.frameCount, begin, end, origin)
              : ReadFrameRange(beginText.c_str(), endText.c_str(), info.frameCount, begin, end);
   if (accepted) return true;
@@ -34,7 +34,7 @@ bool ReadCutRange(const std::string& beginText, const std::string& endText, bool
     why = "times " + range + "; the file lasts " +
           ClockText(std::max(PlayingTicks(table, first, info.frameCount), origin) - origin,
                     ClockForm::Milliseconds) + ", " +
-          frames + "; a time is " + kTimeTextForm;
+          frames + "; a time is " + (fractions ? kTimeTextForm : kWholeTimeTextForm);
   }
   return false;
 }

@@ -15,10 +15,10 @@
 #include "platform/file.h"
 
 // The range as the cut job reads the texts, times counting from origin ticks after the start of
-// frame first (ReadTimeRange). When it is refused, `why` says what was read and what the file
-// allows.
+// frame first (ReadTimeRange), with fractions of a second or without. When it is refused, `why`
+// says what was read and what the file allows.
 bool ReadCutRange(const std::string& beginText, const std::string& endText, bool byTime,
-                  const StreamInfo& info, const FrameEntry* table, uint32_t first,
+                  bool fractions, const StreamInfo& info, const FrameEntry* table, uint32_t first,
                   uint32_t& begin, uint32_t& end, std::string& why, uint64_t origin = 0);
 
 // "frames 100-199 (0:02.586-0:05.198), 41796 bytes": the range's times, from start to stop ticks,

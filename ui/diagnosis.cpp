@@ -68,7 +68,13 @@ Diagnosis DiagnoseCut(const CutCase& cut, const std::string& result) {
     const std::string why = WhyNotReadable(input);
     if (!why.empty()) return {input, why};
     if (cut.keptOutput != nullptr && FileExists(output)) return {output, cut.keptOutput};
-    return {Named(output), WhyNotWritable(input, output)};
+    std::string whyNot = WhyNotWritable(input, output);
+    // What the probe cannot see without making a file (a folder that takes none) the cut's open
+    // of the output said.
+    if (whyNot.empty() && OutputOpeningError() != 0) {
+      whyNot = SystemErrorText(static_cast<uint32_t>(OutputOpeningError()));
+    }
+    return {Named(output), whyNot};
   }
   if (result == kCanceled) return {Named(output), cut.stopReason};
   if (result == kCantStartJob) return {"", kLockLost};

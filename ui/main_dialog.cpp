@@ -44,17 +44,24 @@ bool AnyJobRuns(const AppRecord& app) {
   return app.loadRunning || app.cutRunning || app.splitRunning;
 }
 
-// What "Input File" does once its chooser has filled path (empty: no file).
+// Whether the window has the locks that its jobs need, made now if the copy of the program that
+// held them has ended since; if not, a box says why, at each try, since the try does nothing else.
+bool HasLocks(AppRecord& app) {
+  const std::string missingLocks = MakeWindowLocks(app);
+  if (missingLocks.empty()) return true;
+  ShowMessageBox(app.dialogWindow, missingLocks.c_str(), kInfosCaption);
+  return false;
+}
+
+// What "Input File" does once its chooser has filled path (empty: no file). A file that cannot
+// be loaded for want of the locks is not shown as if it were.
 void LoadChosenFile(AppRecord& app, const char* path) {
-  if (path[0] == '\0') {
-    app.inputPath[0] = '\0';
-    SetControlText(Item(app, IDC_INPUT_PATH), "");
+  if (path[0] != '\0' && HasLocks(app) && StartLoadJob(app, path)) {
+    EnterBusyState(app, JobKind::Load);
     return;
   }
-  // A copy of the program that held the locks may have ended since.
-  MakeWindowLocks(app);
-  if (!StartLoadJob(app, path)) return;
-  EnterBusyState(app, JobKind::Load);
+  if (path[0] == '\0') app.inputPath[0] = '\0';
+  SetControlText(Item(app, IDC_INPUT_PATH), path[0] == '\0' ? "" : app.inputPath);
 }
 
 void InputCommand(AppRecord& app) {
@@ -68,7 +75,8 @@ void InputCommand(AppRecord& app) {
 }
 
 // A file that reached the window otherwise than through its chooser is loaded as if the chooser
-// had given it; nothing is loaded while a job runs, as "Input File" then starts none.
+// had given it; nothing is loaded while a job runs, as "Input File" then starts none (the window
+// refuses drops meanwhile).
 void LoadGivenFile(AppRecord& app, ChooserResult result, char (&path)[kPathSize]) {
   if (AnyJobRuns(app) || result == ChooserResult::Cancelled) return;
   TakeGivenPath(app.dialogWindow, result, path, Item(app, IDC_INPUT_PATH));
@@ -81,13 +89,13 @@ void DropFiles(AppRecord& app, uintptr_t drop) {
   LoadGivenFile(app, DroppedFile(drop, path, kPathSize), path);
 }
 
-// Once the window is on the screen: a box over it tells why the locks are missing, and the file
-// the program was started with is loaded.
+// Once the window is on the screen: the file the program was started with is loaded, and a box
+// over the window tells why the locks are missing, once: the load's try tells it when there is a
+// file to load.
 void WindowShown(AppRecord& app) {
-  const std::string missingLocks = MakeWindowLocks(app);
-  if (!missingLocks.empty()) ShowMessageBox(app.dialogWindow, missingLocks.c_str(), kInfosCaption);
   const ChooserResult start = app.startFile;
   app.startFile = ChooserResult::Cancelled;  // once
+  if (start != ChooserResult::Chosen) HasLocks(app);
   LoadGivenFile(app, start, app.startPath);
 }
 
@@ -96,8 +104,7 @@ void CutCommand(AppRecord& app) {
     RequestStop(app, JobKind::Cut);
     return;
   }
-  MakeWindowLocks(app);
-  if (!StartCutJob(app)) return;
+  if (!HasLocks(app) || !StartCutJob(app)) return;
   EnterBusyState(app, JobKind::Cut);
 }
 
@@ -178,9 +185,9 @@ void InitMainDialog(AppRecord& app, WindowHandle dialog) {
   app.splitLock.Reset();
   SetControlText(Item(app, IDC_GO), kGoCaption);
   SetCheckState(Item(app, IDC_BY_FRAME), kChecked);
-  AcceptDroppedFiles(dialog);
+  AcceptDroppedFiles(dialog, true);
   // A second running copy finds both names held: it gets no lock, and starts no job until the
-  // first has ended. The window tells why once it shows.
+  // first has ended. The window tells why once it shows, and at each job it is asked for.
   const bool locksMade = MakeWindowLocks(app).empty();
   if (!locksMade || app.startFile != ChooserResult::Cancelled) {
     PostWindowMessage(dialog, WM_WINDOWSHOWN);
@@ -199,14 +206,18 @@ void OpenWhenShown(AppRecord& app, ChooserResult result, const char* path) {
   std::memcpy(app.startPath, path, std::strlen(path) + 1);
 }
 
+// A drop during a job would be lost, and one loaded when the job ends would come unasked: the
+// window refuses it while the drag is over it, as it refuses a drag of no file.
 void EnterBusyState(AppRecord& app, JobKind job) {
   EnableBusyControls(app, job, false);
+  AcceptDroppedFiles(app.dialogWindow, false);
   SetControlText(Item(app, StartButton(job)), kStop);
 }
 
 void LeaveBusyState(AppRecord& app, JobKind job) {
   SetControlText(Item(app, StartButton(job)), job == JobKind::Load ? kInputFileCaption : kGoCaption);
   EnableBusyControls(app, job, true);
+  AcceptDroppedFiles(app.dialogWindow, true);
   SetControlText(Item(app, IDC_PERCENT), "");
   WindowHandle bar = Item(app, IDC_PROGRESS);
   SetProgressPosition(bar, ProgressRangeLow(bar));

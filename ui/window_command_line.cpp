@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "res/version.h"
 
@@ -21,6 +22,14 @@ The command line: trimmox-cli(1). See trimmox(1).
 )";
 
 WindowCommandLine Ends(int status) { return WindowCommandLine{false, status, ""}; }
+
+// The file as the choosers and the drops give one: from the root, without "." and ".." steps.
+// Where the working folder cannot be read, the name stays as it was given.
+std::string FromTheRoot(const char* name) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(name, error);
+  return error ? name : absolute.lexically_normal().string();
+}
 
 WindowCommandLine Refused(const std::string& problem) {
   std::fprintf(stderr, "trimmox: %s; try 'trimmox --help'\n", problem.c_str());
@@ -48,7 +57,7 @@ WindowCommandLine ReadWindowCommandLine(int argc, char** argv) {
     } else if (!line.file.empty()) {
       return Refused(std::string("one FILE only: '") + arg + "' is a second");
     } else {
-      line.file = arg;
+      line.file = FromTheRoot(arg);
     }
   }
   return line;

@@ -8,7 +8,7 @@
 struct WindowCommandLine {
   bool runWindow = true;  // false: the program ends at once with `status`
   int status = 0;
-  std::string file;       // "" when none was named
+  std::string file;       // "" when none was named; else from the root, as a chooser gives it
 };
 
 // Reads argv; prints the help, the version or the problem itself (stdout for the first two,

@@ -2,7 +2,7 @@
 
 #include "platform/window.h"
 
-void AcceptDroppedFiles(WindowHandle) {}
+void AcceptDroppedFiles(WindowHandle, bool) {}
 
 ChooserResult DroppedFile(uintptr_t, char* buffer, uint32_t bufferSize) {
   if (bufferSize > 0) buffer[0] = '\0';

@@ -293,11 +293,15 @@ void RemoveNamedFile(const OutputFile& output, int fd) {
 }  // namespace
 
 bool OpenOutputFile(OutputFile& output, const char* path, bool replaceLinks) {
-  return Open(output, path, replaceLinks, false);
+  const bool opened = Open(output, path, replaceLinks, false);
+  NoteOpeningError(opened ? 0 : errno);
+  return opened;
 }
 
 bool OpenNamedOutputFile(OutputFile& output, const char* path, bool replaceLinks) {
-  return Open(output, path, replaceLinks, true);
+  const bool opened = Open(output, path, replaceLinks, true);
+  NoteOpeningError(opened ? 0 : errno);
+  return opened;
 }
 
 bool GetOutputTargetIdentity(const OutputFile& output, FileIdentity& identity, bool& exists) {

@@ -12,7 +12,9 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QStyle>
+#include <algorithm>
 #include <map>
+#include <vector>
 
 #include "platform/qt/controls.h"
 #include "platform/qt/icons.h"
@@ -128,29 +130,30 @@ PixelRect ToPixels(const ControlTemplate& control, DialogBaseUnits units) {
   return DialogUnitsToPixels(control.x, control.y, control.width, control.height, units);
 }
 
-// The base units of the dialog's font, the system's, which stands in for the template's. A font whose letters are wider than their average where
-// the labels need them ("Bad frames") would cut the labels that the template sizes to their
-// text: the horizontal unit grows until every label's text fits, and the whole dialog with it.
+// The base units of the dialog's font, the system's, which stands in for the template's, with the
+// horizontal one fitted to the labels' texts (FittedUnitX).
 DialogBaseUnits BaseUnits(const DialogTemplate& dialogTemplate, const WindowObject& dialog) {
   const QFontMetrics metrics(dialog.widget->font());
   const QString letters = QString::fromLatin1(kBaseUnitLetters.data(),
                                               static_cast<qsizetype>(kBaseUnitLetters.size()));
   DialogBaseUnits units = BaseUnitsOfFont(metrics.horizontalAdvance(letters), metrics.height());
-  auto clipped = [&] {
-    for (size_t i = 0; i < dialogTemplate.controls.size(); ++i) {
-      const ControlTemplate& control = dialogTemplate.controls[i];
-      auto* label = qobject_cast<QLabel*>(dialog.controls[i]->widget);
-      if (label == nullptr || label->text().isEmpty() || control.width <= 0) continue;
-      if (label->sizeHint().width() > ToPixels(control, units).width) return true;
-    }
-    return false;
-  };
-  while (clipped()) ++units.x;
+  std::vector<LabelWidth> labels;
+  for (size_t i = 0; i < dialogTemplate.controls.size(); ++i) {
+    const ControlTemplate& control = dialogTemplate.controls[i];
+    auto* label = qobject_cast<QLabel*>(dialog.controls[i]->widget);
+    if (label == nullptr || label->text().isEmpty() || control.width <= 0) continue;
+    labels.push_back({control.width, label->sizeHint().width()});
+  }
+  units.x = FittedUnitX(units.x, labels);
   return units;
 }
 
-void LayOut(const DialogTemplate& dialogTemplate, WindowObject& dialog) {
-  const DialogBaseUnits units = BaseUnits(dialogTemplate, dialog);
+// A dialog that another opens (the About box) is laid out in the units of that one, whose labels
+// may have widened them, unless its own need more: both then show one size of text and control.
+void LayOut(const DialogTemplate& dialogTemplate, WindowObject& dialog, DialogBaseUnits least) {
+  DialogBaseUnits units = BaseUnits(dialogTemplate, dialog);
+  units = {std::max(units.x, least.x), std::max(units.y, least.y)};
+  dialog.units = units;
   for (size_t i = 0; i < dialogTemplate.controls.size(); ++i) {
     const ControlTemplate& control = dialogTemplate.controls[i];
     WindowObject& object = *dialog.controls[i];
@@ -202,14 +205,9 @@ void Centre(QWidget* dialog, QWidget* owner) {
 
 }  // namespace
 
-const DialogTemplate* FindDialogTemplate(int templateId) {
-  for (const DialogTemplate* dialogTemplate : {&kMainDialog, &kAboutDialog}) {
-    if (dialogTemplate->id == templateId) return dialogTemplate;
-  }
-  return nullptr;
-}
-
-std::unique_ptr<WindowObject> BuildDialog(const DialogTemplate& dialogTemplate, QWidget* owner) {
+std::unique_ptr<WindowObject> BuildDialog(const DialogTemplate& dialogTemplate,
+                                          WindowHandle ownerHandle) {
+  QWidget* owner = OwnerWidget(ownerHandle);
   auto dialog = std::make_unique<WindowObject>();
   dialog->dialog = dialog.get();
   dialog->controlId = dialogTemplate.id;
@@ -224,7 +222,8 @@ std::unique_ptr<WindowObject> BuildDialog(const DialogTemplate& dialogTemplate, 
     dialog->controls.push_back(std::move(object));
   }
   GroupRadioButtons(dialogTemplate, *dialog);
-  LayOut(dialogTemplate, *dialog);
+  LayOut(dialogTemplate, *dialog,
+         ownerHandle != nullptr ? ownerHandle->dialog->units : DialogBaseUnits{0, 0});
   OrderTabStops(*dialog);
   if (HasStyle(dialogTemplate.style, style::kDialogCenter)) Centre(dialog->widget, owner);
   return dialog;

@@ -8,8 +8,6 @@
 
 class QWidget;
 
-// The template with this id (IDD_MAIN, IDD_ABOUT), or null.
-const DialogTemplate* FindDialogTemplate(int templateId);
-
-// The dialog, not yet shown, owned by owner (null: none).
-std::unique_ptr<WindowObject> BuildDialog(const DialogTemplate& dialogTemplate, QWidget* owner);
+// The dialog, not yet shown, owned by owner (null: none), in dialog units no smaller than its
+// owner's.
+std::unique_ptr<WindowObject> BuildDialog(const DialogTemplate& dialogTemplate, WindowHandle owner);

@@ -18,7 +18,9 @@ DroppedFiles LocalFilesOf(const QMimeData* data) {
   return files;
 }
 
-void AcceptDroppedFiles(WindowHandle dialog) { dialog->dialog->widget->setAcceptDrops(true); }
+void AcceptDroppedFiles(WindowHandle dialog, bool accept) {
+  dialog->dialog->widget->setAcceptDrops(accept);
+}
 
 ChooserResult DroppedFile(uintptr_t drop, char* buffer, uint32_t bufferSize) {
   buffer[0] = '\0';

@@ -8,6 +8,7 @@
 #include "platform/qt/posted_events.h"
 #include "platform/qt/window_object.h"
 #include "platform/window.h"
+#include "res/dialog_templates.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ intptr_t RunDialog(int templateId, WindowHandle owner, DialogProc procedure) {
   EnsureApplication();
   const DialogTemplate* dialogTemplate = FindDialogTemplate(templateId);
   if (dialogTemplate == nullptr) return -1;
-  std::unique_ptr<WindowObject> dialog = BuildDialog(*dialogTemplate, OwnerWidget(owner));
+  std::unique_ptr<WindowObject> dialog = BuildDialog(*dialogTemplate, owner);
   dialog->procedure = procedure;
   ConnectDialogEvents(*dialog);
   ReceivePostedEvents(*dialog);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/window.h"
+#include "res/dialog_units.h"
 
 class QObject;
 class QWidget;
@@ -23,7 +24,8 @@ struct WindowObject {
   // A dialog.
   DialogProc procedure = nullptr;
   std::vector<std::unique_ptr<WindowObject>> controls;  // in template order
-  bool ended = false;                                   // EndDialogWindow was called
+  DialogBaseUnits units{};  // what its template's dialog units are laid out in
+  bool ended = false;       // EndDialogWindow was called
   intptr_t result = 0;
   QObject* postedReceiver = nullptr;  // what other threads post for it and its controls goes here
 };

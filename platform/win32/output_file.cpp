@@ -106,11 +106,9 @@ Publication Rename(const char* from, const char* to, bool replace) {
   return Publication::Failed;
 }
 
-}  // namespace
-
 // Windows has no symbolic links that a user makes as a rule, and its new file is removed by the
 // system, so the named kind is the only kind and replaceLinks changes nothing.
-bool OpenOutputFile(OutputFile& output, const char* path, bool replaceLinks) {
+bool OpenOutput(OutputFile& output, const char* path, bool replaceLinks) {
   output = OutputFile{};
   output.replaceLinks = replaceLinks;
   NoteNamingError(0);
@@ -126,6 +124,14 @@ bool OpenOutputFile(OutputFile& output, const char* path, bool replaceLinks) {
     return false;
   }
   return MayReplace(path) && CreateNewFileBeside(output);
+}
+
+}  // namespace
+
+bool OpenOutputFile(OutputFile& output, const char* path, bool replaceLinks) {
+  const bool opened = OpenOutput(output, path, replaceLinks);
+  NoteOpeningError(opened ? 0 : static_cast<int>(GetLastError()));
+  return opened;
 }
 
 bool OpenNamedOutputFile(OutputFile& output, const char* path, bool replaceLinks) {

@@ -18,9 +18,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/win32/window_handles.h"
 #include "platform/window.h"
+#include "res/dialog_templates.h"
+#include "res/dialog_units.h"
 
 namespace {
 
@@ -30,6 +33,8 @@ constexpr UINT kApplyText = WM_APP + 1;  // wParam: the control; lParam: a mallo
 // One per running dialog, on RunDialog's stack, found through the dialog's DWLP_USER.
 struct DialogState {
   DialogProc procedure;
+  const DialogTemplate* layout;  // the template the resource was made from
+  bool ended;                    // EndDialogWindow was called
 };
 
 DialogState* StateOf(HWND dialog) {
@@ -44,6 +49,63 @@ void DropQueuedTexts(HWND dialog) {
   }
 }
 
+// The width in pixels of the static's text in its font.
+int TextWidth(HWND control, const char* text) {
+  HDC dc = GetDC(control);
+  const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
+  SIZE size{};
+  GetTextExtentPoint32A(dc, text, static_cast<int>(std::strlen(text)), &size);
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  return size.cx;
+}
+
+// Where the font that stands in for the template's is wider than the labels are (Wine's), the
+// dialog is laid out again with the horizontal unit widened until every label's text fits, as the
+// Qt window lays it out; where the font fits (Windows' own), nothing moves. The dialog keeps its
+// centre.
+void FitLabelsToTheirTexts(HWND dialog, const DialogTemplate& layout) {
+  RECT base{0, 0, 4, 8};
+  MapDialogRect(dialog, &base);
+  DialogBaseUnits units{base.right, base.bottom};
+  std::vector<HWND> children;
+  for (HWND c = GetWindow(dialog, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+    children.push_back(c);
+  }
+  if (children.size() != layout.controls.size()) return;
+  std::vector<LabelWidth> labels;
+  for (size_t i = 0; i < children.size(); ++i) {
+    const ControlTemplate& control = layout.controls[i];
+    if (control.controlClass != ControlClass::Static || control.text[0] == '\0' ||
+        style::StaticType(control.style) == style::kStaticIcon) {
+      continue;
+    }
+    labels.push_back({control.width, TextWidth(children[i], control.text)});
+  }
+  const int fitted = FittedUnitX(units.x, labels);
+  if (fitted == units.x) return;
+  units.x = fitted;
+  for (size_t i = 0; i < children.size(); ++i) {
+    const ControlTemplate& control = layout.controls[i];
+    const PixelRect at = DialogUnitsToPixels(control.x, control.y, control.width, control.height, units);
+    // An icon static keeps the size of its icon.
+    const UINT keep = style::StaticType(control.style) == style::kStaticIcon &&
+                              control.controlClass == ControlClass::Static
+                          ? SWP_NOSIZE
+                          : 0;
+    SetWindowPos(children[i], nullptr, at.x, at.y, at.width, at.height,
+                 SWP_NOZORDER | SWP_NOACTIVATE | keep);
+  }
+  RECT window{}, client{};
+  GetWindowRect(dialog, &window);
+  GetClientRect(dialog, &client);
+  const PixelRect size = DialogUnitsToPixels(0, 0, layout.width, layout.height, units);
+  const int width = size.width + (window.right - window.left) - client.right;
+  const int height = size.height + (window.bottom - window.top) - client.bottom;
+  SetWindowPos(dialog, nullptr, window.left - (width - (window.right - window.left)) / 2, window.top,
+               width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 INT_PTR CALLBACK ForwardToProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
     SetWindowLongPtrA(dialog, DWLP_USER, lParam);
@@ -52,6 +114,16 @@ INT_PTR CALLBACK ForwardToProcedure(HWND dialog, UINT message, WPARAM wParam, LP
   DialogState* state = StateOf(dialog);
   if (state == nullptr) return FALSE;  // WM_SETFONT and the like come before WM_INITDIALOG
   switch (message) {
+    case WM_INITDIALOG: {
+      if (state->layout != nullptr) FitLabelsToTheirTexts(dialog, *state->layout);
+      // The dialog manager would show the dialog only once its loop has nothing left to do, after
+      // what the procedure posted as it opened: a box that tells why a file cannot be loaded would
+      // come first, over no window. So it is shown as soon as it is made, unless the procedure
+      // showed it itself or ended it at once.
+      const INT_PTR handled = state->procedure(Handle(dialog), message, wParam, lParam);
+      if (!state->ended && !IsWindowVisible(dialog)) ShowWindow(dialog, SW_SHOWNORMAL);
+      return handled;
+    }
     case kApplyText: {
       char* text = reinterpret_cast<char*>(lParam);
       SetWindowTextA(reinterpret_cast<HWND>(wParam), text);
@@ -107,6 +179,60 @@ HWND TopDialog(HWND window) {
   return window;
 }
 
+// The width a box needs for its caption to show whole: the caption's text in the title bar's font,
+// and room for the system menu's icon and three buttons beside it, as many as a window manager
+// may draw on any window.
+int CaptionWidth(HWND box) {
+  char caption[256] = "";
+  GetWindowTextA(box, caption, sizeof caption);
+  NONCLIENTMETRICSA metrics{};
+  metrics.cbSize = sizeof metrics;
+  SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+  HFONT font = CreateFontIndirectA(&metrics.lfCaptionFont);
+  HDC dc = GetDC(box);
+  const HGDIOBJ old = SelectObject(dc, font);
+  SIZE text{};
+  GetTextExtentPoint32A(dc, caption, static_cast<int>(std::strlen(caption)), &text);
+  SelectObject(dc, old);
+  ReleaseDC(box, dc);
+  DeleteObject(font);
+  return text.cx + 4 * GetSystemMetrics(SM_CYCAPTION);
+}
+
+// The system sizes a message box to its text and button, which for a short text ("Done") leaves
+// the caption "I..." beside the title bar's buttons. Once the box has laid itself out (its
+// WM_INITDIALOG has returned), it is widened to its caption about its middle, and its controls
+// move with the middle.
+void WidenToCaption(HWND box) {
+  RECT at{};
+  GetWindowRect(box, &at);
+  const int grow = CaptionWidth(box) - (at.right - at.left);
+  if (grow <= 0) return;
+  SetWindowPos(box, nullptr, at.left - grow / 2, at.top, at.right - at.left + grow, at.bottom - at.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  for (HWND c = GetWindow(box, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+    RECT place{};
+    GetWindowRect(c, &place);
+    MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&place), 2);
+    SetWindowPos(c, nullptr, place.left + grow / 2, place.top, 0, 0,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
+  }
+}
+
+thread_local HHOOK boxHook = nullptr;  // while ShowMessageBox runs a box
+
+LRESULT CALLBACK WatchOpeningBox(int code, WPARAM wParam, LPARAM lParam) {
+  const HHOOK hook = boxHook;
+  const auto* handled = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+  if (code == HC_ACTION && handled->message == WM_INITDIALOG) {
+    boxHook = nullptr;
+    UnhookWindowsHookEx(hook);
+    WidenToCaption(handled->hwnd);
+    return 0;
+  }
+  return CallNextHookEx(hook, code, wParam, lParam);
+}
+
 }  // namespace
 
 HINSTANCE ProgramInstance() {
@@ -117,12 +243,15 @@ HINSTANCE ProgramInstance() {
 intptr_t RunDialog(int templateId, WindowHandle owner, DialogProc procedure) {
   // A template may hold a progress bar, whose class must exist before the dialog is made.
   InitCommonControls();
-  DialogState state{procedure};
+  DialogState state{procedure, FindDialogTemplate(templateId), false};
   return DialogBoxParamA(ProgramInstance(), MAKEINTRESOURCEA(templateId), Window(owner),
                          ForwardToProcedure, reinterpret_cast<LPARAM>(&state));
 }
 
-void EndDialogWindow(WindowHandle dialog, intptr_t result) { EndDialog(Window(dialog), result); }
+void EndDialogWindow(WindowHandle dialog, intptr_t result) {
+  if (DialogState* state = StateOf(Window(dialog))) state->ended = true;
+  EndDialog(Window(dialog), result);
+}
 
 void InitWindowControls() { InitCommonControls(); }
 
@@ -186,10 +315,17 @@ void SetProgressPosition(WindowHandle progressBar, int32_t position) {
 void ShowMessageBox(WindowHandle owner, const char* text, const char* caption) {
   // A box disables its owner while it runs and enables it as it closes, which would free a window
   // that a modal dialog (the About box) still holds disabled: the box goes over that dialog.
+  boxHook = SetWindowsHookExA(WH_CALLWNDPROCRET, WatchOpeningBox, nullptr, GetCurrentThreadId());
   MessageBoxA(TopDialog(Window(owner)), text, caption, MB_OK);
+  if (boxHook != nullptr) {  // no box opened
+    UnhookWindowsHookEx(boxHook);
+    boxHook = nullptr;
+  }
 }
 
-void AcceptDroppedFiles(WindowHandle dialog) { DragAcceptFiles(Window(dialog), TRUE); }
+void AcceptDroppedFiles(WindowHandle dialog, bool accept) {
+  DragAcceptFiles(Window(dialog), accept ? TRUE : FALSE);
+}
 
 ChooserResult DroppedFile(uintptr_t drop, char* buffer, uint32_t bufferSize) {
   // In its wide form, as the choosers are read: the 8-bit one would put look-alikes in place of

@@ -331,7 +331,7 @@ TEST_F(CutJobTest, AnInputRewrittenDuringTheCopyIsNotPublished) {
   });
   EXPECT_EQ(jobs.Cut(output, "10", "90"), "Can't read file");
   EXPECT_FALSE(Exists(output));
-  EXPECT_EQ(recording::MessageBoxes().back(), "Can't read file\ninput.mp3: it changed since it was loaded");
+  EXPECT_EQ(recording::MessageBoxes().back(), "Can't read file\ninput.mp3: It changed since it was loaded");
 }
 #endif
 
@@ -344,7 +344,7 @@ TEST_F(CutJobTest, ALastFrameThatTheFileCutsShort) {
   ASSERT_EQ(jobs.app.streamInfo.frameCount, 10u);
   EXPECT_EQ(jobs.Cut(output, "5", "10"), "Can't read file");
   EXPECT_EQ(recording::MessageBoxes().back(),
-            "Can't read file\ninput.mp3: the file ends 117 bytes into frame 9");
+            "Can't read file\ninput.mp3: The file ends 117 bytes into frame 9");
   EXPECT_FALSE(Exists(output));
   ASSERT_EQ(jobs.Cut(output, "5", "9"), "Done");
   EXPECT_EQ(fixture::ReadBytes(output), Slice(content, 5 * 417, 9 * 417));

@@ -101,6 +101,46 @@ TEST(Win32Window, TheMainTemplateWithEveryControl) {
   EXPECT_EQ(run.seen.front().first, kMessageInitDialog);
 }
 
+// Each label shows its whole text in the font the system gives the dialog, which may be wider
+// than the template's (Wine's stand-in): the dialog is laid out wider then, as the Qt window is.
+TEST(Win32Window, EveryLabelShowsItsWholeText) {
+  for (const DialogTemplate* layout : {&kMainDialog, &kAboutDialog}) {
+    SCOPED_TRACE(layout->caption);
+    Script run;
+    run.onInit = [&](WindowHandle dialog) {
+      size_t i = 0;
+      for (HWND c = GetWindow(Window(dialog), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT), ++i) {
+        ASSERT_LT(i, layout->controls.size());
+        const ControlTemplate& control = layout->controls[i];
+        if (control.controlClass != ControlClass::Static || control.text[0] == '\0' ||
+            style::StaticType(control.style) == style::kStaticIcon) {
+          continue;
+        }
+        HDC dc = GetDC(c);
+        const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(c, WM_GETFONT, 0, 0)));
+        SIZE text{};
+        GetTextExtentPoint32A(dc, control.text, static_cast<int>(std::strlen(control.text)), &text);
+        SelectObject(dc, old);
+        ReleaseDC(c, dc);
+        RECT room{};
+        GetClientRect(c, &room);
+        EXPECT_LE(text.cx, room.right) << control.text;
+      }
+      // The dialog holds its controls: the widest reaches no further than its client area.
+      RECT client{};
+      GetClientRect(Window(dialog), &client);
+      for (HWND c = GetWindow(Window(dialog), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        RECT at{};
+        GetWindowRect(c, &at);
+        MapWindowPoints(nullptr, Window(dialog), reinterpret_cast<POINT*>(&at), 2);
+        EXPECT_LE(at.right, client.right);
+      }
+      EndDialogWindow(dialog, 1);
+    };
+    EXPECT_EQ(RunScript(run, layout->id), 1);
+  }
+}
+
 TEST(Win32Window, AnUnknownTemplateIsNoDialog) {
   Script run;
   EXPECT_EQ(RunScript(run, 4242), -1);
@@ -162,8 +202,8 @@ TEST(Win32Window, KeysAndTheCloseBoxReachTheProcedure) {
 }
 
 // As the Qt window does it too: Tab comes to the checked radio button, which the button control
-// makes a tab stop, an arrow key moves to the other and checks it, and Enter presses the push
-// button that has the focus.
+// makes a tab stop, an arrow key moves to the other and checks it, and on to the first again,
+// never onto another control; Enter presses the push button that has the focus.
 TEST(Win32Window, TabReachesTheCheckedModeAndEnterPressesTheFocusedButton) {
   constexpr uint32_t kLook = kMessageUser + 10;  // handled once the keys before it were
   std::vector<std::string> steps;
@@ -182,20 +222,27 @@ TEST(Win32Window, TabReachesTheCheckedModeAndEnterPressesTheFocusedButton) {
     HWND window = Window(dialog);
     if (message == WM_TIMER) EndDialogWindow(dialog, 2);
     if (message == kMessageCommand && CommandId(wParam) == IDC_BY_TIME) steps.push_back("Time");
+    if (message == kMessageCommand && CommandId(wParam) == IDC_BY_FRAME) steps.push_back("Frame");
     if (message == kMessageCommand && CommandId(wParam) == IDC_ABOUT) {
       steps.push_back("About");
       EndDialogWindow(dialog, 1);
     }
     if (message != kLook) return;
+    // Where the focus is, and whether that radio button is checked.
+    const auto at = [&](int controlId) {
+      return GetFocus() == GetDlgItem(window, controlId) &&
+             ReadCheckState(GetDialogItem(dialog, controlId)) == kChecked;
+    };
     if (wParam == 1) {
       steps.push_back(GetFocus() == GetDlgItem(window, IDC_BY_FRAME) ? "Tab to Frame" : "Tab");
       PressKey(GetFocus(), VK_DOWN);
       PostMessageA(window, kLook, 2, 0);
+    } else if (wParam == 2) {
+      steps.push_back(at(IDC_BY_TIME) ? "Down to Time" : "Down");
+      PressKey(GetFocus(), VK_DOWN);
+      PostMessageA(window, kLook, 3, 0);
     } else {
-      steps.push_back(GetFocus() == GetDlgItem(window, IDC_BY_TIME) &&
-                              ReadCheckState(GetDialogItem(dialog, IDC_BY_TIME)) == kChecked
-                          ? "Down to Time"
-                          : "Down");
+      steps.push_back(at(IDC_BY_FRAME) ? "Down to Frame" : "Down");
       // The focus moved as the dialog manager moves it, which gives the button the default role.
       SendMessageA(window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(window, IDC_ABOUT)),
                    TRUE);
@@ -203,7 +250,24 @@ TEST(Win32Window, TabReachesTheCheckedModeAndEnterPressesTheFocusedButton) {
     }
   };
   EXPECT_EQ(RunScript(run), 1);
-  EXPECT_EQ(steps, (std::vector<std::string>{"Tab to Frame", "Time", "Down to Time", "About"}));
+  EXPECT_EQ(steps, (std::vector<std::string>{"Tab to Frame", "Time", "Down to Time", "Frame",
+                                             "Down to Frame", "About"}));
+}
+
+// What the procedure posts as the dialog opens (the main window's load of its start file, the
+// box that says why it has no locks) comes once the dialog is on the screen.
+TEST(Win32Window, TheDialogIsShownBeforeWhatItsOpeningPosted) {
+  constexpr uint32_t kPosted = kMessageUser + 10;
+  bool shown = false;
+  Script run;
+  run.onInit = [](WindowHandle dialog) { PostWindowMessage(dialog, kPosted); };
+  run.onMessage = [&](WindowHandle dialog, uint32_t message, uintptr_t) {
+    if (message != kPosted) return;
+    shown = IsWindowVisible(Window(dialog)) != FALSE;
+    EndDialogWindow(dialog, 1);
+  };
+  EXPECT_EQ(RunScript(run), 1);
+  EXPECT_TRUE(shown);
 }
 
 // A drop of files as Explorer hands it over: the first file's name as the 8-bit calls read it,
@@ -212,11 +276,17 @@ TEST(Win32Window, FilesDroppedOnTheDialogReachItsProcedure) {
   const std::wstring first = L"C:\\music\\\u0141\u00f3d\u017a.mp3", second = L"C:\\b.mp3";
   std::vector<ChooserResult> results;
   std::vector<std::string> paths;
-  bool acceptsFiles = false;
+  bool acceptsFiles = false, refusesFiles = false;
   Script run;
   run.onInit = [&](WindowHandle dialog) {
-    AcceptDroppedFiles(dialog);
-    acceptsFiles = (GetWindowLongA(Window(dialog), GWL_EXSTYLE) & WS_EX_ACCEPTFILES) != 0;
+    // The mark by which the shell shows a drag over the window as refused, or as taken.
+    const auto marked = [&] {
+      return (GetWindowLongA(Window(dialog), GWL_EXSTYLE) & WS_EX_ACCEPTFILES) != 0;
+    };
+    AcceptDroppedFiles(dialog, false);
+    refusesFiles = !marked();
+    AcceptDroppedFiles(dialog, true);
+    acceptsFiles = marked();
     // DROPFILES, then the names in their wide form, each ended by a zero, and one zero more.
     const std::wstring names = first + L'\0' + second + L'\0' + L'\0';
     const size_t size = sizeof(DROPFILES) + names.size() * sizeof(wchar_t);
@@ -240,6 +310,7 @@ TEST(Win32Window, FilesDroppedOnTheDialogReachItsProcedure) {
   };
   EXPECT_EQ(RunScript(run), 1);
   EXPECT_TRUE(acceptsFiles);
+  EXPECT_TRUE(refusesFiles);
   EXPECT_EQ(results, (std::vector<ChooserResult>{ChooserResult::Chosen, ChooserResult::TooLong}));
   EXPECT_EQ(paths, (std::vector<std::string>{"C:\\music\\\xC5\x81\xC3\xB3" "d\xC5\xBA.mp3", ""}));
 }
@@ -375,6 +446,49 @@ TEST(Win32Window, TheMainWindowsMessagesAreHandledWhileTheAboutBoxRuns) {
 // A box that a job's end shows while the About box is open goes over the About box. One owned by
 // the main window would enable that window as it closes, under the About box still open: a second
 // About box could be opened, and Exit would leave the first alone on the screen.
+// A box with a short text is as wide as its caption and the title bar's icon and three buttons,
+// and its OK button stays in its middle.
+TEST(Win32Window, ABoxHasRoomForItsCaption) {
+  int width = 0, needed = 0, buttonMiddle = 0, boxMiddle = 0;
+  Script main;
+  main.onInit = [&](WindowHandle dialog) { PostWindowMessage(dialog, kJobDone); };
+  main.onMessage = [&](WindowHandle dialog, uint32_t message, uintptr_t) {
+    if (message != kJobDone) return;
+    std::thread user([&] {
+      HWND box = WaitForWindow("A caption of some length");
+      if (box == nullptr) return;
+      RECT at{}, client{}, button{};
+      GetWindowRect(box, &at);
+      GetClientRect(box, &client);
+      GetWindowRect(GetDlgItem(box, IDOK), &button);
+      MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&button), 2);
+      width = at.right - at.left;
+      boxMiddle = client.right / 2;
+      buttonMiddle = (button.left + button.right) / 2;
+      NONCLIENTMETRICSA metrics{};
+      metrics.cbSize = sizeof metrics;
+      SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+      HFONT font = CreateFontIndirectA(&metrics.lfCaptionFont);
+      HDC dc = GetDC(box);
+      const HGDIOBJ old = SelectObject(dc, font);
+      SIZE text{};
+      GetTextExtentPoint32A(dc, "A caption of some length", 24, &text);
+      SelectObject(dc, old);
+      ReleaseDC(box, dc);
+      DeleteObject(font);
+      needed = text.cx + 4 * GetSystemMetrics(SM_CYCAPTION);
+      PostMessageA(box, WM_COMMAND, IDOK, 0);
+    });
+    ShowMessageBox(dialog, "Done", "A caption of some length");
+    user.join();
+    EndDialogWindow(dialog, 1);
+  };
+  EXPECT_EQ(RunScript(main), 1);
+  ASSERT_GT(needed, 0);
+  EXPECT_GE(width, needed);
+  EXPECT_NEAR(buttonMiddle, boxMiddle, 4);  // as near as the system itself centres it
+}
+
 TEST(Win32Window, ABoxShownWhileTheAboutBoxIsOpenGoesOverIt) {
   HWND aboutBox = nullptr, boxOwner = nullptr;
   bool mainEnabledUnderTheAboutBox = true, mainEnabledAfterIt = false;

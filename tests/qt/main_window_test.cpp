@@ -23,7 +23,9 @@
 #include <QStyle>
 #include <QWindow>
 #include <QStyleOption>
+#include <QHeaderView>
 #include <QTest>
+#include <QTreeView>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -549,7 +551,8 @@ TEST_F(MainWindowTest, StopEndsEitherJob) {
   });
 }
 
-// Stop during a cut into a file that exists leaves that file as it was, and nothing beside it.
+// Stop during a cut into a file that exists leaves that file as it was: the same file, with its
+// bytes, its mode and its time, and nothing beside it.
 TEST_F(MainWindowTest, StopNeverCostsAnExistingOutput) {
   const std::string existing = dir.File("existing.mp3");
   RunMainWindow([&](QDialog* window) {
@@ -557,6 +560,9 @@ TEST_F(MainWindowTest, StopNeverCostsAnExistingOutput) {
     std::string result;
     PrepareCut(window, existing, "0", "100", &result);
     fixture::WriteBytes(existing, {1, 2, 3});  // there once the cut starts
+    ASSERT_EQ(chmod(existing.c_str(), 0640), 0);
+    struct stat before {};
+    ASSERT_EQ(stat(existing.c_str(), &before), 0);
     HeldJob held(cutControl);
     Click(window, IDC_GO);
     EXPECT_TRUE(WaitUntil([&] { return held.Reached(); }));
@@ -564,6 +570,12 @@ TEST_F(MainWindowTest, StopNeverCostsAnExistingOutput) {
     EXPECT_TRUE(WaitUntil([&] { return Shown(window, IDC_GO) == "Go !"; }));
     EXPECT_EQ(result, "Canceled");
     EXPECT_EQ(fixture::ReadBytes(existing), (Bytes{1, 2, 3}));
+    struct stat after {};
+    ASSERT_EQ(stat(existing.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
                             std::filesystem::directory_iterator()),
               2);  // the song and the output
@@ -586,9 +598,25 @@ TEST_F(MainWindowTest, EscDuringAJobEndsTheWindowOnceTheJobStopped) {
   EXPECT_EQ(MessageBoxesShown().size(), boxes);  // the job's "Canceled" is never shown
 }
 
+// The dialog units that the dialog of this template is laid out in, read from its size.
+DialogBaseUnits UnitsOf(const QDialog* dialog, const DialogTemplate& layout) {
+  for (int x = 1; x < 64; ++x) {
+    for (int y = 1; y < 128; ++y) {
+      const PixelRect size = DialogUnitsToPixels(0, 0, layout.width, layout.height, {x, y});
+      if (size.width == dialog->width() && size.height == dialog->height()) return {x, y};
+    }
+  }
+  return {0, 0};
+}
+
 TEST_F(MainWindowTest, TheAboutBox) {
   RunMainWindow([&](QDialog* window) {
-    WhenShown("About", [](QDialog* about) {
+    WhenShown("About", [window](QDialog* about) {
+      // In the main window's dialog units, which its labels may have widened.
+      const DialogBaseUnits units = UnitsOf(window, kMainDialog);
+      const DialogBaseUnits aboutUnits = UnitsOf(about, kAboutDialog);
+      EXPECT_EQ(aboutUnits.x, units.x);
+      EXPECT_EQ(aboutUnits.y, units.y);
       const std::vector<QWidget*> controls = Controls(about);
       ASSERT_EQ(controls.size(), kAboutDialog.controls.size());
       auto* ok = qobject_cast<QPushButton*>(controls[0]);
@@ -734,7 +762,7 @@ TEST_F(MainWindowTest, AFileDroppedOnTheWindowIsLoaded) {
     text->setText(QString::fromStdString(song));
     EXPECT_FALSE(DropOn(Control(window, IDC_FRAMES), text));
 
-    // While a job runs a drop starts nothing, as "Input File" then starts nothing.
+    // While a job runs the window refuses a drag of files, as "Input File" then starts nothing.
     std::string stopped;
     {
       HeldJob held(loadControl);
@@ -742,7 +770,7 @@ TEST_F(MainWindowTest, AFileDroppedOnTheWindowIsLoaded) {
       StartHeldLoad(window);
       ASSERT_EQ(Shown(window, IDC_INPUT_FILE), "Stop");
       EXPECT_TRUE(WaitUntil([&] { return held.Reached(); }));
-      DropOn(Control(window, IDC_GO), FilesDrag({song}));
+      EXPECT_FALSE(DropOn(Control(window, IDC_BEGIN), FilesDrag({song})));
       QApplication::processEvents();
       EXPECT_EQ(Shown(window, IDC_INPUT_PATH), dir.File("held.mp3"));
       Click(window, IDC_INPUT_FILE);  // "Stop"
@@ -757,9 +785,9 @@ TEST_F(MainWindowTest, AFileDroppedOnTheWindowIsLoaded) {
   });
 }
 
-// Another copy of the program holds the names of the locks: this one says so once, as it shows,
-// and loads once that copy has ended.
-TEST_F(MainWindowTest, ASecondCopySaysSoOnceAndLoadsOnceTheFirstHasEnded) {
+// Another copy of the program holds the names of the locks: this one says so as it shows, and at
+// each load it is asked for, which shows no file; it loads once that copy has ended.
+TEST_F(MainWindowTest, ASecondCopySaysWhyAtEachTryAndLoadsOnceTheFirstHasEnded) {
   HelperProcess first(NAMED_LOCK_HELPER, TestLockDirectory());
   HelperProcess firstLoad(NAMED_LOCK_HELPER, TestLockDirectory());
   ASSERT_EQ(first.Ask("create TrimmoxProcess"), "ok");
@@ -772,10 +800,20 @@ TEST_F(MainWindowTest, ASecondCopySaysSoOnceAndLoadsOnceTheFirstHasEnded) {
     EXPECT_EQ(box,
               "Another Trimmox is running: this window cannot load or cut a file until that one "
               "is closed.");
+    std::string again;
+    PressOkWhenShown("Infos", &again);
     ChooseWhenAsked("Load MP3 File", song);
     Click(window, IDC_INPUT_FILE);
     EXPECT_EQ(Shown(window, IDC_INPUT_FILE), "Input File");  // no load
-    EXPECT_EQ(MessageBoxesShown().size(), boxes + 1);         // and no second box
+    EXPECT_EQ(again, box);
+    EXPECT_EQ(Shown(window, IDC_INPUT_PATH), "");
+    again.clear();
+    PressOkWhenShown("Infos", &again);
+    EXPECT_TRUE(DropOn(Control(window, IDC_FRAMES), FilesDrag({song})));
+    EXPECT_TRUE(WaitUntil([&] { return !again.empty(); }));
+    EXPECT_EQ(again, box);
+    EXPECT_EQ(Shown(window, IDC_INPUT_PATH), "");
+    EXPECT_EQ(MessageBoxesShown().size(), boxes + 3);
 
     EXPECT_EQ(first.Ask("close"), "ok");
     EXPECT_EQ(firstLoad.Ask("close"), "ok");
@@ -824,6 +862,45 @@ TEST_F(MainWindowTest, TheChoosersFitTheScreen) {
                                             << chooser.height() << " on " << screen.width() << "x"
                                             << screen.height();
     }
+    Click(window, IDC_EXIT);
+  });
+}
+
+// The chooser's detail columns show their headers and the folder's names, sizes, kinds and dates
+// whole.
+TEST_F(MainWindowTest, TheChoosersColumnsShowTheirTextsWhole) {
+  fixture::WriteBytes(dir.File("A recording of a concert in the hall.mp3"), NumberedFrames(0, 10));
+  RunMainWindow([&](QDialog* window) {
+    std::vector<std::string> clipped;
+    WhenChooserShown("Load MP3 File", [&](QFileDialog* shown) {
+      shown->setDirectory(QString::fromStdString(dir.path()));
+      shown->setViewMode(QFileDialog::Detail);
+      auto* view = shown->findChild<QTreeView*>("treeView");
+      ASSERT_NE(view, nullptr);
+      // The folder's entries and their details come in as the system gives them.
+      const auto clippedColumns = [&] {
+        clipped.clear();
+        const QAbstractItemModel* model = view->model();
+        const int rows = model->rowCount(view->rootIndex());
+        if (rows < 2) clipped.push_back("not loaded");
+        for (int column = 0; column < view->header()->count(); ++column) {
+          if (view->header()->isSectionHidden(column)) continue;
+          int needed = view->header()->sectionSizeHint(column);
+          for (int row = 0; row < rows; ++row) {
+            needed = std::max(needed,
+                              view->sizeHintForIndex(model->index(row, column, view->rootIndex())).width());
+          }
+          if (view->columnWidth(column) >= needed) continue;
+          clipped.push_back(model->headerData(column, Qt::Horizontal).toString().toStdString() + ": " +
+                            std::to_string(view->columnWidth(column)) + " < " + std::to_string(needed));
+        }
+        return clipped.empty();
+      };
+      WaitUntil(clippedColumns, 5000);
+      shown->reject();
+    });
+    Click(window, IDC_INPUT_FILE);
+    EXPECT_TRUE(clipped.empty()) << ::testing::PrintToString(clipped);
     Click(window, IDC_EXIT);
   });
 }

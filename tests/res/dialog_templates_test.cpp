@@ -133,7 +133,8 @@ TEST(MainDialogTemplate, TabWalksThePathsTheRangeAndTheButtonsInOrder) {
 }
 
 // The two radio buttons make one group of the dialog manager, and only they are its radio
-// buttons, so checking one unchecks the other and nothing else.
+// buttons, so checking one unchecks the other and nothing else; the first begins the group, so
+// that the arrow keys move between the two and never onto the static before them.
 TEST(MainDialogTemplate, TheRadioButtonsFormOneGroupWithoutTabStops) {
   const auto controls = kMainDialog.controls;
   const size_t byFrame = IndexOf(kMainDialog, IDC_BY_FRAME);
@@ -148,14 +149,14 @@ TEST(MainDialogTemplate, TheRadioButtonsFormOneGroupWithoutTabStops) {
         style::ButtonType(controls[i].style) == style::kAutoRadioButton) {
       radios.push_back(i);
       EXPECT_FALSE(HasStyle(controls[i].style, style::kTabStop)) << i;
-      EXPECT_FALSE(HasStyle(controls[i].style, style::kGroup)) << i;
     }
   }
   EXPECT_EQ(radios, (std::vector<size_t>{byFrame, byTime}));
-  EXPECT_TRUE(HasStyle(controls[byFrame - 1].style, style::kGroup));
+  EXPECT_TRUE(HasStyle(controls[byFrame].style, style::kGroup));
+  EXPECT_FALSE(HasStyle(controls[byTime].style, style::kGroup));
   EXPECT_TRUE(HasStyle(controls[byTime + 1].style, style::kGroup));
-  EXPECT_EQ(GroupStart(controls, byFrame), byFrame - 1);
-  EXPECT_EQ(GroupStart(controls, byTime), byFrame - 1);
+  EXPECT_EQ(GroupStart(controls, byFrame), byFrame);
+  EXPECT_EQ(GroupStart(controls, byTime), byFrame);
   EXPECT_EQ(GroupStart(controls, byTime + 1), byTime + 1);
 }
 

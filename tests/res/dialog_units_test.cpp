@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 // The horizontal base unit is the average letter width rounded to the nearest pixel, half up.
@@ -36,6 +38,27 @@ TEST(DialogUnits, EachNumberIsScaledAndRoundedOnItsOwn) {
   EXPECT_EQ(small.y, 5);       // 4.875
   EXPECT_EQ(small.width, 5);   // 4.5 up
   EXPECT_EQ(small.height, 7);  // 6.5 up
+}
+
+// The horizontal unit grows, a pixel at a time, only while a label's text is wider than its
+// static; a font whose texts fit keeps the unit it has.
+TEST(DialogUnits, TheHorizontalUnitGrowsUntilEveryLabelFits) {
+  struct Row {
+    const char* what;
+    std::vector<LabelWidth> labels;
+    int unitX, fitted;
+  };
+  const Row rows[] = {
+      {"no label", {}, 6, 6},
+      {"texts that fit", {{36, 54}, {28, 40}}, 6, 6},             // 54 and 42 pixels wide
+      {"one pixel too wide", {{36, 55}}, 6, 7},                    // 63 pixels at 7
+      {"the widest decides", {{36, 55}, {28, 60}, {20, 10}}, 6, 9},  // 28 units: 63 at 9
+      {"a text that fits exactly", {{28, 49}}, 7, 7},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(FittedUnitX(row.unitX, row.labels), row.fitted);
+  }
 }
 
 }  // namespace

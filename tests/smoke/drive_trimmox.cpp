@@ -8,7 +8,8 @@
 //   presses Enter; cuts frames 10 to 19 into OUTPUT, chosen with the save chooser, and closes the
 //   "Infos" box that says "Done" with Enter; then presses Esc and expects exit status 1;
 // - starts it with a file that does not exist, whose "Infos" box says "Can't open file" and why on
-//   a second line.
+//   a second line;
+// - every "Infos" box comes over the main window, on the screen before the box.
 //
 // Usage: drive_trimmox PROGRAM.exe SAMPLE FRAMES VBRTAG OUTPUT [--hold]
 //   --hold: once the file is cut, print "loaded" and wait for a line on standard input before
@@ -179,6 +180,12 @@ bool InfosBoxSays(const PROCESS_INFORMATION& program, const std::function<bool(c
                   std::string& shown) {
   HWND infos = WaitForDialog(program, "Infos");
   if (infos == nullptr) return false;
+  // Every box goes over the main window, which is on the screen before it, also at the start.
+  HWND owner = GetWindow(infos, GW_OWNER);
+  if (owner == nullptr || !IsWindowVisible(owner) || TextOf(owner) != "Trimmox") {
+    std::fprintf(stderr, "drive_trimmox: an \"Infos\" box over no window on the screen\n");
+    return false;
+  }
   for (HWND c = GetWindow(infos, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
     if (says(TextOf(c))) shown = TextOf(c);
   }

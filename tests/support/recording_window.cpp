@@ -199,10 +199,10 @@ ChooserResult RunSaveChooser(WindowHandle, const FileChooser&, char* buffer, uin
   return Choose(buffer, bufferSize);
 }
 
-void AcceptDroppedFiles(WindowHandle dialog) {
+void AcceptDroppedFiles(WindowHandle dialog, bool accept) {
   State& s = state();
   std::lock_guard<std::mutex> guard(s.mutex);
-  if (dialog == &s.dialog) s.acceptsDrops = true;
+  if (dialog == &s.dialog) s.acceptsDrops = accept;
 }
 
 ChooserResult DroppedFile(uintptr_t drop, char* buffer, uint32_t bufferSize) {
@@ -357,13 +357,14 @@ void Command(int controlId) {
 
 void CloseBox() { Procedure()(Dialog(), kMessageClose, 0, 0); }
 
-void DropFiles(const std::vector<std::string>& paths) {
+bool DropFiles(const std::vector<std::string>& paths) {
   {
     State& s = state();
     std::lock_guard<std::mutex> guard(s.mutex);
-    if (!s.acceptsDrops) return;
+    if (!s.acceptsDrops) return false;
   }
   Procedure()(Dialog(), kMessageDropFiles, reinterpret_cast<uintptr_t>(&paths), 0);
+  return true;
 }
 
 // Applies what is queued, in order, up to the first message, which it takes; 0 when the queue

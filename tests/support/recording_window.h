@@ -56,8 +56,9 @@ void Open(DialogProc procedure);
 // A click on a control, Esc (kCommandCancel) or Enter (kCommandOk).
 void Command(int controlId);
 void CloseBox();
-// Files dropped on the main dialog, which it gets only once it accepts drops.
-void DropFiles(const std::vector<std::string>& paths);
+// Files dropped on the main dialog, which it gets only while it accepts drops; false when it
+// refused them.
+bool DropFiles(const std::vector<std::string>& paths);
 
 // Called on the posting thread after each progress position, with the count posted since the
 // hook was set; lets a test act at an exact point of a job.

@@ -6,6 +6,12 @@
 
 #include <unistd.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -161,6 +167,14 @@ TEST_F(MainDialogTest, TheVbrTagShowsTheHeaderOfTheFirstFrame) {
   }
 }
 
+#ifdef _WIN32
+constexpr const char* kRefusingFolder = "Z:\\sys\\";
+const std::string kRefusedText = SystemErrorText(ERROR_ACCESS_DENIED);
+#else
+constexpr const char* kRefusingFolder = "/sys/";
+const std::string kRefusedText = std::strerror(EACCES);
+#endif
+
 // A failure's box: the result text as its first line, the reason on the second, as the command
 // line finds it; a cut names the file the reason is about.
 TEST_F(MainDialogTest, AFailureSaysWhyOnASecondLine) {
@@ -180,13 +194,21 @@ TEST_F(MainDialogTest, AFailureSaysWhyOnASecondLine) {
   const Row rows[] = {
       {"a load of a missing file", [&] { jobs.Load(missing); }, "Can't open file\n" + notThere},
       {"a load without frames", [&] { jobs.Load(noFrames); },
-       "Can't read File\nno MPEG audio frame found"},
+       "Can't read File\nNo MPEG audio frame found"},
       {"a cut into a missing folder",
        [&] {
          jobs.Load(song);
          jobs.Cut(dir.File("gone/out.mp3"), "0", "10");
        },
        "Can't open file\nout.mp3: " + WhyNotWritable(song, dir.File("gone/out.mp3"))},
+      // A folder of the system's that takes no new file, not even from the administrator (Wine
+      // gives the system's root folder as Z:): the cut's open of the output tells why.
+      {"a cut into a folder that takes no new file",
+       [&] {
+         jobs.Load(song);
+         jobs.Cut(kRefusingFolder + std::string("out.mp3"), "0", "10");
+       },
+       "Can't open file\nout.mp3: " + kRefusedText},
       {"a cut of an input removed since its load",
        [&] {
          const std::string gone = dir.File("gone.mp3");
@@ -197,7 +219,23 @@ TEST_F(MainDialogTest, AFailureSaysWhyOnASecondLine) {
        },
        "Can't open file\ngone.mp3: " + notThere},
       {"a cut without a load", [&] { jobs.Cut(dir.File("out.mp3"), "0", "10"); },
-       "Invalid input file"},
+       "Invalid input file\nNo file is loaded: load one with \"Input File\""},
+      // The reason's first letter as the system writes its own, the range as the command line
+      // tells it; the window's Time mode reads whole seconds.
+      {"frames past the end",
+       [&] {
+         jobs.Load(song);
+         jobs.Cut(dir.File("out.mp3"), "10", "500");
+       },
+       "Invalid parameter for cutting\nsong.mp3: Frames \"10\" to \"500\"; the file has 100 "
+       "frames, 0 to 100"},
+      {"a time with a fraction",
+       [&] {
+         jobs.Load(song);
+         jobs.Cut(dir.File("out.mp3"), "0.5", "1", false);
+       },
+       "Invalid parameter for cutting\nsong.mp3: Times \"0.5\" to \"1\"; the file lasts "
+       "0:02.612, 100 frames; a time is whole seconds, m:ss or h:mm:ss"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -212,18 +250,32 @@ TEST_F(MainDialogTest, AFailureSaysWhyOnASecondLine) {
 TEST_F(MainDialogTest, TheFirstOfTheDroppedFilesIsLoaded) {
   const std::string other = dir.File("other.mp3");
   fixture::WriteBytes(other, Frames(kCbr128, 30));
-  recording::DropFiles({other, song});
+  EXPECT_TRUE(recording::DropFiles({other, song}));
   ASSERT_TRUE(app.loadRunning);
   EXPECT_EQ(recording::ControlText(IDC_INPUT_PATH), other);
   jobs.WaitForJob();
   EXPECT_EQ(recording::ControlText(IDC_FRAMES), "30");
   EXPECT_STREQ(app.inputPath, other.c_str());
 
-  // While a job runs a drop does nothing.
+  // While a job runs the window refuses a drop, and takes one again once the job has ended.
   StartHeldLoad();
-  recording::DropFiles({song});
+  EXPECT_FALSE(recording::DropFiles({song}));
   EXPECT_EQ(recording::ControlText(IDC_INPUT_PATH), dir.File("held.mp3"));
   recording::Command(IDC_INPUT_FILE);
+  jobs.WaitForJob();
+  EXPECT_STREQ(app.inputPath, other.c_str());
+  ASSERT_EQ(jobs.Load(song), "Done");
+  jobs.HoldUntilStopped(JobKind::Cut);
+  recording::SetEditText(IDC_END, "10");
+  recording::SetChoice(dir.File("out.mp3"));
+  recording::Command(IDC_OUTPUT_FILE);
+  recording::Command(IDC_GO);
+  ASSERT_TRUE(app.cutRunning);
+  EXPECT_FALSE(recording::DropFiles({other}));
+  recording::Command(IDC_GO);  // "Stop"
+  jobs.WaitForJob();
+  EXPECT_STREQ(app.inputPath, song.c_str());
+  EXPECT_TRUE(recording::DropFiles({other}));
   jobs.WaitForJob();
   EXPECT_STREQ(app.inputPath, other.c_str());
 
@@ -290,7 +342,8 @@ TEST_F(MainDialogTest, ACancelledOutputChooserEmptiesTheOutputPathOnly) {
   recording::SetEditText(IDC_END, "10");
   recording::Command(IDC_GO);
   jobs.WaitForJob();
-  EXPECT_EQ(recording::MessageBoxes().back(), "Invalid output file");
+  EXPECT_EQ(recording::MessageBoxes().back(),
+            "Invalid output file\nNo output file is chosen: choose one with \"Output File\"");
 }
 
 TEST_F(MainDialogTest, ASuccessfulCutShowsDone) {
@@ -378,7 +431,12 @@ TEST(AboutDialogProc, OkAndItsCloseBoxEndItEscDoesNot) {
   }
 }
 
-TEST_F(MainDialogTest, ASecondCopyOfTheProgramSaysSoOnceAndStartsNoJob) {
+// A second copy says why it starts no job as it shows, and again at each try, by the chooser, a
+// drop or "Go !", without showing a file it did not load; started with a file, it says so once.
+constexpr const char* kAnotherCopy =
+    "Another Trimmox is running: this window cannot load or cut a file until that one is closed.";
+
+TEST_F(MainDialogTest, ASecondCopyOfTheProgramSaysWhyAtEachTryAndStartsNoJob) {
   recording::Command(IDC_EXIT);  // this copy gives its names back
   // Another process holds both names, as a first copy of the program does.
   HelperProcess first(NAMED_LOCK_HELPER, TestLockDirectory());
@@ -391,21 +449,38 @@ TEST_F(MainDialogTest, ASecondCopyOfTheProgramSaysSoOnceAndStartsNoJob) {
     EXPECT_EQ(second.app.loadLock.handle, nullptr);
     EXPECT_TRUE(recording::MessageBoxes().empty());  // not before the window shows
     EXPECT_EQ(recording::Pump(), WM_WINDOWSHOWN);
-    EXPECT_EQ(recording::MessageBoxes(),
-              std::vector<std::string>{"Another Trimmox is running: this window cannot load or "
-                                       "cut a file until that one is closed."});
-    recording::SetChoice(song);
-    recording::Command(IDC_INPUT_FILE);
-    EXPECT_FALSE(second.app.loadRunning);
-    EXPECT_EQ(recording::ControlText(IDC_INPUT_PATH), song);  // chosen, though no load runs
-    recording::Command(IDC_GO);
-    EXPECT_FALSE(second.app.cutRunning);
-    EXPECT_EQ(recording::MessageBoxes().size(), 1u);
+    EXPECT_EQ(recording::MessageBoxes(), std::vector<std::string>{kAnotherCopy});
+    const std::pair<const char*, std::function<void()>> tries[] = {
+        {"the chooser",
+         [&] {
+           recording::SetChoice(song);
+           recording::Command(IDC_INPUT_FILE);
+         }},
+        {"a drop", [&] { EXPECT_TRUE(recording::DropFiles({song})); }},
+        {"Go !", [&] { recording::Command(IDC_GO); }},
+    };
+    for (const auto& [what, act] : tries) {
+      SCOPED_TRACE(what);
+      recording::Clear();
+      act();
+      EXPECT_FALSE(second.app.loadRunning || second.app.cutRunning);
+      EXPECT_EQ(recording::MessageBoxes(), std::vector<std::string>{kAnotherCopy});
+      EXPECT_EQ(recording::ControlText(IDC_INPUT_PATH), "");
+    }
 
     // Once the first copy has ended, its names are this one's.
     EXPECT_EQ(first.Ask("close"), "ok");
     EXPECT_EQ(firstLoad.Ask("close"), "ok");
     EXPECT_EQ(second.Load(song), "Done");
+  }
+  ASSERT_EQ(first.Ask("create TrimmoxProcess"), "ok");
+  ASSERT_EQ(firstLoad.Ask("create TrimmoxLoad"), "ok");
+  {
+    JobHarness startedWithAFile(song.c_str());
+    EXPECT_EQ(recording::Pump(), WM_WINDOWSHOWN);
+    EXPECT_FALSE(startedWithAFile.app.loadRunning);
+    EXPECT_EQ(recording::MessageBoxes(), std::vector<std::string>{kAnotherCopy});
+    EXPECT_EQ(recording::ControlText(IDC_INPUT_PATH), "");
   }
 }
 
