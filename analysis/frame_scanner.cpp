@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "analysis/frame_header.h"
+#include "analysis/frame_level.h"
 #include "analysis/stream_start.h"
 #include "analysis/sync_search.h"
 #include "jobs/result_texts.h"
@@ -39,9 +40,11 @@ uint32_t WordOf(Bytes4 bytes) {
   return word;
 }
 
-// The accepted frames in file order, grown as the walk goes.
+// The accepted frames in file order, grown as the walk goes: one block of capacity entries and
+// then capacity level bytes, so that the table ends up with its levels behind it (FrameLevels).
 struct FrameSequence {
   FrameEntry* entries = nullptr;
+  uint8_t* levels = nullptr;  // entries + capacity
   uint32_t count = 0;
   uint32_t capacity = 0;
   uint32_t prepared = 0;  // entries whose pages were asked for at once (PrepareMemory)
@@ -59,14 +62,18 @@ constexpr uint32_t kPrepareBefore = kPrepareEntries / 8;
 FrameSequence Readied(FrameSequence frames) {
   if (frames.count == frames.capacity) {
     const uint32_t capacity = frames.capacity == 0 ? 4096 : frames.capacity * 2;
-    void* grown = std::realloc(frames.entries, sizeof(FrameEntry) * capacity);
+    void* grown = std::realloc(frames.entries, kTableBytesPerFrame * capacity);
     if (grown == nullptr) return FrameSequence{};
     frames.entries = static_cast<FrameEntry*>(grown);
+    uint8_t* levels = reinterpret_cast<uint8_t*>(frames.entries + capacity);
+    std::memmove(levels, frames.entries + frames.capacity, frames.count);
+    frames.levels = levels;
     frames.capacity = capacity;
   }
   if (frames.count + kPrepareBefore > frames.prepared && frames.prepared < frames.capacity) {
     const uint32_t more = std::min(frames.capacity - frames.prepared, kPrepareEntries);
     PrepareMemory(frames.entries + frames.prepared, sizeof(FrameEntry) * more);
+    PrepareMemory(frames.levels + frames.prepared, more);
     frames.prepared += more;
   }
   const uint32_t preparedEnough =
@@ -75,12 +82,13 @@ FrameSequence Readied(FrameSequence frames) {
   return frames;
 }
 
-[[gnu::always_inline]] inline bool Append(FrameSequence& frames, const FrameEntry& entry) {
+[[gnu::always_inline]] inline bool Append(FrameSequence& frames, const FrameEntry& entry, uint8_t level) {
   if (frames.count == frames.ready) {
     const FrameSequence readied = Readied(frames);
     if (readied.entries == nullptr) return false;
     frames = readied;
   }
+  frames.levels[frames.count] = level;
   frames.entries[frames.count++] = entry;
   return true;
 }
@@ -236,13 +244,34 @@ bool Confirmed(File& file, uint32_t streamEnd, uint64_t next, uint32_t searched)
   return true;
 }
 
+// The level of a frame whose first bytes behind the header are not all handed out yet: they are
+// looked at where they lie, and the read position stays. Out of line: it is rare.
+[[gnu::noinline]] uint8_t LevelLookedAt(File& file, uint32_t candidate, uint32_t position,
+                                        uint32_t count) {
+  uint8_t body[kLevelBytes];
+  if (PeekFileBytes(file, position, body, count) != count) return kLevelUnknown;
+  return FrameLevel(BytesOf(candidate).data(), body, count);
+}
+
+// The level of the walk's frame, whose header ends at the read position. A frame that the tags
+// at the end cut short is damaged: its level is unknown.
+[[gnu::always_inline]] inline uint8_t LevelOf(Scan& scan) {
+  const uint32_t body = scan.lastLength - 4;
+  if (body > scan.streamEnd - scan.position) return kLevelUnknown;
+  const uint32_t count = std::min(body, kLevelBytes);
+  if (count <= Rest(scan)) [[likely]] {
+    return FrameLevel(BytesOf(scan.candidate).data(), scan.next, count);
+  }
+  return LevelLookedAt(scan.file, scan.candidate, scan.position, count);
+}
+
 // Records the candidate, the header that the walk follows, as an accepted frame: the next
 // candidate stands behind it.
 [[gnu::always_inline]] inline bool Accept(Scan& scan) {
   FrameEntry entry;
   std::memcpy(entry.rawHeader, &scan.candidate, 4);
   entry.offset = scan.position - 4;
-  if (!Append(scan.frames, entry)) return false;
+  if (!Append(scan.frames, entry, LevelOf(scan))) return false;
   scan.totals.bitrateSum += scan.lastBitrate;
   scan.pending = scan.lastLength;
   // The kernel's copy into the buffer leaves it out of the nearest caches; a header some frames
@@ -270,7 +299,8 @@ const char* EndWalk(FrameSequence frames, Totals totals, const StreamEnd& end, u
   // The sequence becomes the table, cut to exactly frameCount entries: a large block shrinks in
   // place, so the frames are not copied again.
   const uint32_t frameCount = frames.count;
-  table = static_cast<FrameEntry*>(std::realloc(frames.entries, sizeof(FrameEntry) * frameCount));
+  std::memmove(frames.entries + frameCount, frames.levels, frameCount);
+  table = static_cast<FrameEntry*>(std::realloc(frames.entries, kTableBytesPerFrame * frameCount));
   if (table == nullptr) return kNotEnoughMemory;
 
   // The last accepted header, decoded again from its entry.
@@ -300,6 +330,8 @@ const char* EndWalk(FrameSequence frames, Totals totals, const StreamEnd& end, u
 // False when those cannot be read.
 [[gnu::always_inline]] inline bool GoBack(Scan& scan) {
   const FrameEntry last = scan.frames.entries[scan.frames.count - 1];
+  // No frame followed it where its length said: its own bytes are not to be trusted.
+  scan.frames.levels[scan.frames.count - 1] = kLevelUnknown;
   scan.pattern = ResyncPattern(last.rawHeader);
   uint64_t ignored;
   SeekFile(scan.file, last.offset + int64_t{4}, SeekOrigin::Begin, ignored);

@@ -26,11 +26,19 @@ struct StreamInfo {
 
 // One accepted frame: its four header bytes in file order and the file position of the first. The
 // frame table is one contiguous array of them in file order, frameCount entries long, allocated
-// with malloc and released with free; it stores no count of its own.
+// with malloc and released with free; it stores no count of its own. The scan's table is followed,
+// in the same block, by a level byte for each frame (analysis/frame_level.h), read with
+// FrameLevels; tables made otherwise may lack them.
 struct FrameEntry {
   uint8_t rawHeader[4];
   uint32_t offset;
 };
 static_assert(sizeof(FrameEntry) == 8, "the frame table costs 8 bytes a frame");
+constexpr uint32_t kTableBytesPerFrame = sizeof(FrameEntry) + 1;
+
+// The level bytes behind a table that the scan made, frameCount of them.
+inline const uint8_t* FrameLevels(const FrameEntry* table, uint32_t frameCount) {
+  return reinterpret_cast<const uint8_t*>(table + frameCount);
+}
 
 constexpr uint32_t kPathSize = 256;  // path buffers: at most 255 characters and a zero

@@ -30,6 +30,7 @@ struct RealScan {
   std::string text;
   StreamInfo info{};
   std::vector<FrameEntry> table;
+  std::vector<uint8_t> levels;
   std::vector<uint32_t> positions;
   bool tableUntouched = true;
 };
@@ -50,6 +51,8 @@ RealScan ScanFile(const std::string& path, uint64_t size, size_t stopAt, uint32_
   if (table != kOld) {
     scan.tableUntouched = false;
     scan.table.assign(table, table + scan.info.frameCount);
+    const uint8_t* levels = FrameLevels(table, scan.info.frameCount);
+    scan.levels.assign(levels, levels + scan.info.frameCount);
     std::free(table);
   }
   return scan;
@@ -107,6 +110,7 @@ void Compare(const Bytes& bytes, const std::string& path, size_t stopAt,
       break;
     }
   }
+  EXPECT_EQ(got.levels, want.levels);
 }
 
 TEST(ScanDifferential, MadeAndDamagedStreams) {

@@ -1,0 +1,150 @@
+#include "analysis/frame_level.h"
+
+#include <algorithm>
+#include <array>
+
+#include "analysis/frame_header.h"
+
+// How the bits a frame begins with become a level.
+//
+// Layer III: a granule's global gain sets the coarsest quantizer step of its channel,
+// 2^(gain/4), 1.5 dB a step; the bands whose noise may be largest, the loudest ones, get it, and
+// the others finer steps through their scalefactors. Encoders fit the step to the masking
+// threshold, which follows the loudness of broadband sound at a nearly fixed distance: on pink
+// noise from -10 to -57 dBFS RMS the gain stays within 1 dB of 1.5 dB a step, at
+// 1.5 * gain - 280 dB for a constant 128 kbit/s and 1.5 * gain - 294 dB for a high variable rate
+// (whose steps are coarser: it spends fewer bits on noise). The mapping takes the middle,
+// 1.5 * gain - 284 dB. A steady pure tone is another matter: its band needs a fine step and its
+// gain follows the noise floor around it, so the level of a tone says little (see the notes of
+// the calibration test). A granule whose channel has no audio bits (part2_3_length 0) decodes to
+// zeros: silence.
+//
+// Layers I and II: a scalefactor index i scales a subband's samples by 2^(1 - i/3), 6 dB - 2 dB
+// a step, and is chosen as the smallest scale above the subband's peak; the loudest subband over
+// the channels gives the frame's peak, and the level is its RMS for a sine (3 dB below). A frame
+// with no subband allocated decodes to zeros: silence.
+
+namespace {
+
+// Reads bits most significant first from a byte range; reading past it sets overrun.
+struct BitReader {
+  const uint8_t* bytes;
+  uint32_t bitCount;
+  uint32_t at = 0;
+  bool overrun = false;
+
+  uint32_t Read(uint32_t n) {
+    if (at + n > bitCount) {
+      overrun = true;
+      return 0;
+    }
+    uint32_t value = 0;
+    const uint32_t last = at + n - 1;
+    for (uint32_t i = at >> 3; i <= last >> 3; ++i) value = value << 8 | bytes[i];
+    value >>= 7 - (last & 7);
+    at += n;
+    return value & ((1u << n) - 1);
+  }
+};
+
+uint8_t Clamped(int32_t level) { return static_cast<uint8_t>(std::clamp(level, 2, 255)); }
+
+// Layer III side information behind the header and its check word: main_data_begin, the private
+// bits and (MPEG-1) the scalefactor selection come first, then a block per granule and channel
+// that opens with part2_3_length (12 bits), big_values (9) and global_gain (8).
+uint8_t Layer3Level(const FrameHeader& h, BitReader bits) {
+  const bool mpeg1 = IsMpeg1(h);
+  const uint32_t channels = h.channelMode == 3 ? 1 : 2;
+  bits.at += mpeg1 ? 9 + (channels == 1 ? 5 : 3) + 4 * channels : 8 + channels;
+  const uint32_t granules = mpeg1 ? 2 : 1;
+  const uint32_t blockBits = mpeg1 ? 59 : 63;
+  int32_t loudest = -1;
+  for (uint32_t block = 0; block < granules * channels; ++block) {
+    const uint32_t start = bits.at;
+    const uint32_t audioBits = bits.Read(12);
+    const uint32_t bigValues = bits.Read(9);
+    const uint32_t gain = bits.Read(8);
+    if (bits.overrun || bigValues > 288) return kLevelUnknown;  // 576 lines hold 288 pairs
+    if (audioBits != 0) loudest = std::max(loudest, static_cast<int32_t>(gain));
+    bits.at = start + blockBits;
+  }
+  if (bits.at > bits.bitCount) return kLevelUnknown;
+  if (loudest < 0) return kLevelSilence;
+  // In half decibels from 0 dBFS at 255: 3 * gain - 568 (the mapping above).
+  return Clamped(3 * loudest - 313);
+}
+
+// The bits of each subband's allocation in Layer II, by the allocation table the header selects:
+// MPEG-1 at 56 to 80 kbit/s a channel (48 kHz up to 192) takes 27 subbands, 96 kbit/s a channel
+// and more at 44.1 and 32 kHz 30 subbands, below 56 kbit/s 8 subbands (12 at 32 kHz); MPEG-2 and
+// 2.5 take one table of 30.
+struct AllocationTable {
+  uint32_t subbands;
+  std::array<uint8_t, 30> bits;
+};
+constexpr AllocationTable kTable27 = {27, {4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 3, 3, 3, 3,
+                                           3, 3, 3, 3, 3, 3, 3, 3, 2, 2, 2, 2}};
+constexpr AllocationTable kTable30 = {30, {4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 3, 3, 3, 3,
+                                           3, 3, 3, 3, 3, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2}};
+constexpr AllocationTable kTable8 = {8, {4, 4, 3, 3, 3, 3, 3, 3}};
+constexpr AllocationTable kTable12 = {12, {4, 4, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3}};
+constexpr AllocationTable kTableLowRate = {30, {4, 4, 4, 4, 3, 3, 3, 3, 3, 3, 3, 2, 2, 2, 2,
+                                                2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2}};
+
+const AllocationTable& Layer2Table(const FrameHeader& h, uint32_t bitrate, uint32_t channels) {
+  if (!IsMpeg1(h)) return kTableLowRate;
+  const uint32_t perChannel = bitrate / channels;
+  if (perChannel < 56) return h.sampleRateIndex == 2 ? kTable12 : kTable8;
+  if (perChannel >= 96 && h.sampleRateIndex != 1) return kTable30;
+  return kTable27;
+}
+
+// Layers I and II: the allocation of each subband and channel (one for both channels from the
+// joint stereo bound on), then (Layer II) a scalefactor selection for each allocated one, then
+// its scalefactors: one in Layer I; three, two or one in Layer II by the selection.
+uint8_t SubbandLevel(const FrameHeader& h, uint32_t bitrate, BitReader bits) {
+  const bool layer1 = h.layer == 3;
+  const uint32_t channels = h.channelMode == 3 ? 1 : 2;
+  const AllocationTable* table = layer1 ? nullptr : &Layer2Table(h, bitrate, channels);
+  const uint32_t subbands = layer1 ? 32 : table->subbands;
+  const uint32_t bound =
+      h.channelMode == 1 ? std::min<uint32_t>(4 + 4 * h.modeExtension, subbands) : subbands;
+  std::array<std::array<uint8_t, 32>, 2> allocation{};
+  for (uint32_t sb = 0; sb < subbands; ++sb) {
+    const uint32_t width = layer1 ? 4 : table->bits[sb];
+    for (uint32_t ch = 0; ch < channels; ++ch) {
+      allocation[ch][sb] = static_cast<uint8_t>(sb < bound || ch == 0 ? bits.Read(width)
+                                                                      : allocation[0][sb]);
+      if (layer1 && allocation[ch][sb] == 15) return kLevelUnknown;  // a forbidden allocation
+    }
+  }
+  std::array<std::array<uint8_t, 32>, 2> scales{};  // how many scalefactors each one has
+  for (uint32_t sb = 0; sb < subbands; ++sb) {
+    for (uint32_t ch = 0; ch < channels; ++ch) {
+      if (allocation[ch][sb] == 0) continue;
+      constexpr std::array<uint8_t, 4> kScalesBySelection = {3, 2, 1, 2};
+      scales[ch][sb] = layer1 ? 1 : kScalesBySelection[bits.Read(2)];
+    }
+  }
+  uint32_t smallest = 64;
+  for (uint32_t sb = 0; sb < subbands; ++sb) {
+    for (uint32_t ch = 0; ch < channels; ++ch) {
+      for (uint32_t i = 0; i < scales[ch][sb]; ++i) smallest = std::min(smallest, bits.Read(6));
+    }
+  }
+  if (bits.overrun || smallest == 63) return kLevelUnknown;  // index 63 is not a scale
+  if (smallest == 64) return kLevelSilence;
+  // In half decibels from 0 dBFS at 255: 12 - 4 * index for the peak, 6 less for the RMS.
+  return Clamped(261 - 4 * static_cast<int32_t>(smallest));
+}
+
+}  // namespace
+
+uint8_t FrameLevel(const uint8_t* header, const uint8_t* body, uint32_t count) {
+  FrameHeader h{};
+  DecodeFrameHeader(h, header);
+  BitReader bits{body, 8 * std::min(count, kLevelBytes)};
+  if (h.protection == 0) bits.at = 8 * kCheckWordLength;
+  if (IsLayer3(h)) return Layer3Level(h, bits);
+  return SubbandLevel(h, LookUpFrameSize(header).bitrate, bits);
+}
