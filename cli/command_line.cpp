@@ -305,8 +305,10 @@ bool ReadCommandLine(int argc, char** argv, Options& options, int& status) {
   }
   if (options.command == Command::Levels) {
     uint64_t ticks = 0;
-    if (ReadTimeText(options.step, ticks)) return true;
-    Usage(levels, "--step " + Quoted(options.step) + " is no time (" + kTimeTextForm + ")");
+    if (!options.step.empty() && ReadTimeText(options.step, ticks)) return true;
+    Usage(levels, options.step.empty() ? std::string("--step: an empty time")
+                                       : "--step " + Quoted(options.step) + " is no time (" +
+                                             kTimeTextForm + ")");
     return false;
   }
   if (options.command != Command::Cut) return true;
