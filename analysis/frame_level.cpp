@@ -49,33 +49,6 @@ struct BitReader {
   }
 };
 
-uint8_t Clamped(int32_t level) { return static_cast<uint8_t>(std::clamp(level, 2, 255)); }
-
-// Layer III side information behind the header and its check word: main_data_begin, the private
-// bits and (MPEG-1) the scalefactor selection come first, then a block per granule and channel
-// that opens with part2_3_length (12 bits), big_values (9) and global_gain (8).
-uint8_t Layer3Level(const FrameHeader& h, BitReader bits) {
-  const bool mpeg1 = IsMpeg1(h);
-  const uint32_t channels = h.channelMode == 3 ? 1 : 2;
-  bits.at += mpeg1 ? 9 + (channels == 1 ? 5 : 3) + 4 * channels : 8 + channels;
-  const uint32_t granules = mpeg1 ? 2 : 1;
-  const uint32_t blockBits = mpeg1 ? 59 : 63;
-  int32_t loudest = -1;
-  for (uint32_t block = 0; block < granules * channels; ++block) {
-    const uint32_t start = bits.at;
-    const uint32_t audioBits = bits.Read(12);
-    const uint32_t bigValues = bits.Read(9);
-    const uint32_t gain = bits.Read(8);
-    if (bits.overrun || bigValues > 288) return kLevelUnknown;  // 576 lines hold 288 pairs
-    if (audioBits != 0) loudest = std::max(loudest, static_cast<int32_t>(gain));
-    bits.at = start + blockBits;
-  }
-  if (bits.at > bits.bitCount) return kLevelUnknown;
-  if (loudest < 0) return kLevelSilence;
-  // In half decibels from 0 dBFS at 255: 3 * gain - 568 (the mapping above).
-  return Clamped(3 * loudest - 313);
-}
-
 // The bits of each subband's allocation in Layer II, by the allocation table the header selects:
 // MPEG-1 at 56 to 80 kbit/s a channel (48 kHz up to 192) takes 27 subbands, 96 kbit/s a channel
 // and more at 44.1 and 32 kHz 30 subbands, below 56 kbit/s 8 subbands (12 at 32 kHz); MPEG-2 and
@@ -137,16 +110,32 @@ uint8_t SubbandLevel(const FrameHeader& h, uint32_t bitrate, BitReader bits) {
   if (bits.overrun || smallest == 63) return kLevelUnknown;  // index 63 is not a scale
   if (smallest == 64) return kLevelSilence;
   // In half decibels from 0 dBFS at 255: 2 - 4 * index (the mapping above).
-  return Clamped(257 - 4 * static_cast<int32_t>(smallest));
+  return ClampedLevel(257 - 4 * static_cast<int32_t>(smallest));
 }
 
 }  // namespace
 
+Layer3Form Layer3FormOf(const uint8_t* header) {
+  FrameHeader h{};
+  DecodeFrameHeader(h, header);
+  if (!IsLayer3(h)) return Layer3Form{};
+  const bool mpeg1 = IsMpeg1(h);
+  const uint32_t channels = h.channelMode == 3 ? 1 : 2;
+  const uint32_t check = h.protection == 0 ? kCheckWordLength : 0;
+  // main_data_begin, the private bits and (MPEG-1) each channel's scalefactor selection first.
+  const uint32_t opening = mpeg1 ? 9 + (channels == 1 ? 5 : 3) + 4 * channels : 8 + channels;
+  const uint32_t sideInfo = mpeg1 ? (channels == 1 ? 17 : 32) : (channels == 1 ? 9 : 17);
+  return Layer3Form{static_cast<uint8_t>((mpeg1 ? 2 : 1) * channels),
+                    static_cast<uint8_t>(mpeg1 ? 59 : 63), static_cast<uint8_t>(8 * check + opening),
+                    static_cast<uint8_t>(check + sideInfo)};
+}
+
 uint8_t FrameLevel(const uint8_t* header, const uint8_t* body, uint32_t count) {
+  const Layer3Form form = Layer3FormOf(header);
+  if (form.blocks != 0) return count < form.bytes ? kLevelUnknown : Layer3Level(body, form);
   FrameHeader h{};
   DecodeFrameHeader(h, header);
   BitReader bits{body, 8 * std::min(count, kLevelBytes)};
   if (h.protection == 0) bits.at = 8 * kCheckWordLength;
-  if (IsLayer3(h)) return Layer3Level(h, bits);
   return SubbandLevel(h, LookUpFrameSize(header).bitrate, bits);
 }

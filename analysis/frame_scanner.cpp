@@ -65,7 +65,9 @@ FrameSequence Readied(FrameSequence frames) {
     void* grown = std::realloc(frames.entries, kTableBytesPerFrame * capacity);
     if (grown == nullptr) return FrameSequence{};
     frames.entries = static_cast<FrameEntry*>(grown);
+    // The levels move behind the new capacity, onto pages asked for at once as the entries' are.
     uint8_t* levels = reinterpret_cast<uint8_t*>(frames.entries + capacity);
+    PrepareMemory(levels, frames.prepared);
     std::memmove(levels, frames.entries + frames.capacity, frames.count);
     frames.levels = levels;
     frames.capacity = capacity;
@@ -124,6 +126,10 @@ struct Scan {
   uint32_t lastHeader = 0;
   uint32_t lastLength = 0;
   uint32_t lastBitrate = 0;
+  // Where the side information of the walk's frames holds their levels, and the header bits that
+  // it follows from (version, layer, protection, channel mode), asked again only when they change.
+  Layer3Form form{};
+  uint32_t formBits = UINT32_MAX;
   FrameSequence frames{};
   Totals totals{};
 };
@@ -227,6 +233,13 @@ bool Confirmed(File& file, uint32_t streamEnd, uint64_t next, uint32_t searched)
 // The walk goes on behind the candidate, a header of the given size, and the frames that repeat
 // it: the bit rate of each is counted.
 [[gnu::always_inline]] inline void Follow(Scan& scan, FrameSize size) {
+  const Bytes4 header = BytesOf(scan.candidate);
+  const uint32_t formBits = (header[1] & (kVersionMask | kLayerMask | kProtectionMask)) |
+                            (header[3] & kChannelModeMask) << 8;
+  if (formBits != scan.formBits) [[unlikely]] {
+    scan.form = Layer3FormOf(header.data());
+    scan.formBits = formBits;
+  }
   scan.lastHeader = scan.candidate;
   scan.lastLength = size.length;
   scan.lastBitrate = size.bitrate;
@@ -253,11 +266,15 @@ bool Confirmed(File& file, uint32_t streamEnd, uint64_t next, uint32_t searched)
   return FrameLevel(BytesOf(candidate).data(), body, count);
 }
 
-// The level of the walk's frame, whose header ends at the read position. A frame that the tags
-// at the end cut short is damaged: its level is unknown.
+// The level of the walk's frame, whose header ends at the read position: a Layer III frame's
+// read inline where its side information is handed out whole. A frame that the tags at the end
+// cut short is damaged: its level is unknown.
 [[gnu::always_inline]] inline uint8_t LevelOf(Scan& scan) {
   const uint32_t body = scan.lastLength - 4;
   if (body > scan.streamEnd - scan.position) return kLevelUnknown;
+  if (scan.form.blocks != 0 && scan.form.bytes <= Rest(scan)) [[likely]] {
+    return Layer3Level(scan.next, scan.form);
+  }
   const uint32_t count = std::min(body, kLevelBytes);
   if (count <= Rest(scan)) [[likely]] {
     return FrameLevel(BytesOf(scan.candidate).data(), scan.next, count);
