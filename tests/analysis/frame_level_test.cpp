@@ -186,8 +186,7 @@ TEST(FrameLevel, TheBytesStandForHalfDecibels) {
 TEST(FrameLevel, TheScanKeepsALevelForEveryFrame) {
   const std::vector<fixture::GranuleFields> loud = {{900, 100, 170}, {800, 90, 170}, {10, 1, 160}, {5, 1, 120}};
   const Bytes frame = fixture::SideInfoFrame(kMpeg1, loud);
-  Bytes damaged = frame;
-  damaged.resize(damaged.size() - 40);  // the next header comes 40 bytes early
+  const Bytes damaged(frame.begin(), frame.end() - 40);  // the next header comes 40 bytes early
   const Bytes stream = frame + frame + damaged + frame + fixture::Frame(kMpeg1) + frame +
                        Bytes(frame.begin(), frame.begin() + 100);
   TempDir dir;

@@ -88,8 +88,8 @@ TEST_F(LevelsTest, AStepOfOneFrame) {
 // A frame that the walk lost its way behind (its next header came early) has no level: alone in
 // its step it is unknown, and beside silence the step is unknown, never quiet.
 TEST_F(LevelsTest, ABadFramesLevelIsUnknown) {
-  Bytes damaged = fixture::Frame(kCbr128);
-  damaged.resize(damaged.size() - 40);
+  const Bytes whole = fixture::Frame(kCbr128);
+  const Bytes damaged(whole.begin(), whole.end() - 40);  // the next header comes 40 bytes early
   const Bytes stream = Repeated(2, fixture::Frame(kCbr128)) + damaged + Repeated(2, LevelFrame(150));
   Outcome o = Levels(stream, "--step 0 --json");
   EXPECT_EQ(o.out,
