@@ -10,14 +10,16 @@
 // Layer III: a granule's global gain sets the coarsest quantizer step of its channel,
 // 2^(gain/4), 1.5 dB a step; the bands whose noise may be largest, the loudest ones, get it, and
 // the others finer steps through their scalefactors. Encoders fit the step to the masking
-// threshold, which follows the loudness of broadband sound at a nearly fixed distance: on pink
-// noise from -10 to -57 dBFS RMS the gain stays within 1 dB of 1.5 dB a step, at
-// 1.5 * gain - 280 dB for a constant 128 kbit/s and 1.5 * gain - 294 dB for a high variable rate
-// (whose steps are coarser: it spends fewer bits on noise). The mapping takes the middle,
-// 1.5 * gain - 284 dB. A steady pure tone is another matter: its band needs a fine step and its
-// gain follows the noise floor around it, so the level of a tone says little (see the notes of
-// the calibration test). A granule whose channel has no audio bits (part2_3_length 0) decodes to
-// zeros: silence.
+// threshold, which follows the loudness of broadband sound at a nearly fixed distance. Measured
+// on pink noise of -28 to -58 dBFS RMS encoded with lame, the loudest gain of a frame gave the RMS
+// within 1.5 dB as 1.5 * gain - 280 dB at a constant 128 kbit/s (MPEG-1), 64 kbit/s (MPEG-2) and
+// 32 kbit/s (MPEG-2.5), and as 1.5 * gain - 294 dB at -V 2 (whose steps are coarser for the same
+// noise). The mapping takes a point between them, 1.5 * gain - 284 dB, which reads constant rates
+// some 4 dB low and that variable rate some 10 dB high, and keeps a pause of -62 dB below -50 dB in
+// both. Without the scalefactors, which lie in the audio data, no side information tells the two
+// apart. A steady pure tone is another matter: its band gets a fine step and the gain follows the
+// noise floor around it, so a tone's level says little of its loudness. A granule whose channel
+// has no audio bits (part2_3_length 0) decodes to zeros: silence.
 //
 // Layers I and II: a scalefactor index i scales a subband's samples by 2^(1 - i/3), 6 dB - 2 dB
 // a step, and is chosen as the smallest scale above the subband's peak; the loudest subband over
