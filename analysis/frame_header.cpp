@@ -109,7 +109,6 @@ void EncodeFrameHeader(const FrameHeader& header, uint8_t* bytes) {
 
 void EncodeHeaderLike(const FrameHeader& like, int32_t bitrateIndex, uint8_t* bytes) {
   FrameHeader header = like;
-  header.protection = 1;
   header.bitrateIndex = bitrateIndex;
   header.padding = 0;
   header.privateBit = 0;

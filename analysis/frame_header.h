@@ -81,8 +81,10 @@ void DecodeFrameHeader(FrameHeader& header, const uint8_t* bytes);
 // the sync is written whole).
 void EncodeFrameHeader(const FrameHeader& header, uint8_t* bytes);
 // The header of a frame that the program writes into the stream of `like`: its version, layer,
-// sample rate, channel mode, copyright, original and emphasis, at the given bit-rate index, with
-// no check word, no padding, no private bit and mode extension 0.
+// sample rate, channel mode, protection, copyright, original and emphasis, at the given bit-rate
+// index, with no padding, no private bit and mode extension 0. A protected frame keeps its check
+// word, so that readers that hold the stream's frames to its first header's flags accept it; its
+// writer puts the check word in (cutting/crc16.h).
 void EncodeHeaderLike(const FrameHeader& like, int32_t bitrateIndex, uint8_t* bytes);
 // Such a header, written to bytes and accepted into header, whose frame holds audioBytes bytes of
 // audio data: at preferredIndex where that frame holds them, else at the smallest bit rate whose

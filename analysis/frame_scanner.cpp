@@ -333,6 +333,7 @@ const char* EndWalk(FrameSequence frames, Totals totals, const StreamEnd& end, u
   info.badFrameCount = totals.badFrameCount;
   info.isVbr = totals.isVbr ? 1 : 0;
   info.hasId3v1 = totals.metTag ? 1 : 0;
+  info.hasApe = end.hasApe ? 1 : 0;
   info.streamEnd = end.offset;
   info.endTagsLength = fileSize - end.offset;
   // In 64 bits: long files at low sample rates pass 2^32 samples.

@@ -40,6 +40,7 @@ void ResetStreamInfo(StreamInfo& info) {
   info.hasId3v2 = 0;
   info.isWaveEmbedded = 0;
   info.isVbr = 0;
+  info.hasApe = 0;
   info.id3v2Length = 0;
   info.streamEnd = 0;
   info.endTagsLength = 0;

@@ -21,6 +21,37 @@ uint64_t PlayingTicks(const FrameEntry* table, uint32_t begin, uint32_t end) {
   return ticks;
 }
 
+uint32_t SkippedSamples(bool stated, uint32_t delay) { return stated ? delay + kDecoderDelay : 0; }
+
+uint32_t SkippedSamples(const VbrHeader& header) {
+  return SkippedSamples(header.lameOffset != 0, header.delay);
+}
+
+uint64_t SampleTicks(const FrameHeader& header) {
+  return kTicksPerSecond / static_cast<uint32_t>(header.sampleRate);
+}
+
+uint64_t TimelineOrigin(const FrameEntry* table, const VbrHeader& header) {
+  EntryDecoder decoded;
+  return SkippedSamples(header) * SampleTicks(decoded(table[FirstAudioFrame(header)]));
+}
+
+uint64_t NearestSample(const FrameEntry* table, const VbrHeader& header, uint64_t ticks) {
+  EntryDecoder decoded;
+  const uint64_t sample = SampleTicks(decoded(table[FirstAudioFrame(header)]));
+  return ticks / sample + (ticks % sample >= sample - sample / 2 ? 1 : 0);
+}
+
+uint64_t TimelineSample(const VbrHeader& header, uint64_t raw) {
+  const uint64_t skipped = SkippedSamples(header);
+  return raw > skipped ? raw - skipped : 0;
+}
+
+uint64_t TimelineTicks(const FrameEntry* table, const VbrHeader& header, uint64_t raw) {
+  EntryDecoder decoded;
+  return TimelineSample(header, raw) * SampleTicks(decoded(table[FirstAudioFrame(header)]));
+}
+
 uint64_t Milliseconds(uint64_t ticks) {
   // The whole seconds and the rest apart: a thousand times a time of 64 bits would wrap.
   return ticks / kTicksPerSecond * 1000 +

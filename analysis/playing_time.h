@@ -16,6 +16,32 @@
 
 constexpr uint64_t kTicksPerSecond = 14112000;
 
+// A Layer III decoder's output lags its input by this many samples. Decoders drop delay + 529
+// samples at the start and padding - 529 at the end, so that they give frames x samples - delay
+// - padding; a padding below 529 still drops nothing at the end, and the stated length would be
+// more than they give. It is the least padding of a piece that ends before its source does.
+constexpr uint32_t kDecoderDelay = 529;
+
+// Times on the timeline a player shows (the decoded timeline) count from the first sample that a
+// decoder gives: it drops the encoder delay that a LAME extension states and its own 529 samples
+// first, and nothing where no extension states a delay (ffmpeg and mpg123 alike). The samples of
+// the first audio frames that it drops, so: of a stream whose extension states the delay (stated),
+// or of the loaded file's header.
+uint32_t SkippedSamples(bool stated, uint32_t delay);
+uint32_t SkippedSamples(const VbrHeader& header);
+// Ticks of one sample of the stream whose first audio frame has this header.
+uint64_t SampleTicks(const FrameHeader& header);
+// Where the decoded timeline starts, in ticks after the start of the first audio frame of a table
+// of at least one (FirstAudioFrame of header): its skipped samples at that frame's rate.
+uint64_t TimelineOrigin(const FrameEntry* table, const VbrHeader& header);
+// The sample of the decoders' raw output (counted from the first audio frame's first) nearest to
+// a time in ticks after the first audio frame's start: round(time x rate).
+uint64_t NearestSample(const FrameEntry* table, const VbrHeader& header, uint64_t ticks);
+// A sample of that raw output on the decoded timeline: 0 for one that the decoders drop.
+uint64_t TimelineSample(const VbrHeader& header, uint64_t raw);
+// The same sample as a time on the decoded timeline, in ticks.
+uint64_t TimelineTicks(const FrameEntry* table, const VbrHeader& header, uint64_t raw);
+
 // The header of each entry in turn, decoded again only where it differs from the entry before:
 // most frames repeat it, and a long file has millions.
 struct EntryDecoder {

@@ -17,6 +17,7 @@ struct StreamInfo {
   uint8_t hasId3v2;
   uint8_t isWaveEmbedded;
   uint8_t isVbr;             // not every frame has the bit rate of the first
+  uint8_t hasApe;            // an APEv2 tag at the end, before or behind the ID3v1 tag
   // Where the tags lie (analysis/stream_start.h): the bytes in front of the stream that its ID3v2
   // tag takes, and the tags at the end, from streamEnd to the file's end.
   uint32_t id3v2Length;      // the header, the body and the footer; 0 without a tag

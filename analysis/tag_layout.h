@@ -37,6 +37,13 @@ static_assert(kXingFullLength == 120);
 // the audio frames' bytes, the tag CRC that of every byte of the header frame before it.
 constexpr uint32_t kLameLength = 36;
 constexpr uint32_t kLameEncoderLength = 9;
+// The revision in the high four bits, the method in the low: 0 unknown, 1 CBR, 2 ABR, 3-6 VBR,
+// 8 CBR in two passes.
+constexpr uint32_t kLameMethodAt = 9;
+constexpr uint8_t kLameMethodMask = 0x0F;
+constexpr uint8_t kLameMethodUnknown = 0;
+constexpr uint8_t kLameMethodCbr = 1;
+constexpr uint8_t kLameMethodCbrTwoPasses = 8;
 constexpr uint32_t kLameDelayAt = 21;  // delay and padding share these three bytes
 constexpr uint32_t kLameDelayBits = 12;
 constexpr uint32_t kLameMusicLengthAt = 28;

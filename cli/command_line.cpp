@@ -252,7 +252,8 @@ bool ReadCommandLine(int argc, char** argv, Options& options, int& status) {
   }
   split->add_option("--name", options.name,
                     "The pieces' names: {stem} {n} {n:02} {title} {performer} (default "
-                    "{stem}-{n:02}.mp3; with --cue {n:02} {performer} - {title}.mp3)");
+                    "{stem}-{n:02}.mp3; with --cue {n:02} {performer} - {title}.mp3; .mp2 and "
+                    ".mp1 for Layers II and I); an empty field goes with the text behind it");
   split->add_option("--folder", options.folder,
                     "Where the pieces go, made when missing (default: here)");
   split->add_flag("--overwrite", options.overwrite, "Replace pieces that exist already");

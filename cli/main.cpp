@@ -17,6 +17,7 @@
 #include "analysis/bit_reservoir.h"
 #include "analysis/frame_header.h"
 #include "analysis/playing_time.h"
+#include "analysis/time_texts.h"
 #include "analysis/vbr_header.h"
 #include "cli/argument_names.h"
 #include "cli/command_line.h"
@@ -60,7 +61,9 @@ void PrintInfo(WindowHandle dialog) {
     }
     previousLabel = row.label;
   }
-  PrintOut("\nVBR header: %s\n", VbrHeaderText(record.vbrHeader).c_str());
+  // The window has no row for the APEv2 tag; the command line names it all the same.
+  PrintOut("\nAPEv2: %s\nVBR header: %s\n", record.streamInfo.hasApe == 1 ? "Yes" : "No",
+           VbrHeaderText(record.vbrHeader).c_str());
 }
 
 // One JSON object on one line, so that several files give JSON Lines.
@@ -84,6 +87,7 @@ void PrintInfoJson(const std::string& path, const std::string& result, const Dia
     out["channelModeName"] = kChannelModeNames[static_cast<size_t>(info.channelMode) & 3];
     out["hasId3v1"] = info.hasId3v1 == 1;
     out["hasId3v2"] = info.hasId3v2 == 1;
+    out["hasApe"] = info.hasApe == 1;
     out["isWaveEmbedded"] = info.isWaveEmbedded == 1;
     out["isVbr"] = info.isVbr == 1;
     const VbrHeader& vbr = record.vbrHeader;
@@ -164,7 +168,7 @@ constexpr const char* kKeptOutput = "exists; --no-clobber leaves it as it is";
 // when that leaves one out. False, told, when the range holds the source's header frame alone or
 // no whole frame, cannot be given gapless, or the input cannot be read again.
 bool PlanCutPiece(const Options& options, const std::string& output, uint32_t begin, uint32_t end,
-                  SplitRequest& request) {
+                  uint64_t from, uint64_t to, SplitRequest& request) {
   const std::string& input = options.inputs.front();
   const uint32_t count = record.streamInfo.frameCount;
   std::string note;
@@ -191,7 +195,7 @@ bool PlanCutPiece(const Options& options, const std::string& output, uint32_t be
     if (begin >= end) error = "the range holds the source's header frame alone";
     made = begin < end;
   }
-  request.pieces = {SplitPiece{begin, end, Priming{}, output, PieceTag{}, 0}};
+  request.pieces = {SplitPiece{begin, end, from, to, Priming{}, output, PieceTag{}, 0}};
   size_t failed = 0;
   made = made && PlanPieceLeads(file, record.frameTable, count, request, failed, error);
   if (!made && error == kNotReadAgain) {
@@ -200,15 +204,16 @@ bool PlanCutPiece(const Options& options, const std::string& output, uint32_t be
   }
   CloseFile(file);
   if (!made) std::fprintf(stderr, "trimmox-cli: %s: %s\n", input.c_str(), error.c_str());
+  if (made && request.pieces.front().lead.snapped) {
+    std::fprintf(stderr, "trimmox-cli: warning: %s: %s\n", output.c_str(), kSpanMoved);
+  }
   return made;
 }
 
-// What a cut tells when it is done: the range it copied, the piece's own frames after those that
-// prime the decoder, and the warnings for a plain start.
-void TellCut(const Options& options, uint32_t begin, uint32_t end, const std::string& leadText) {
-  ElapsedTime elapsed(record.frameTable, FirstAudioFrame(record.vbrHeader));
-  std::fprintf(stderr, "%s%s\n", CutSummary(record.frameTable, begin, end, elapsed).c_str(),
-               leadText.c_str());
+// What a cut tells when it is done: its summary (the range it copied, for a piece also the frames
+// that prime the decoder), and the warnings for a plain start.
+void TellCut(const Options& options, uint32_t begin, uint32_t end, const std::string& summary) {
+  std::fprintf(stderr, "%s\n", summary.c_str());
   File file{};
   if (!options.gapless && OpenFileForReading(file, options.inputs.front().c_str())) {
     for (const std::string& warning :
@@ -255,7 +260,7 @@ int Cut(WindowHandle dialog, const Options& options) {
   const bool piece = options.freshHeader || options.gapless;
   uint32_t begin = 0, end = 0;
   std::string result;
-  std::string leadText;
+  std::string summary;
   if (!piece) {
     appRecord.cutOptions.keepExisting = options.noClobber;
     appRecord.cutOptions.timeFractions = true;
@@ -269,15 +274,24 @@ int Cut(WindowHandle dialog, const Options& options) {
     }
   } else {
     // A piece's header frame, written first, states the whole range: a stopped piece that holds
-    // less is not what was asked for, and goes (as a split's does).
+    // less is not what was asked for, and goes (as a split's does). Its times are on the decoded
+    // timeline; a gapless one gives the samples nearest to them.
+    const uint64_t origin = options.byTime ? TimelineOrigin(record.frameTable, record.vbrHeader) : 0;
     if (!ReadCutRange(options.begin, options.end, options.byTime, record.streamInfo,
                       record.frameTable, FirstAudioFrame(record.vbrHeader), begin, end,
-                      cut.rangeReason)) {
+                      cut.rangeReason, origin)) {
       return Fail(kInvalidRange, DiagnoseCut(cut, kInvalidRange));
+    }
+    uint64_t from = 0, to = 0;  // the frames' own span
+    uint64_t beginTicks = 0, endTicks = 0;
+    if (options.byTime && ReadTimeText(options.begin, beginTicks) &&
+        ReadTimeText(options.end, endTicks)) {
+      from = NearestSample(record.frameTable, record.vbrHeader, beginTicks + origin);
+      to = NearestSample(record.frameTable, record.vbrHeader, endTicks + origin);
     }
     SplitRequest request{};
     request.keepExisting = options.noClobber;
-    if (!PlanCutPiece(options, output, begin, end, request)) return kExitFailed;
+    if (!PlanCutPiece(options, output, begin, end, from, to, request)) return kExitFailed;
     result = SplitThroughDialog(dialog, std::move(request), NoPieceLine, nullptr);
     const SplitJobBlock& split = record.splitBlock;
     const SplitPiece& made = split.request.pieces.front();
@@ -289,7 +303,9 @@ int Cut(WindowHandle dialog, const Options& options) {
                                    record.frameTable, record.streamInfo.frameCount, end).c_str());
       return kExitFailed;
     }
-    leadText = LeadText(made.headerLength, made.lead, begin);
+    summary = PieceSummary(record.frameTable, record.vbrHeader, begin, end,
+                           GapsOf(split.request.form), made.lead.from, made.lead.to) +
+              LeadText(made.headerLength, made.lead, begin);
   }
   ClearConsoleProgress(dialog);
   if (result == kCantWriteFile && toStandardOutput && StandardOutputReaderGone()) {
@@ -300,7 +316,13 @@ int Cut(WindowHandle dialog, const Options& options) {
     cut.end = end;
     return Fail(result, DiagnoseCut(cut, result));
   }
-  TellCut(options, begin, end, leadText);
+  if (!piece) {
+    // A plain cut's times count from the first audio frame, as its range is read.
+    ElapsedTime elapsed(record.frameTable, FirstAudioFrame(record.vbrHeader));
+    summary = CutSummary(record.frameTable, begin, end, Gaps::Kept, elapsed.Before(begin),
+                         elapsed.Before(end));
+  }
+  TellCut(options, begin, end, summary);
   return kExitDone;
 }
 

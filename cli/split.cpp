@@ -15,6 +15,7 @@
 #include "cli/output.h"
 #include "cli/piece_folder.h"
 #include "cutting/cue_sheet.h"
+#include "cutting/frame_copy.h"
 #include "cutting/id3v2_tag.h"
 #include "cutting/piece_lead.h"
 #include "cutting/piece_names.h"
@@ -40,6 +41,8 @@ constexpr uint32_t kLargestSheet = 1 << 20;
 struct Piece {
   uint32_t number;
   uint32_t begin, end;  // frames of the table
+  uint64_t startTicks;  // where a plan by time starts it, after the first audio frame's start
+  uint64_t from, to;    // the samples it gives, as its lead was planned (Priming)
   std::string title, performer;
   std::string name, path;
 };
@@ -96,6 +99,8 @@ bool PlanPieces(const Options& options, uint32_t first, std::vector<Piece>& piec
   const uint32_t end = PieceFrameCount(table, record.streamInfo.frameCount, record.inputStamp, note);
   if (!note.empty()) std::fprintf(stderr, "trimmox-cli: %s: %s\n", options.inputs.front().c_str(), note.c_str());
   const SplitPoints& points = options.points;
+  // Times are on the decoded timeline, which starts where the decoders' output does.
+  const uint64_t origin = TimelineOrigin(table, record.vbrHeader);
   std::vector<PlannedPiece> planned;
   bool made = false;
   if (!points.at.empty() && !options.byTime) {
@@ -108,13 +113,13 @@ bool PlanPieces(const Options& options, uint32_t first, std::vector<Piece>& piec
     std::vector<std::string> names;  // the starts as typed
     made = ReadTimeList(points.at, first, end, ticks, names, error);
     if (!made) error = "--at: " + error;
-    made = made && PlanPiecesAtTimes(table, first, end, ticks, names, planned, error);
+    made = made && PlanPiecesAtTimes(table, first, end, ticks, names, planned, error, origin);
   } else if (points.parts != 0) {
     made = PlanParts(table, first, end, points.parts, planned, error);
   } else if (!points.every.empty()) {
     uint64_t length = 0;
     made = ReadLength(points.every, length, error);
-    if (made && !PlanEvery(table, first, end, length, planned, error)) {
+    if (made && !PlanEvery(table, first, end, length, planned, error, origin)) {
       error = "--every " + points.every + ": " + error;
       made = false;
     }
@@ -126,7 +131,7 @@ bool PlanPieces(const Options& options, uint32_t first, std::vector<Piece>& piec
       starts.push_back(sheet.tracks[i].startTicks);
       names.push_back(CueStartName(sheet.tracks[i]));
     }
-    if (made && !PlanPiecesAtTimes(table, first, end, starts, names, planned, error)) {
+    if (made && !PlanPiecesAtTimes(table, first, end, starts, names, planned, error, origin)) {
       error = points.cue + ": " + error;
       made = false;
     }
@@ -135,7 +140,8 @@ bool PlanPieces(const Options& options, uint32_t first, std::vector<Piece>& piec
   pieces.reserve(planned.size());
   for (size_t i = 0; i < planned.size(); ++i) {
     if (InterruptSignal() != 0) return false;
-    Piece piece{static_cast<uint32_t>(i + 1), planned[i].begin, planned[i].end, "", "", "", ""};
+    Piece piece{static_cast<uint32_t>(i + 1), planned[i].begin, planned[i].end,
+                planned[i].startTicks, 0, 0, "", "", "", ""};
     if (i < sheet.tracks.size()) {
       piece.number = sheet.tracks[i].number;
       piece.title = sheet.tracks[i].title;
@@ -150,9 +156,9 @@ bool PlanPieces(const Options& options, uint32_t first, std::vector<Piece>& piec
 // refuses the split, unless it is to be replaced. False with error empty when an interrupt came.
 bool NamePieces(const Options& options, std::vector<Piece>& pieces, std::string& error) {
   const std::string pattern =
-      !options.name.empty() ? options.name
-      : options.points.cue.empty() ? "{stem}-{n:02}.mp3"
-                                   : "{n:02} {performer} - {title}.mp3";
+      !options.name.empty()
+          ? options.name
+          : DefaultPieceName(!options.points.cue.empty(), record.streamInfo.layerNumber);
   const std::string stem = StemOf(options.inputs.front());
   std::map<std::u32string, const Piece*> taken;
   for (Piece& piece : pieces) {
@@ -186,30 +192,31 @@ bool NamePieces(const Options& options, std::vector<Piece>& pieces, std::string&
   return true;
 }
 
-// startMs: where the piece starts after the first audio frame.
-nlohmann::ordered_json PieceJson(const Piece& piece, uint64_t startMs) {
+// Its times are its span's on the decoded timeline, the one that its times are read on.
+nlohmann::ordered_json PieceJson(const Piece& piece) {
   const FrameEntry* table = record.frameTable;
   const uint64_t start = table[piece.begin].offset;
+  const uint64_t from = TimelineTicks(table, record.vbrHeader, piece.from);
   return {{"piece", piece.number},
           {"path", piece.path},
           {"firstFrame", piece.begin},
           {"lastFrame", piece.end - 1},
           {"byteBegin", start},
-          {"byteEnd", start + CopiedBytes(table, piece.begin, piece.end)},
-          {"startMs", startMs},
-          {"lengthMs", PlayingMilliseconds(table, piece.begin, piece.end)}};
+          {"byteEnd", start + CopiedLength(table, piece.begin, piece.end, Gaps::Kept)},
+          {"startMs", Milliseconds(from)},
+          {"lengthMs", Milliseconds(TimelineTicks(table, record.vbrHeader, piece.to) - from)},
+          {"startSample", TimelineSample(record.vbrHeader, piece.from)},
+          {"endSample", TimelineSample(record.vbrHeader, piece.to)}};
 }
 
 // Ends early, as any listing does, when an interrupt comes or the output's reader goes away: the
 // interrupt breaks the output off, also a write that waits for a reader. (Were the loop to end
 // at the interrupt itself, it could end before the output is broken off, and the flush at the
 // program's end would wait for the reader.)
-void PrintPlan(const std::vector<Piece>& pieces, uint32_t first, bool json) {
-  ElapsedTime sinceFirst(record.frameTable, first);
+void PrintPlan(const std::vector<Piece>& pieces, bool json) {
   BeginBreakableOutput();
   for (const Piece& piece : pieces) {
-    const nlohmann::ordered_json plan =
-        PieceJson(piece, Milliseconds(sinceFirst.Before(piece.begin)));
+    const nlohmann::ordered_json plan = PieceJson(piece);
     const bool printed =
         json ? PrintOut("%s\n", plan.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str())
              : PrintOut("%u: frames %u-%u, bytes %llu-%llu, starts %llu ms, lasts %llu ms: %s\n",
@@ -226,7 +233,7 @@ void PrintPlan(const std::vector<Piece>& pieces, uint32_t first, bool json) {
 // The request for the pieces: their frames, names and tags, each lead planned. False with error
 // when a piece cannot be given gapless; asked before anything is written.
 bool RequestPieces(File& input, const Options& options, const CueSheet& sheet,
-                   const std::vector<Piece>& pieces, SplitRequest& request, std::string& error) {
+                   std::vector<Piece>& pieces, SplitRequest& request, std::string& error) {
   request.form = options.raw || !request.source.isLayer3 ? PieceForm::Raw
                  : options.gapless                      ? PieceForm::Gapless
                                                         : PieceForm::Fresh;
@@ -236,29 +243,49 @@ bool RequestPieces(File& input, const Options& options, const CueSheet& sheet,
   request.keepExisting = !options.overwrite;
   request.replaceLinks = true;  // a link at a piece's name never leads outside the folder
   const uint32_t tracks = sheet.tracks.empty() ? 0 : sheet.tracks.back().number;
+  // A plan by times gives each gapless piece the samples from its start to the next one's, each
+  // the sample nearest to its time; a plan by frames, or of equal parts to a frame, the frames'.
+  const bool byFrames = (!options.points.at.empty() && !options.byTime) || options.points.parts != 0;
+  const auto sampleAt = [](uint64_t ticks) {
+    return NearestSample(record.frameTable, record.vbrHeader, ticks);
+  };
   request.pieces.reserve(pieces.size());
-  for (const Piece& piece : pieces) {
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    const Piece& piece = pieces[i];
+    const uint64_t from = byFrames ? 0 : sampleAt(piece.startTicks);
+    const uint64_t to = byFrames              ? 0
+                        : i + 1 < pieces.size() ? sampleAt(pieces[i + 1].startTicks)
+                                                : UINT64_MAX;  // the source's last sample
     request.pieces.push_back(
-        {piece.begin, piece.end, Priming{}, piece.path,
+        {piece.begin, piece.end, from, to, Priming{}, piece.path,
          PieceTag{piece.title, piece.performer, sheet.title, piece.number, tracks}, 0});
   }
   size_t failed = 0;
   const auto going = [] { return InterruptSignal() == 0; };
   if (PlanPieceLeads(input, record.frameTable, record.streamInfo.frameCount, request, failed,
                      error, going)) {
+    for (size_t i = 0; i < pieces.size(); ++i) {
+      const Priming& lead = request.pieces[i].lead;
+      pieces[i].begin = lead.begin;
+      pieces[i].end = lead.end;
+      pieces[i].from = lead.from;
+      pieces[i].to = lead.to;
+      if (lead.snapped) {
+        std::fprintf(stderr, "trimmox-cli: warning: piece %u (%s): %s\n", pieces[i].number,
+                     pieces[i].path.c_str(), kSpanMoved);
+      }
+    }
     return true;
   }
   error = "piece " + std::to_string(pieces[failed].number) + " (" + pieces[failed].path + "): " + error;
   return false;
 }
 
-// What the pieces' lines need as the job goes: the pieces as planned, and the times before each,
-// asked in order.
+// What the pieces' lines need as the job goes: the pieces as planned.
 struct PieceLines {
   WindowHandle dialog;
   const Options& options;
   const std::vector<Piece>& pieces;
-  ElapsedTime sinceFirst;  // the timeline --time reads, for the line and the JSON alike
 };
 
 std::string Which(const PieceLines& lines, size_t index) {
@@ -271,13 +298,14 @@ void TellPiece(PieceLines& lines, size_t index) {
   const Piece& piece = lines.pieces[index];
   const SplitPiece& made = record.splitBlock.request.pieces[index];
   if (lines.options.json) {
-    nlohmann::ordered_json done =
-        PieceJson(piece, Milliseconds(lines.sinceFirst.Before(piece.begin)));
+    nlohmann::ordered_json done = PieceJson(piece);
     done["result"] = kDone;
     PrintOut("%s\n", done.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
   } else {
     std::fprintf(stderr, "%s: %s: %s%s\n", Which(lines, index).c_str(), piece.path.c_str(),
-                 CutSummary(record.frameTable, piece.begin, piece.end, lines.sinceFirst).c_str(),
+                 PieceSummary(record.frameTable, record.vbrHeader, piece.begin, piece.end,
+                              GapsOf(record.splitBlock.request.form), piece.from, piece.to)
+                     .c_str(),
                  LeadText(made.headerLength, made.lead, piece.begin).c_str());
   }
 }
@@ -296,8 +324,7 @@ void PieceBegins(void* context, uint32_t n) {
 // one it stopped nothing.
 int WritePieces(WindowHandle dialog, const Options& options, const std::vector<Piece>& pieces,
                 SplitRequest request) {
-  const uint32_t first = request.source.firstAudio;
-  PieceLines lines{dialog, options, pieces, ElapsedTime(record.frameTable, first)};
+  PieceLines lines{dialog, options, pieces};
   const std::string result = SplitThroughDialog(dialog, std::move(request), PieceBegins, &lines);
   ClearConsoleProgress(dialog);
   const SplitJobBlock& split = record.splitBlock;
@@ -377,7 +404,7 @@ int Split(WindowHandle dialog, const Options& options) {
       std::fprintf(stderr, "trimmox-cli: %s: no such folder yet; the split makes it\n",
                    options.folder.c_str());
     }
-    PrintPlan(pieces, source.firstAudio, options.json);
+    PrintPlan(pieces, options.json);
     return going() ? kExitDone : Stopped(input);
   }
   if (folderMissing && !ReadyPieceFolder(options.folder, true, folderMissing, error)) {

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "analysis/frame_header.h"
+
 namespace {
 
 // Tables for eight bytes at a time: kTables[0][v] is the CRC of the byte v alone, for the
@@ -42,4 +44,21 @@ uint16_t UpdateCrc16(uint16_t crc, const uint8_t* bytes, size_t count) {
   }
   for (; i < count; ++i) crc = static_cast<uint16_t>((crc >> 8) ^ kTables[0][(crc ^ bytes[i]) & 0xFF]);
   return crc;
+}
+
+void PutCheckWord(uint8_t* frame, uint32_t sideInfoLength) {
+  if ((frame[1] & kProtectionMask) != 0) return;  // the bit is 0 where a check word follows
+  // At most 34 bytes a frame, a few frames a piece: one bit at a time.
+  uint16_t crc = 0xFFFF;
+  const auto take = [&crc](uint8_t byte) {
+    crc = static_cast<uint16_t>(crc ^ byte << 8);
+    for (int bit = 0; bit < 8; ++bit) {
+      crc = static_cast<uint16_t>((crc & 0x8000) != 0 ? crc << 1 ^ 0x8005 : crc << 1);
+    }
+  };
+  take(frame[2]);
+  take(frame[3]);
+  for (uint32_t i = 0; i < sideInfoLength; ++i) take(frame[kHeaderLength + kCheckWordLength + i]);
+  frame[kHeaderLength] = static_cast<uint8_t>(crc >> 8);
+  frame[kHeaderLength + 1] = static_cast<uint8_t>(crc);
 }

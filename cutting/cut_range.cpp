@@ -48,7 +48,7 @@ bool ReadFrameRange(const char* beginText, const char* endText, uint32_t frameCo
 
 bool ReadTimeRange(const char* beginText, const char* endText, bool fractions,
                    const FrameEntry* table, uint32_t first, uint32_t frameCount, uint32_t& begin,
-                   uint32_t& end) {
+                   uint32_t& end, uint64_t origin) {
   // A text that cannot be read refuses the range rather than counting as 0 seconds, which would
   // silently cut from the first frame.
   uint64_t beginTicks = 0, endTicks = 0;
@@ -56,10 +56,13 @@ bool ReadTimeRange(const char* beginText, const char* endText, bool fractions,
       !ReadTimeText(endText, endTicks, fractions)) {
     return false;
   }
-  if (first > frameCount || endTicks > PlayingTicks(table, first, frameCount)) return false;
+  if (first > frameCount) return false;
+  const uint64_t total = PlayingTicks(table, first, frameCount);
+  if (total < origin || endTicks > total - origin) return false;
   if (beginTicks >= endTicks) return false;
-  const std::vector<uint32_t> frames = FramesAtTimes(table, first, frameCount, {beginTicks, endTicks});
-  begin = frames[0];
+  const std::vector<uint32_t> frames =
+      FramesAtTimes(table, first, frameCount, {beginTicks + origin, endTicks + origin});
+  begin = beginTicks == 0 ? first : frames[0];
   end = frames[1];
   return InRange(begin, end, frameCount);
 }

@@ -12,11 +12,12 @@ bool IsDigitsOnly(const char* line);
 // True when the texts give a range with begin < end <= frameCount.
 bool ReadFrameRange(const char* beginText, const char* endText, uint32_t frameCount,
                     uint32_t& begin, uint32_t& end);
-// Times as ReadTimeText reads them (analysis/time_texts.h), on the timeline that starts with the
-// first audio frame, first: each becomes the frame whose start is nearest to it, the later one on
-// a tie (FramesAtTimes), so a begin of 0 leaves the header frame before first out. An end may be
-// the stream's whole playing time, and no later. The window's Time mode reads whole seconds
+// Times as ReadTimeText reads them (analysis/time_texts.h), on the timeline that starts origin
+// ticks after the start of the first audio frame, first (analysis/playing_time.h): each becomes
+// the frame whose start is nearest to it, the later one on a tie (FramesAtTimes), and a begin of
+// 0 the frame first, so it leaves the header frame before first out. An end may be the stream's
+// whole playing time after origin, and no later. The window's Time mode reads whole seconds
 // (fractions false); the command line's times may have fractions of a second.
 bool ReadTimeRange(const char* beginText, const char* endText, bool fractions,
                    const FrameEntry* table, uint32_t first, uint32_t frameCount, uint32_t& begin,
-                   uint32_t& end);
+                   uint32_t& end, uint64_t origin = 0);

@@ -66,14 +66,28 @@ bool HeaderAsScanned(Copy& copy, const FrameEntry& entry) {
   return __builtin_memcmp(header, entry.rawHeader, 4) == 0;
 }
 
+// The bytes copied so far go out, and the copy goes on at `to`: in the chunk where it holds that
+// place, else in a chunk read from there.
+const char* GoOnAt(Copy& copy, uint64_t to) {
+  if (!WriteCopied(copy)) return kCantWriteFile;
+  if (to < copy.chunkStart || to > copy.chunkEnd) {
+    uint64_t ignored;
+    SeekFile(copy.input, static_cast<int64_t>(to), SeekOrigin::Begin, ignored);
+    copy.chunkStart = copy.chunkEnd = to;
+  }
+  copy.writtenUpTo = copy.copiedUpTo = to;
+  return nullptr;
+}
+
 // Copies the range frame by frame, each up to its end together with any bytes the scan passed
-// over before it. A frame that goes on past the chunk has all of the chunk copied, and the next
-// chunk read behind it. Nothing is copied twice: a frame that ends inside bytes already copied
-// (one found again inside a longer frame after damage) adds nothing. A frame counts as copied only
-// once all its bytes are read and its header is the table's; the bytes of a short read still go
-// out.
+// over before it, or, with the gaps left, each from its own offset. A frame that goes on past the
+// chunk has all of the chunk copied, and the next chunk read behind it. With the gaps kept,
+// nothing is copied twice: a frame that ends inside bytes already copied (one found again inside
+// a longer frame after damage) adds nothing. A frame counts as copied only once all its bytes are
+// read and its header is the table's; the bytes of a short read still go out. Frames that lie back
+// to back are one run, read and written in chunks either way.
 const char* CopyRange(Copy& copy, const FrameEntry* table, uint32_t begin, uint32_t end,
-                      const WorkReports& reports, uint32_t& index) {
+                      const WorkReports& reports, Gaps gaps, uint32_t& index) {
   Reporter reporter{reports};
   for (index = begin; index < end;) {
     const uint64_t frameEnd = FrameEnd(table[index]);
@@ -86,6 +100,9 @@ const char* CopyRange(Copy& copy, const FrameEntry* table, uint32_t begin, uint3
     if (!HeaderAsScanned(copy, table[index])) return kReadFailed;
     if (!reporter.Tell(index - begin)) return kCanceled;
     ++index;
+    if (gaps == Gaps::Left && index < end && table[index].offset != copy.copiedUpTo) {
+      if (const char* failure = GoOnAt(copy, table[index].offset)) return failure;
+    }
   }
   return kDone;
 }
@@ -94,7 +111,7 @@ const char* CopyRange(Copy& copy, const FrameEntry* table, uint32_t begin, uint3
 
 const char* CopyFrames(File& input, File& output, const FrameEntry* table, uint32_t begin,
                        uint32_t end, CopyBuffer buffer, const WorkReports& reports,
-                       uint32_t& endedAt, uint16_t* crc) {
+                       uint32_t& endedAt, uint16_t* crc, Gaps gaps) {
   const uint64_t start = table[begin].offset;
   // At the buffer's start, a chunk's place in its page lies this far past the input's.
   const auto past = static_cast<uint32_t>(-start % kCopyBufferAlignment);
@@ -104,13 +121,24 @@ const char* CopyFrames(File& input, File& output, const FrameEntry* table, uint3
   copy.chunkStart = copy.chunkEnd = copy.copiedUpTo = copy.writtenUpTo = start;
   uint64_t ignored;
   SeekFile(input, static_cast<int64_t>(start), SeekOrigin::Begin, ignored);
-  // The output grows to where the range's last frame ends: its room is set aside at once.
-  ReserveFileSpace(output, FrameEnd(table[end - 1]) - start);
-  const char* result = CopyRange(copy, table, begin, end, reports, endedAt);
+  // The output's room is set aside at once.
+  ReserveFileSpace(output, CopiedLength(table, begin, end, gaps));
+  const char* result = CopyRange(copy, table, begin, end, reports, gaps, endedAt);
   // What the last pass copied goes out too, a short read's bytes included; a stop leaves the
   // bytes read ahead for later frames out.
   if (!WriteCopied(copy) && (result == kDone || result == kCanceled)) result = kCantWriteFile;
   return result;
+}
+
+uint64_t CopiedLength(const FrameEntry* table, uint32_t begin, uint32_t end, Gaps gaps) {
+  uint64_t sum = 0;
+  uint64_t reach = table[begin].offset;
+  for (uint32_t i = begin; i < end; ++i) {
+    const uint64_t frameEnd = FrameEnd(table[i]);
+    sum += frameEnd - table[i].offset;
+    reach = std::max(reach, frameEnd);
+  }
+  return gaps == Gaps::Left ? sum : reach - table[begin].offset;
 }
 
 bool LastFrameCutShort(const FrameEntry* table, uint32_t count, uint64_t fileSize, uint64_t& held) {

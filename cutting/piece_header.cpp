@@ -45,14 +45,24 @@ bool OneBitrate(const PieceFacts& facts) {
   return true;
 }
 
-// The LAME extension: the source's, or one of this program's that decoders read, whose encoder
-// string they know; then the counts of the piece.
-void PutLameTag(const PieceFacts& facts, uint64_t bytes, uint8_t* tag) {
+// The LAME extension: the source's, or one of this program's that decoders read; then the counts
+// of the piece. Some readers honour the delay and padding only behind an encoder string that
+// starts with "LAME" (GStreamer and mutagen pass over "Lavc..."), so a source's other string
+// gives way to this program's. A CBR source's method no longer holds for a piece whose frames
+// change bit rate (a gapless piece's carrier can): a reader told CBR takes the length from the
+// bit rate, not from the frame count (mediainfo then states none), so the method becomes unknown.
+void PutLameTag(const PieceFacts& facts, bool oneBitrate, uint64_t bytes, uint8_t* tag) {
   if (facts.lameTag != nullptr) {
     std::memcpy(tag, facts.lameTag, kLameLength);
   } else {
     std::memset(tag, 0, kLameLength);
+  }
+  if (facts.lameTag == nullptr || std::memcmp(tag, kHonouredEncoder, sizeof kHonouredEncoder - 1) != 0) {
     std::memcpy(tag, kPieceEncoder, kLameEncoderLength);
+  }
+  const uint8_t method = tag[kLameMethodAt] & kLameMethodMask;
+  if (!oneBitrate && (method == kLameMethodCbr || method == kLameMethodCbrTwoPasses)) {
+    tag[kLameMethodAt] = static_cast<uint8_t>((tag[kLameMethodAt] & ~kLameMethodMask) | kLameMethodUnknown);
   }
   PutBigEndian(tag + kLameDelayAt, static_cast<uint64_t>(facts.delay) << kLameDelayBits | facts.padding, 3);
   PutBigEndian(tag + kLameMusicLengthAt, bytes > UINT32_MAX ? 0 : bytes, 4);
@@ -69,22 +79,32 @@ uint32_t BuildPieceHeader(const PieceFacts& facts, uint8_t* frame) {
   DecodeFrameHeader(first, facts.audio[0].rawHeader);
   if (!ValidateFrameHeader(first) || !IsLayer3(first)) return 0;
 
+  // Readers look for the tag right behind the side information's length from the header, also in
+  // a protected frame, where the side information then ends 2 bytes into the tag: so the reference
+  // encoder writes it, and so the check word covers those 2 bytes.
   const uint32_t xingAt = kHeaderLength + SideInfoLength(first);
   const uint32_t lameAt = xingAt + kXingFullLength;
+  // A stream of one bit rate keeps it in its Info frame, as the reference encoder writes it:
+  // readers take a constant bit rate from that frame's header. A VBR stream's takes the smallest.
+  const bool oneBitrate = OneBitrate(facts);
   FrameHeader chosen{};
-  if (!EncodeHeaderHolding(first, 0, kXingFullLength + kLameLength, frame, chosen)) return 0;
+  if (!EncodeHeaderHolding(first, oneBitrate ? first.bitrateIndex : 0, kXingFullLength + kLameLength,
+                           frame, chosen)) {
+    return 0;
+  }
   const auto length = static_cast<uint32_t>(chosen.frameLength);
   std::memset(frame + kHeaderLength, 0, length - kHeaderLength);  // side information and silence
 
   const uint64_t bytes = length + facts.audioBytes;
   uint8_t* xing = frame + xingAt;
-  std::memcpy(xing, OneBitrate(facts) ? "Info" : "Xing", 4);
+  std::memcpy(xing, oneBitrate ? "Info" : "Xing", 4);
   PutBigEndian(xing + kXingFlagsAt, kXingAllFlags, 4);
   PutBigEndian(xing + kXingFramesAt, facts.count, 4);
   PutBigEndian(xing + kXingBytesAt, bytes > UINT32_MAX ? 0 : bytes, 4);
   PutTableOfContents(facts, length, xing + kXingTocAt);
   PutBigEndian(xing + kXingQualityAt, facts.quality, 4);
-  PutLameTag(facts, bytes, frame + lameAt);
+  PutLameTag(facts, oneBitrate, bytes, frame + lameAt);
+  PutCheckWord(frame, SideInfoLength(first));  // before the tag's CRC, which covers it
   PutBigEndian(frame + lameAt + kLameTagCrcAt, UpdateCrc16(0, frame, lameAt + kLameTagCrcAt), 2);
   return length;
 }

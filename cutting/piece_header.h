@@ -11,14 +11,10 @@
 #include <cstdint>
 
 #include "analysis/frame_header.h"
+#include "analysis/playing_time.h"
 #include "analysis/stream_info.h"
 #include "analysis/tag_layout.h"
 
-// A Layer III decoder's output lags its input by this many samples. Decoders drop delay + 529
-// samples at the start and padding - 529 at the end, so that they give frames x samples - delay
-// - padding; a padding below 529 still drops nothing at the end, and the stated length would be
-// more than they give. It is the least padding of a piece that ends before its source does.
-constexpr uint32_t kDecoderDelay = 529;
 
 // What the header frame states of the piece.
 struct PieceFacts {
@@ -36,10 +32,15 @@ struct PieceFacts {
 // The header frame, at most kMaxFrameLength bytes, written to frame; its length, or 0 when the
 // piece is not Layer III (Layers I and II take their length from the frame headers), when its
 // first header is unusable, or when delay or padding pass 12 bits. The frame has the version,
-// sample rate, channel mode and flags of the piece's first audio frame, no check word, and the
-// smallest bit rate whose frame holds the tag. "Info" when every audio frame has one bit rate.
+// sample rate, channel mode and flags of the piece's first audio frame, its protection with a
+// right check word among them. "Info" when every audio frame has one bit rate, at that bit rate
+// where its frame holds the tag; "Xing", and a stream of one bit rate whose frame is too small,
+// at the smallest bit rate whose frame holds it.
 uint32_t BuildPieceHeader(const PieceFacts& facts, uint8_t* frame);
 
-// The encoder string that stands in a LAME extension this program writes.
+// The encoder string that stands in a LAME extension this program writes, and in place of a
+// source's that does not start with kHonouredEncoder: the reference encoder's, which every
+// reader knows.
 inline constexpr char kPieceEncoder[] = "LAME3.100";
+inline constexpr char kHonouredEncoder[] = "LAME";
 static_assert(sizeof kPieceEncoder - 1 == kLameEncoderLength);

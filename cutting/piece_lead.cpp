@@ -7,6 +7,7 @@
 #include "analysis/frame_header.h"
 #include "analysis/playing_time.h"
 #include "cutting/crc16.h"
+#include "cutting/frame_copy.h"
 #include "cutting/piece_header.h"
 
 namespace {
@@ -29,21 +30,10 @@ bool ReadPieceSource(File& file, const StreamInfo& info, const VbrHeader& vbr, P
          PeekWhole(file, info.streamEnd, info.endTagsLength, source.endTags);
 }
 
-uint64_t CopiedBytes(const FrameEntry* table, uint32_t begin, uint32_t end) {
-  EntryDecoder decoded;
-  uint64_t reach = table[begin].offset;
-  for (uint32_t i = begin; i < end; ++i) {
-    const uint64_t frameEnd = table[i].offset + static_cast<uint64_t>(decoded(table[i]).frameLength);
-    if (frameEnd > reach) reach = frameEnd;
-  }
-  return reach - table[begin].offset;
-}
-
 namespace {
 
-// The CRC of the input's bytes from `from`, count of them, after `crc`.
-bool CrcOfInput(File& input, uint64_t from, uint64_t count, uint16_t& crc) {
-  ByteString chunk(1 << 20);
+// The CRC of the input's bytes from `from`, count of them, after `crc`, read through chunk.
+bool CrcOfInput(File& input, uint64_t from, uint64_t count, ByteString& chunk, uint16_t& crc) {
   for (uint64_t done = 0; done < count;) {
     const auto size = static_cast<uint32_t>(std::min<uint64_t>(count - done, chunk.size()));
     if (PeekFileBytes(input, from + done, chunk.data(), size) != size) return false;
@@ -100,20 +90,27 @@ std::string LayerChangeText(const FrameEntry* table, uint32_t first, uint32_t co
 
 }  // namespace
 
-bool PlanPieceLead(File& input, const FrameEntry* table, uint32_t frameCount, const PieceSource& source,
-              uint32_t begin, uint32_t end, bool gapless, Priming& priming, std::string& error) {
-  if (!gapless) {
-    priming = Priming{begin, 0, 0, begin == source.firstAudio ? source.vbr.delay : 0,
-                      std::max(end == frameCount ? source.vbr.padding : 0, kDecoderDelay)};
-    return true;
-  }
+GaplessSource WholeSource(const FrameEntry* table, uint32_t frameCount, const PieceSource& source) {
   FrameHeader first{};
   DecodeFrameHeader(first, table[source.firstAudio].rawHeader);
   ValidateFrameHeader(first);
-  const GaplessSource whole{source.firstAudio, frameCount, SamplesPerFrame(first),
-                            source.vbr.lameOffset != 0, source.vbr.delay, source.vbr.padding};
+  return {source.firstAudio, frameCount, SamplesPerFrame(first), source.vbr.lameOffset != 0,
+          source.vbr.delay, source.vbr.padding};
+}
+
+bool PlanPieceLead(File& input, const FrameEntry* table, uint32_t frameCount,
+                   const PieceSource& source, uint32_t begin, uint32_t end, uint64_t from,
+                   uint64_t to, bool gapless, Priming& priming, std::string& error) {
+  const GaplessSource whole = WholeSource(table, frameCount, source);
+  if (!gapless || to == 0) FrameSpan(whole, begin, end, from, to);
+  if (!gapless) {
+    priming = Priming{begin, 0, 0, begin == source.firstAudio ? source.vbr.delay : 0,
+                      std::max(end == frameCount ? source.vbr.padding : 0, kDecoderDelay),
+                      begin, end, from, to, false};
+    return true;
+  }
   const ReachOfFrames frames{input, table};
-  return PlanPriming(whole, begin, end, ReachOf, &frames, priming, error);
+  return PlanPriming(whole, from, to, ReachOf, &frames, priming, error);
 }
 
 bool MakePieceLead(File& input, const FrameEntry* table, const PieceSource& source,
@@ -139,13 +136,15 @@ bool MakePieceLead(File& input, const FrameEntry* table, const PieceSource& sour
     lead.frames.push_back(entry);
     lead.built.insert(lead.built.end(), frame, frame + length);
   }
-  const uint32_t start = table[priming.copyFrom].offset;
+  // The copied frames follow each other whole, the bytes between them in the source left out.
+  auto place = static_cast<uint32_t>(lead.built.size());
   for (uint32_t k = priming.copyFrom; k < end; ++k) {
     FrameEntry entry = table[k];
-    entry.offset = static_cast<uint32_t>(lead.built.size() + (entry.offset - start));
+    entry.offset = place;
     lead.frames.push_back(entry);
+    place += LookUpFrameSize(entry.rawHeader).length;
   }
-  lead.audioBytes = lead.built.size() + CopiedBytes(table, priming.copyFrom, end);
+  lead.audioBytes = lead.built.size() + CopiedLength(table, priming.copyFrom, end, Gaps::Left);
   lead.builtCrc = UpdateCrc16(0, lead.built.data(), lead.built.size());
   error.clear();
   return true;
@@ -168,7 +167,20 @@ void StatePieceHeader(const PieceSource& source, const Priming& priming, uint16_
 
 bool CrcOfCopiedBytes(File& input, const FrameEntry* table, uint32_t begin, uint32_t end,
                       uint16_t& crc) {
-  return CrcOfInput(input, table[begin].offset, CopiedBytes(table, begin, end), crc);
+  // Run by run of frames that lie back to back, as the copy takes them.
+  ByteString chunk(1 << 20);
+  for (uint32_t first = begin; first < end;) {
+    uint64_t runEnd = table[first].offset;
+    uint32_t next = first;
+    for (; next < end && table[next].offset == runEnd; ++next) {
+      runEnd += LookUpFrameSize(table[next].rawHeader).length;
+    }
+    if (!CrcOfInput(input, table[first].offset, runEnd - table[first].offset, chunk, crc)) {
+      return false;
+    }
+    first = next;
+  }
+  return true;
 }
 
 std::string NoHeaderForLayer(int32_t layer, bool gapless) {

@@ -27,16 +27,22 @@ struct PieceSource {
 // through it too, and the VBR header its load read. False when its tags cannot be read whole.
 bool ReadPieceSource(File& file, const StreamInfo& info, const VbrHeader& vbr, PieceSource& source);
 
+// The source as PlanPriming sees it: its audio frames to frameCount - 1, their samples each, and
+// what its LAME extension states.
+GaplessSource WholeSource(const FrameEntry* table, uint32_t frameCount, const PieceSource& source);
+
 // How the piece of frames begin to end - 1 starts in the source: at its first frame, or, gapless,
 // at the frames that prime the decoder, behind a carrier; the delay and padding that its header
 // then states. A plain piece states the source's delay where it starts at the source's first
 // audio frame, else 0, and the source's padding where it ends at the last; never less than the
 // decoder's own delay (kDecoderDelay), so that the stated length is what decoders give. A gapless
-// one states what makes it decode to the source's samples over its span (cutting/priming.h).
-// False with the reason when the span cannot be given gapless; only a gapless plan reads input.
+// one states what makes it decode to the source's samples over its span (cutting/priming.h): from
+// to to - 1 where to is not 0 (its frames are then those that hold them), else its frames' span.
+// Every plan tells the piece's frames and its span. False with the reason when the span cannot be
+// given gapless; only a gapless plan reads input.
 bool PlanPieceLead(File& input, const FrameEntry* table, uint32_t frameCount,
-                   const PieceSource& source, uint32_t begin, uint32_t end, bool gapless,
-                   Priming& priming, std::string& error);
+                   const PieceSource& source, uint32_t begin, uint32_t end, uint64_t from,
+                   uint64_t to, bool gapless, Priming& priming, std::string& error);
 
 // What goes before the copied frames of a Layer III piece, as its plan says: its header frame
 // and the frames of silence built before the copied ones, the carrier of the audio data the
@@ -59,14 +65,15 @@ bool MakePieceLead(File& input, const FrameEntry* table, const PieceSource& sour
 // written again over itself.
 void StatePieceHeader(const PieceSource& source, const Priming& priming, uint16_t musicCrc,
                       PieceLead& lead);
-// The CRC of the bytes that the copy of frames begin to end - 1 takes, read from the input, after
-// crc; false when they cannot be read. For an output that cannot be written over (a pipe).
+// The CRC of the bytes that the copy of frames begin to end - 1 takes with the gaps left out
+// (cutting/frame_copy.h), read from the input, after crc; false when they cannot be read. For an
+// output that cannot be written over (a pipe).
 bool CrcOfCopiedBytes(File& input, const FrameEntry* table, uint32_t begin, uint32_t end,
                       uint16_t& crc);
 
-// Bytes from the first of frames begin to end - 1 to the furthest end of any of them, as the copy
-// takes them.
-uint64_t CopiedBytes(const FrameEntry* table, uint32_t begin, uint32_t end);
+// The warning for a gapless piece whose span moved to the nearest frames (Priming::snapped).
+constexpr const char* kSpanMoved = "its delay or padding cannot hold the span asked in 12 bits: it "
+                                   "starts and ends at the nearest frame boundaries instead";
 
 // What MakePieceLead says when the input could not be read; the front end adds why.
 constexpr const char* kNotReadAgain = "cannot be read again for the header frame";

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -70,11 +72,14 @@ bool Field(const std::string& field, const PieceNameFields& fields, std::string&
 
 bool ExpandPieceName(const std::string& pattern, const PieceNameFields& fields, std::string& name,
                      std::string& error) {
+  // The text in front of the first field, then each field's value with the text behind it.
   std::string expanded;
+  std::vector<std::pair<std::string, std::string>> parts;
   size_t at = 0;
   while (at < pattern.size()) {
     const size_t open = pattern.find('{', at);
-    expanded += pattern.substr(at, open == std::string::npos ? std::string::npos : open - at);
+    std::string& text = parts.empty() ? expanded : parts.back().second;
+    text = pattern.substr(at, open == std::string::npos ? std::string::npos : open - at);
     if (open == std::string::npos) break;
     const size_t close = pattern.find('}', open);
     if (close == std::string::npos) {
@@ -88,9 +93,19 @@ bool ExpandPieceName(const std::string& pattern, const PieceNameFields& fields, 
               "{n:02}, {title}, {performer})";
       return false;
     }
-    expanded += value;
+    parts.emplace_back(value, "");
     at = close + 1;
   }
+  // Two fields that give text are joined by the text behind the first; what is behind the last
+  // field ends the name, whichever fields were left out.
+  const std::string* joining = nullptr;
+  for (const auto& [value, behind] : parts) {
+    if (value.empty()) continue;
+    if (joining != nullptr) expanded += *joining;
+    expanded += value;
+    joining = &behind;
+  }
+  if (!parts.empty()) expanded += parts.back().second;
   name = Cleaned(expanded);
   DropTrailingDotsAndSpaces(name);  // which also leaves nothing of "." and ".."
   if (name.empty()) {
@@ -99,6 +114,11 @@ bool ExpandPieceName(const std::string& pattern, const PieceNameFields& fields, 
   }
   if (IsDeviceName(name)) name = "_" + name;
   return true;
+}
+
+std::string DefaultPieceName(bool fromCue, int32_t layerNumber) {
+  const std::string extension = ".mp" + std::to_string(layerNumber >= 1 && layerNumber <= 3 ? layerNumber : 3);
+  return (fromCue ? "{n:02} {performer} - {title}" : "{stem}-{n:02}") + extension;
 }
 
 std::string StemOf(const std::string& path) {

@@ -1,7 +1,10 @@
 #pragma once
 // The file names of a split's pieces, from a template: {stem} the input's name without its
 // folder and extension, {n} the piece's number from 1 ({n:02} zero-padded to two digits, {n:3}
-// to three), {title} and {performer} of its CUE track. A sheet or a template made on one system
+// to three), {title} and {performer} of its CUE track. A field that comes out empty is left out
+// with the text that joins it to the next field (to the one before, for the last field): "{n:02}
+// {performer} - {title}.mp3" names "01 Title.mp3" or "01 Performer.mp3" where a track lacks the
+// other; what stands before the first field and behind the last stays. A sheet or a template made on one system
 // is used on the other, so a name is made to be one file on Linux and on Windows alike:
 // - what a file name cannot hold on either (a slash or backslash, : * ? " < > |, a control
 //   character) becomes "_";
@@ -24,6 +27,10 @@ struct PieceNameFields {
 // that comes out empty (also one of dots and spaces alone).
 bool ExpandPieceName(const std::string& pattern, const PieceNameFields& fields, std::string& name,
                      std::string& error);
+
+// The template of names when --name gives none: "{stem}-{n:02}", or with a CUE sheet "{n:02}
+// {performer} - {title}", and the extension of the stream's layer: .mp3, .mp2 or .mp1.
+std::string DefaultPieceName(bool fromCue, int32_t layerNumber);
 
 // The input's stem: "song" of "/music/song.mp3".
 std::string StemOf(const std::string& path);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "analysis/playing_time.h"
+#include "cutting/crc16.h"
 #include "cutting/piece_header.h"
 
 namespace {
@@ -42,18 +44,16 @@ uint32_t FramesAround(uint64_t samples) {
   return static_cast<uint32_t>(16 / common);
 }
 
-}  // namespace
-
-bool PlanPriming(const GaplessSource& source, uint32_t begin, uint32_t end,
-                 FrameReach (*reach)(const void* context, uint32_t frame), const void* context,
-                 Priming& priming, std::string& error) {
+// PlanPriming of a span within the source's output, as it is.
+bool PlanSpan(const GaplessSource& source, uint64_t from, uint64_t to,
+              FrameReach (*reach)(const void* context, uint32_t frame), const void* context,
+              Priming& priming, std::string& error) {
   const uint64_t samples = source.samplesPerFrame;
-  const uint64_t frames = source.end - source.first;
-  const uint64_t padding = std::max(source.padding, kDecoderDelay);
-  const uint64_t outputFrom = source.stated ? source.delay + kDecoderDelay : 0;
-  const uint64_t outputTo = frames * samples - (source.stated ? padding - kDecoderDelay : 0);
-  const uint64_t from = begin == source.first ? outputFrom : (begin - source.first) * samples;
-  const uint64_t to = end == source.end ? outputTo : (end - source.first) * samples;
+  const uint64_t outputFrom = OutputFrom(source);
+  const auto begin = static_cast<uint32_t>(source.first + from / samples);
+  // At least one frame, so that a span that is empty names where it lies.
+  const auto end = static_cast<uint32_t>(std::max<uint64_t>(
+      begin + uint64_t{1}, std::min<uint64_t>(source.first + (to + samples - 1) / samples, source.end)));
   if (from < outputFrom || to <= outputFrom) {
     error = "frames " + std::to_string(begin) + " to " + std::to_string(end - 1) + " start before "
             "the source's first sample (its delay): a gapless piece starts at the first audio "
@@ -118,6 +118,48 @@ bool PlanPriming(const GaplessSource& source, uint32_t begin, uint32_t end,
   }
   priming.delay = static_cast<uint32_t>(delay);
   priming.padding = static_cast<uint32_t>(endPadding);
+  priming.begin = begin;
+  priming.end = end;
+  priming.from = from;
+  priming.to = to;
+  return true;
+}
+
+}  // namespace
+
+uint64_t OutputFrom(const GaplessSource& source) {
+  return SkippedSamples(source.stated, source.delay);
+}
+uint64_t OutputTo(const GaplessSource& source) {
+  const uint64_t all = uint64_t{source.end - source.first} * source.samplesPerFrame;
+  return all - (source.stated ? std::max(source.padding, kDecoderDelay) - kDecoderDelay : 0);
+}
+
+void FrameSpan(const GaplessSource& source, uint32_t begin, uint32_t end, uint64_t& from,
+               uint64_t& to) {
+  from = begin == source.first ? OutputFrom(source) : uint64_t{begin - source.first} * source.samplesPerFrame;
+  to = end == source.end ? OutputTo(source) : uint64_t{end - source.first} * source.samplesPerFrame;
+}
+
+bool PlanPriming(const GaplessSource& source, uint64_t from, uint64_t to,
+                 FrameReach (*reach)(const void* context, uint32_t frame), const void* context,
+                 Priming& priming, std::string& error) {
+  const uint64_t last = OutputTo(source);
+  to = std::min(to, last);
+  if (PlanSpan(source, from, to, reach, context, priming, error)) return true;
+  // The nearest frame boundaries need the least delay and padding; the source's own first and
+  // last samples stay where they are.
+  const uint64_t samples = source.samplesPerFrame;
+  const auto nearest = [&](uint64_t at) { return (at + samples / 2) / samples * samples; };
+  const uint64_t nearFrom = from == OutputFrom(source) ? from : nearest(from);
+  const uint64_t nearTo = to == last ? to : nearest(to);
+  if (from < OutputFrom(source) || (nearFrom == from && nearTo == to) || nearTo <= nearFrom) {
+    return false;
+  }
+  std::string moved;
+  if (!PlanSpan(source, nearFrom, nearTo, reach, context, priming, moved)) return false;
+  priming.snapped = true;
+  error.clear();
   return true;
 }
 
@@ -132,5 +174,6 @@ uint32_t BuildCarrierFrame(const uint8_t like[4], const uint8_t* tail, uint32_t 
   // Side information of silence: nothing to read.
   std::memset(frame + kHeaderLength, 0, length - kHeaderLength);
   if (count > 0) std::memcpy(frame + length - count, tail, count);
+  PutCheckWord(frame, SideInfoLength(header));
   return length;
 }

@@ -49,16 +49,31 @@ struct Priming {
                         // carrier where carried is not 0
   uint32_t carried;     // the bytes of the source's audio data at the end of the carrier's
   uint32_t delay, padding;
+  uint32_t begin = 0, end = 0;  // the piece's own frames: those whose output holds its span
+  uint64_t from = 0, to = 0;    // its span, as above; PlanPriming's, or at the frame boundaries
+  bool snapped = false;  // the span needed more delay or padding than 12 bits hold: it was moved
 };
 
-// Plans the priming of the piece of frames begin to end - 1; reach tells each frame's reach.
-// False with the reason when the span cannot be given: a piece that would start before the
-// source's first sample, or a delay or padding past 12 bits.
-bool PlanPriming(const GaplessSource& source, uint32_t begin, uint32_t end,
+// The first sample of the source's raw output that its decode gives, and one past its last.
+uint64_t OutputFrom(const GaplessSource& source);
+uint64_t OutputTo(const GaplessSource& source);
+
+// The span of frames begin to end - 1: from the source's first sample where begin is its first
+// audio frame, to its last where end is its end.
+void FrameSpan(const GaplessSource& source, uint32_t begin, uint32_t end, uint64_t& from,
+               uint64_t& to);
+
+// Plans the priming of the piece of samples from to to - 1 (any sample, no frame boundary
+// needed); a to past the source's last sample is its last. The piece holds the frames whose
+// output holds the span, and its delay and padding trim the rest. Where they cannot hold that in
+// 12 bits, the span moves to the frame boundaries nearest to it, and snapped tells so. reach
+// tells each frame's reach. False with the reason when the span cannot be given: a piece that
+// would start before the source's first sample, or a delay or padding past 12 bits even so.
+bool PlanPriming(const GaplessSource& source, uint64_t from, uint64_t to,
                  FrameReach (*reach)(const void* context, uint32_t frame), const void* context,
                  Priming& priming, std::string& error);
 
-// A frame of silence in the stream of `like` (version, sample rate, channel mode), whose audio
-// data ends with the count bytes of tail, at like's bit rate where it holds them, else at the
-// smallest that does: its length, or 0 when none does.
+// A frame of silence in the stream of `like` (version, sample rate, channel mode, protection with
+// a right check word), whose audio data ends with the count bytes of tail, at like's bit rate
+// where it holds them, else at the smallest that does: its length, or 0 when none does.
 uint32_t BuildCarrierFrame(const uint8_t like[4], const uint8_t* tail, uint32_t count, uint8_t* frame);

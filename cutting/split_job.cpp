@@ -67,7 +67,8 @@ const char* WriteFrames(Split& split, SplitPiece& piece, const ByteString& tagBe
   split.reports.quietUntil = 0;
   const char* result = CopyFrames(split.input, out, table, piece.lead.copyFrom, piece.end,
                                   CopyBuffer{split.buffer, kCopyChunkSize}, split.reports, endedAt,
-                                  headed && overwritable ? &crc : nullptr);
+                                  headed && overwritable ? &crc : nullptr,
+                                  GapsOf(request.form));
   // Each frame showed the frames before it; after a complete copy this counts the last one too.
   ShowProgress(split.shown, split.copiedBefore + (endedAt - piece.lead.copyFrom));
   // The copy trusts the kernel with the bytes: what it copied is the loaded file's only if the
@@ -149,12 +150,14 @@ bool PlanPieceLeads(File& input, const FrameEntry* table, uint32_t frameCount,
   for (failed = 0; failed < request.pieces.size(); ++failed) {
     if (keepGoing != nullptr && !keepGoing()) return false;
     SplitPiece& piece = request.pieces[failed];
-    if (request.form == PieceForm::Raw) {
-      piece.lead = Priming{piece.begin, 0, 0, 0, 0};
-    } else if (!PlanPieceLead(input, table, frameCount, request.source, piece.begin, piece.end,
-                              request.form == PieceForm::Gapless, piece.lead, error)) {
+    if (!PlanPieceLead(input, table, frameCount, request.source, piece.begin, piece.end,
+                       piece.from, piece.to, request.form == PieceForm::Gapless, piece.lead,
+                       error)) {
       return false;
     }
+    if (request.form == PieceForm::Raw) piece.lead.delay = piece.lead.padding = 0;
+    piece.begin = piece.lead.begin;
+    piece.end = piece.lead.end;
   }
   return true;
 }

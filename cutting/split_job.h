@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cutting/frame_copy.h"
 #include "cutting/id3v2_tag.h"
 #include "cutting/piece_lead.h"
 #include "jobs/job_control.h"
@@ -16,12 +17,17 @@
 // What a piece holds besides its frames: nothing (Raw), a header frame that states it (Fresh),
 // and the frames that prime its decoder too (Gapless). Layers I and II are cut Raw.
 enum class PieceForm : uint8_t { Raw, Fresh, Gapless };
+// A raw piece is the source's byte run; a piece with a header frame holds frames alone, so that
+// the bytes and the table of contents it states are its own.
+constexpr Gaps GapsOf(PieceForm form) { return form == PieceForm::Raw ? Gaps::Kept : Gaps::Left; }
 // The tag before a piece: none, the source's own (its ID3v1 after the piece too), or an ID3v2.4
 // tag of the piece's CUE track.
 enum class PieceTags : uint8_t { None, Copy, Cue };
 
 struct SplitPiece {
   uint32_t begin, end;  // its own frames, begin to end - 1; none the source's header frame
+  uint64_t from, to;    // gapless: the samples it gives, as PlanPieceLead takes them; to 0 for
+                        // its frames' span. PlanPieceLeads sets its frames to those that hold them
   Priming lead;         // where its copy starts, what it builds and states (PlanPieceLeads)
   std::string path;
   PieceTag tag;         // with PieceTags::Cue

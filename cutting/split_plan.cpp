@@ -60,33 +60,40 @@ bool PlanPiecesAtFrames(const std::vector<uint32_t>& starts, uint32_t first, uin
       error = which() + " does not come after the start before it (frame " + std::to_string(begin) + ")";
       return false;
     }
-    pieces.push_back({begin, start});
+    pieces.push_back({begin, start, 0});
     begin = start;
   }
-  pieces.push_back({begin, end});
+  pieces.push_back({begin, end, 0});
   return true;
 }
 
 namespace {
 
-// PlanPiecesAtTimes for a stream whose playing time its caller has counted already.
+// PlanPiecesAtTimes for a stream whose playing time its caller has counted already, from origin.
 bool PlanAtTimes(const FrameEntry* table, uint32_t first, uint32_t end, uint64_t total,
-                 const std::vector<uint64_t>& starts, const std::vector<std::string>& names,
-                 std::vector<PlannedPiece>& pieces, std::string& error) {
+                 uint64_t origin, const std::vector<uint64_t>& starts,
+                 const std::vector<std::string>& names, std::vector<PlannedPiece>& pieces,
+                 std::string& error) {
   pieces.clear();
   if (!StartsFit(starts.size(), first, end, error)) return false;
+  const uint64_t length = total > origin ? total - origin : 0;
+  std::vector<uint64_t> shifted;  // on the frames' timeline
+  shifted.reserve(starts.size());
   for (size_t i = 0; i < starts.size(); ++i) {
-    if (starts[i] >= total) {
+    if (starts[i] >= length) {
       error = StartName(names, i, starts[i]) + " lies past the end, " +
-              ClockText(total, ClockForm::Milliseconds);
+              ClockText(length, ClockForm::Milliseconds);
       return false;
     }
     if (i > 0 && starts[i] <= starts[i - 1]) {
       error = StartName(names, i, starts[i]) + " does not come after the start before it";
       return false;
     }
+    shifted.push_back(starts[i] + origin);
   }
-  const std::vector<uint32_t> frames = FramesAtTimes(table, first, end, starts);
+  std::vector<uint32_t> frames = FramesAtTimes(table, first, end, shifted);
+  // A start of 0 is the stream's, however far into its first frame the decoded timeline begins.
+  if (!starts.empty() && starts[0] == 0) frames[0] = first;
   for (size_t i = 0; i < frames.size(); ++i) {
     const uint32_t before = i == 0 ? first : frames[i - 1];
     if (frames[i] >= end || (frames[i] <= before && !(i == 0 && starts[i] == 0))) {
@@ -95,20 +102,25 @@ bool PlanAtTimes(const FrameEntry* table, uint32_t first, uint32_t end, uint64_t
       return false;
     }
   }
-  return PlanPiecesAtFrames(frames, first, end, pieces, error);
+  if (!PlanPiecesAtFrames(frames, first, end, pieces, error)) return false;
+  // Piece 0 starts with the stream; the others each at its start, a first start of 0 left out.
+  const size_t skipped = starts.size() + 1 - pieces.size();
+  pieces[0].startTicks = origin;
+  for (size_t i = skipped; i < starts.size(); ++i) pieces[i + 1 - skipped].startTicks = shifted[i];
+  return true;
 }
 
 }  // namespace
 
 bool PlanPiecesAtTimes(const FrameEntry* table, uint32_t first, uint32_t end,
                        const std::vector<uint64_t>& starts, const std::vector<std::string>& names,
-                       std::vector<PlannedPiece>& pieces, std::string& error) {
-  return PlanAtTimes(table, first, end, PlayingTicks(table, first, end), starts, names, pieces,
-                     error);
+                       std::vector<PlannedPiece>& pieces, std::string& error, uint64_t origin) {
+  return PlanAtTimes(table, first, end, PlayingTicks(table, first, end), origin, starts, names,
+                     pieces, error);
 }
 
 bool PlanParts(const FrameEntry* table, uint32_t first, uint32_t end, uint32_t n,
-               std::vector<PlannedPiece>& pieces, std::string& error) {
+               std::vector<PlannedPiece>& pieces, std::string& error, uint64_t origin) {
   pieces.clear();
   const uint32_t frames = FrameCount(first, end);
   if (n == 0 || n > frames) {
@@ -117,16 +129,17 @@ bool PlanParts(const FrameEntry* table, uint32_t first, uint32_t end, uint32_t n
     return false;
   }
   const uint64_t total = PlayingTicks(table, first, end);
+  const uint64_t length = total > origin ? total - origin : 0;
   std::vector<uint64_t> starts;
   starts.reserve(n - 1);
   // total / n * i + total % n * i / n is total * i / n without its product: total % n and i
   // are below 2^32.
-  for (uint32_t i = 1; i < n; ++i) starts.push_back(total / n * i + total % n * i / n);
-  return PlanAtTimes(table, first, end, total, starts, {}, pieces, error);
+  for (uint32_t i = 1; i < n; ++i) starts.push_back(length / n * i + length % n * i / n);
+  return PlanAtTimes(table, first, end, total, origin, starts, {}, pieces, error);
 }
 
 bool PlanEvery(const FrameEntry* table, uint32_t first, uint32_t end, uint64_t length,
-               std::vector<PlannedPiece>& pieces, std::string& error) {
+               std::vector<PlannedPiece>& pieces, std::string& error, uint64_t origin) {
   pieces.clear();
   if (!StartsFit(0, first, end, error)) return false;
   // A length of at least the shortest frame makes no more pieces than the stream has frames.
@@ -142,15 +155,17 @@ bool PlanEvery(const FrameEntry* table, uint32_t first, uint32_t end, uint64_t l
             ") would hold no frame";
     return false;
   }
+  const uint64_t playing = total > origin ? total - origin : 0;
   std::vector<uint64_t> starts;
-  starts.reserve(total / length);
+  starts.reserve(playing / length);
   // start < total < 2^63 and length < total: the sum cannot wrap.
-  for (uint64_t start = length; start < total; start += length) starts.push_back(start);
+  for (uint64_t start = length; start < playing; start += length) starts.push_back(start);
   // A last piece shorter than half a frame would hold no frame at all.
-  if (!starts.empty() && FramesAtTimes(table, first, end, {starts.back()}).front() >= end) {
+  if (!starts.empty() &&
+      FramesAtTimes(table, first, end, {starts.back() + origin}).front() >= end) {
     starts.pop_back();
   }
-  return PlanAtTimes(table, first, end, total, starts, {}, pieces, error);
+  return PlanAtTimes(table, first, end, total, origin, starts, {}, pieces, error);
 }
 
 bool CountListItems(const std::string& list, size_t& count, std::string& error) {

@@ -1,9 +1,10 @@
 #pragma once
 // Where the pieces of a split start, turned into ranges of frames of the table that cover the
 // stream's audio frames from first to end - 1 without a gap: the first piece starts at first and
-// each piece ends where the next one starts. Times count from the start of frame first, by each
-// frame's own samples and rate (analysis/playing_time.h), and a time starts the piece at the frame
-// whose start is nearest to it (the later one on a tie).
+// each piece ends where the next one starts. Times count by each frame's own samples and rate
+// (analysis/playing_time.h) from origin, in ticks after the start of frame first: where the
+// decoded timeline starts (SkippedSamples), or 0 for the frames' own. A time starts the piece at
+// the frame whose start is nearest to it (the later one on a tie); a time of 0 at the stream's.
 //
 // Every plan is bounded by the stream: no planner holds more starts or pieces than it has frames,
 // and a list that asks for more is refused before it is read.
@@ -17,6 +18,7 @@
 struct PlannedPiece {
   uint32_t begin;  // the piece's first frame
   uint32_t end;    // one past its last
+  uint64_t startTicks;  // where it was asked to start, after the start of frame first (plans by time)
 };
 
 // Pieces starting at the given frames, which must rise and lie inside the stream; a start at or
@@ -28,14 +30,15 @@ bool PlanPiecesAtFrames(const std::vector<uint32_t>& starts, uint32_t first, uin
 // "line 9: track 02 (INDEX 01 05:00:00)"); without names, as "start 2 (1:30.000)".
 bool PlanPiecesAtTimes(const FrameEntry* table, uint32_t first, uint32_t end,
                        const std::vector<uint64_t>& starts, const std::vector<std::string>& names,
-                       std::vector<PlannedPiece>& pieces, std::string& error);
+                       std::vector<PlannedPiece>& pieces, std::string& error,
+                       uint64_t origin = 0);
 // n pieces of equal playing time, to a frame.
 bool PlanParts(const FrameEntry* table, uint32_t first, uint32_t end, uint32_t n,
-               std::vector<PlannedPiece>& pieces, std::string& error);
+               std::vector<PlannedPiece>& pieces, std::string& error, uint64_t origin = 0);
 // Pieces of the given length, in ticks, the last one shorter; a length shorter than the
 // stream's shortest frame is refused, as most of its pieces would hold no frame.
 bool PlanEvery(const FrameEntry* table, uint32_t first, uint32_t end, uint64_t length,
-               std::vector<PlannedPiece>& pieces, std::string& error);
+               std::vector<PlannedPiece>& pieces, std::string& error, uint64_t origin = 0);
 
 // The items of a comma-separated list of starts ("100,200"): frame numbers, or times as
 // ReadTimeText reads them with the names a reason gives them ("start 2 (1:30)", as typed).

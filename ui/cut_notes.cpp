@@ -1,5 +1,7 @@
 #include "ui/cut_notes.h"
 
+#include <algorithm>
+
 #include "analysis/bit_reservoir.h"
 #include "analysis/playing_time.h"
 #include "analysis/time_texts.h"
@@ -17,10 +19,10 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 bool ReadCutRange(const std::string& beginText, const std::string& endText, bool byTime,
                   const StreamInfo& info, const FrameEntry* table, uint32_t first,
-                  uint32_t& begin, uint32_t& end, std::string& why) {
+                  uint32_t& begin, uint32_t& end, std::string& why, uint64_t origin) {
   const bool accepted =
       byTime ? ReadTimeRange(beginText.c_str(), endText.c_str(), true, table, first,
-                             info.frameCount, begin, end)
+                             info.frameCount, begin, end, origin)
              : ReadFrameRange(beginText.c_str(), endText.c_str(), info.frameCount, begin, end);
   if (accepted) return true;
   const std::string range = Quoted(beginText) + " to " + Quoted(endText);
@@ -30,25 +32,27 @@ bool ReadCutRange(const std::string& beginText, const std::string& endText, bool
           std::to_string(info.frameCount);
   } else {
     why = "times " + range + "; the file lasts " +
-          ClockText(PlayingTicks(table, first, info.frameCount), ClockForm::Milliseconds) + ", " +
+          ClockText(std::max(PlayingTicks(table, first, info.frameCount), origin) - origin,
+                    ClockForm::Milliseconds) + ", " +
           frames + "; a time is " + kTimeTextForm;
   }
   return false;
 }
 
-std::string CutSummary(const FrameEntry* table, uint32_t begin, uint32_t end, ElapsedTime& elapsed) {
-  EntryDecoder decoded;
-  const uint64_t start = elapsed.Before(begin);
-  uint64_t reach = table[begin].offset;
-  for (uint32_t i = begin; i < end; ++i) {
-    const FrameHeader& header = decoded(table[i]);
-    const uint64_t frameEnd = table[i].offset + static_cast<uint64_t>(header.frameLength);
-    if (frameEnd > reach) reach = frameEnd;
-  }
+std::string CutSummary(const FrameEntry* table, uint32_t begin, uint32_t end, Gaps gaps,
+                       uint64_t start, uint64_t stop) {
   return "frames " + std::to_string(begin) + "-" + std::to_string(end - 1) + " (" +
          ClockText(start, ClockForm::Milliseconds) + "-" +
-         ClockText(elapsed.Before(end), ClockForm::Milliseconds) + "), " +
-         std::to_string(reach - table[begin].offset) + " bytes";
+         ClockText(stop, ClockForm::Milliseconds) + "), " +
+         std::to_string(CopiedLength(table, begin, end, gaps)) + " bytes";
+}
+
+std::string PieceSummary(const FrameEntry* table, const VbrHeader& header, uint32_t begin,
+                         uint32_t end, Gaps gaps, uint64_t from, uint64_t to) {
+  return CutSummary(table, begin, end, gaps, TimelineTicks(table, header, from),
+                    TimelineTicks(table, header, to)) +
+         ", samples " + std::to_string(TimelineSample(header, from)) + "-" +
+         std::to_string(TimelineSample(header, to));
 }
 
 std::vector<std::string> CutWarnings(File& input, const FrameEntry* table, uint32_t frameCount,

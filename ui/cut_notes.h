@@ -11,18 +11,27 @@
 #include "analysis/playing_time.h"
 #include "analysis/stream_info.h"
 #include "analysis/vbr_header.h"
+#include "cutting/frame_copy.h"
 #include "platform/file.h"
 
-// The range as the cut job reads the texts, times counting from the start of frame first. When it
-// is refused, `why` says what was read and what the file allows.
+// The range as the cut job reads the texts, times counting from origin ticks after the start of
+// frame first (ReadTimeRange). When it is refused, `why` says what was read and what the file
+// allows.
 bool ReadCutRange(const std::string& beginText, const std::string& endText, bool byTime,
                   const StreamInfo& info, const FrameEntry* table, uint32_t first,
-                  uint32_t& begin, uint32_t& end, std::string& why);
+                  uint32_t& begin, uint32_t& end, std::string& why, uint64_t origin = 0);
 
-// "frames 100-199 (0:02.586-0:05.198), 41796 bytes": the times from the frames' own sample counts
-// and rates on the timeline that `elapsed` counts (the one --time reads), the bytes as the copy
-// takes them.
-std::string CutSummary(const FrameEntry* table, uint32_t begin, uint32_t end, ElapsedTime& elapsed);
+// "frames 100-199 (0:02.586-0:05.198), 41796 bytes": the range's times, from start to stop ticks,
+// and its bytes as the copy takes them, with the gaps between frames or without them.
+std::string CutSummary(const FrameEntry* table, uint32_t begin, uint32_t end, Gaps gaps,
+                       uint64_t start, uint64_t stop);
+
+// A piece's summary: its frames with the times of its span from..to of the decoders' raw output
+// (Priming) on the decoded timeline, the one that a player shows and piece times are read on, and
+// the span in samples on that timeline ("frames 98-193 (0:02.509-0:05.000), 15939 bytes, samples
+// 110639-220500").
+std::string PieceSummary(const FrameEntry* table, const VbrHeader& header, uint32_t begin,
+                         uint32_t end, Gaps gaps, uint64_t from, uint64_t to);
 
 // Warnings for a cut of frames begin to end - 1 of the table, whose first frame holds vbr; the
 // input is read for the first frame's side information.

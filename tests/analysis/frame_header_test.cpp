@@ -297,12 +297,12 @@ TEST(FrameHeader, EncodingGivesBackTheBytesDecoded) {
   }
 }
 
-// A header the program writes into a stream: the stream's, at another bit rate, with no check
-// word, no padding, no private bit and mode extension 0.
+// A header the program writes into a stream: the stream's, at another bit rate, its check word
+// kept, with no padding, no private bit and mode extension 0.
 TEST(FrameHeader, AHeaderLikeAnother) {
   struct Row { uint32_t like; int32_t bitrateIndex; uint32_t made; };
   const Row rows[] = {
-      {0xFFFA9164, 5, 0xFFFB5044},  // check word, private bit and mode extension 2 go
+      {0xFFFA9164, 5, 0xFFFA5044},  // the check word stays; private bit and mode extension 2 go
       {0xFFFB9264, 9, 0xFFFB9044},  // the padding and mode extension 2 go
       {0xFFE388CF, 14, 0xFFE3E8CF},  // MPEG-2.5, single channel, copyright, original, emphasis
   };
@@ -319,14 +319,14 @@ TEST(FrameHeader, AHeaderLikeAnother) {
 TEST(FrameHeader, AHeaderLikeAnotherThatHoldsSomeBytes) {
   struct Row { int32_t preferred; uint32_t audioBytes; bool found; int32_t bitrateIndex; };
   const Row rows[] = {
-      {9, 381, true, 9},     // 128 kbit/s: 417 bytes, 36 of them header and side information
-      {9, 382, true, 10},    // 160 kbit/s holds one more
-      {0, 100, true, 3},     // 32 and 40 kbit/s hold 68 and 94
-      {1, 68, true, 1},
-      {0, 1008, true, 14},   // 320 kbit/s: 1044 bytes
-      {9, 1009, false, 0},
+      {9, 379, true, 9},     // 128 kbit/s: 417 bytes, 38 of them header, check word, side information
+      {9, 380, true, 10},    // 160 kbit/s holds one more
+      {0, 100, true, 3},     // 32 and 40 kbit/s hold 66 and 92
+      {1, 66, true, 1},
+      {0, 1006, true, 14},   // 320 kbit/s: 1044 bytes
+      {9, 1007, false, 0},
   };
-  const FrameHeader like = Decoded(0xFFFA9164);  // a check word, a private bit: none written
+  const FrameHeader like = Decoded(0xFFFA9164);  // a check word, kept, and a private bit, not
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << row.preferred << ", " << row.audioBytes);
     uint8_t bytes[4];

@@ -341,7 +341,7 @@ TEST_F(CliTest, InfoShowsTheWindowsTexts) {
   EXPECT_EQ(o.out,
             "Mpeg: 1.0\nLayer: 3\nDuration: 00:00:06  6 sec\nFrames: 232\nKbit: 128\n"
             "Hertz: 44100 - \tJoint Stereo\nID3 Tag: Yes\nID3v2: Yes\nBad frames: 0\n"
-            "Wave embedded: No\nVBR header: Info at frame 0, 231 frames, 96,965 bytes\n");
+            "Wave embedded: No\nAPEv2: No\nVBR header: Info at frame 0, 231 frames, 96,965 bytes\n");
   EXPECT_EQ(o.err, "");  // no progress bar when stderr is not a terminal
 }
 

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +23,7 @@
 #include "analysis/frame_header.h"
 #include "analysis/vbr_header.h"
 #include "tests/support/frame_writer.h"
+#include "tests/support/shell_tools.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -32,31 +33,6 @@ using fixture::Bytes;
 using fixture::operator+;
 
 constexpr uint32_t kDecoderDelay = 529;
-
-std::string Quoted(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-struct Ran {
-  int status;
-  std::string out;  // stdout and stderr together
-};
-
-Ran Shell(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return {-1, ""};
-  char chunk[4096];
-  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) out.append(chunk, n);
-  const int status = pclose(pipe);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
-
-bool Installed(const char* tool) {
-  return Shell(std::string("command -v ") + tool + " >/dev/null").status == 0;
-}
 
 std::string Cli(const std::string& args) { return Shell(Quoted(TRIMMOX_CLI) + " " + args).out; }
 
@@ -381,6 +357,129 @@ TEST_F(PieceTest, AGaplessCutDecodesToItsSpanOfTheSource) {
     const std::string whole = Decoded(decoder, source);
     ASSERT_GE(whole.size(), from + length);
     EXPECT_EQ(Compare(whole.substr(from, length), Decoded(decoder, piece)).samples, 0u);
+  }
+}
+
+// A mono WAV of quiet noise with one loud click at sample `click`, made here so that every
+// encoder's input is known to the sample.
+void WriteClickWav(const std::string& path, uint32_t rate, uint32_t samples, uint32_t click) {
+  Bytes wav;
+  const auto le = [&wav](uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) wav.push_back(static_cast<uint8_t>(value >> (8 * i)));
+  };
+  const std::string riff = "RIFF", wave = "WAVEfmt ", data = "data";
+  wav.insert(wav.end(), riff.begin(), riff.end());
+  le(36 + samples * 2, 4);
+  wav.insert(wav.end(), wave.begin(), wave.end());
+  le(16, 4), le(1, 2), le(1, 2), le(rate, 4), le(rate * 2, 4), le(2, 2), le(16, 2);
+  wav.insert(wav.end(), data.begin(), data.end());
+  le(samples * 2, 4);
+  std::minstd_rand noise(rate);
+  for (uint32_t i = 0; i < samples; ++i) {
+    const int value = i == click ? 30000 : static_cast<int>(noise() % 1201) - 600;
+    le(static_cast<uint16_t>(static_cast<int16_t>(value)), 2);
+  }
+  fixture::WriteBytes(path, wav);
+}
+
+// The samples of a mono decode, and where its loudest one is.
+size_t SampleCount(const std::string& decoded) { return decoded.size() / 2; }
+size_t LoudestSample(const std::string& decoded) {
+  size_t loudest = 0;
+  int peak = -1;
+  for (size_t i = 0; i + 1 < decoded.size(); i += 2) {
+    const auto x = static_cast<int16_t>(static_cast<uint8_t>(decoded[i]) | static_cast<uint8_t>(decoded[i + 1]) << 8);
+    if (std::abs(x) > peak) peak = std::abs(x), loudest = i / 2;
+  }
+  return loudest;
+}
+
+// The split's pieces in a fresh folder, in order; the run's status and words in ran.
+std::vector<std::string> SplitInto(const std::string& folder, const std::string& args, Ran& ran) {
+  fs::remove_all(folder);
+  fs::create_directory(folder);
+  ran = Shell(Quoted(TRIMMOX_CLI) + " split " + args + " --folder " + Quoted(folder) +
+              " --name 'p{n:02}.mp3'");
+  std::vector<std::string> pieces;
+  for (const auto& entry : fs::directory_iterator(folder)) pieces.push_back(entry.path());
+  std::sort(pieces.begin(), pieces.end());
+  return pieces;
+}
+
+// Times are on the decoded timeline, and a gapless piece is exact to the sample, in every version
+// of Layer III, CBR and VBR, as the reference encoder and ffmpeg make them: a piece at a time that is no
+// frame boundary decodes to round(time x rate) samples and the second to the rest; a CUE track
+// whose INDEX 01 is a click has the click at its sample 0; the joined decodes are the source's.
+// Without --gapless a piece starts at the frame boundary nearest to the time on that timeline.
+TEST_F(PieceTest, GaplessPiecesAreExactToTheSampleOnTheDecodedTimeline) {
+  if (!Installed("lame")) GTEST_SKIP() << "lame is not installed (scripts/bootstrap installs it)";
+  // INDEX 01 00:01:20 is 1 + 20/75 s, a whole sample at each rate; 0.61237 s is none.
+  const double kAt = 0.61237, kIndex = 1.0 + 20.0 / 75;
+  const std::string sheet = dir.File("clicks.cue");
+  const std::string text = "FILE \"x.mp3\" MP3\nTRACK 01 AUDIO\n INDEX 01 00:00:00\n"
+                           "TRACK 02 AUDIO\n INDEX 01 00:01:20\n";
+  fixture::WriteBytes(sheet, Bytes(text.begin(), text.end()));
+  for (const auto& [rate, kilohertz] : {std::pair{44100u, "44.1"}, std::pair{22050u, "22.05"},
+                                       std::pair{11025u, "11.025"}}) {
+    const uint32_t samples = rate * 2 + 123, click = static_cast<uint32_t>(std::lround(kIndex * rate));
+    const std::string wav = dir.File("clicks-" + std::to_string(rate) + ".wav");
+    WriteClickWav(wav, rate, samples, click);
+    const std::string in = Quoted(wav) + " ", lame = "lame --quiet --resample " + std::string(kilohertz) + " ";
+    const std::string ffmpeg = "ffmpeg -v error -y -i " + in + "-c:a libmp3lame -id3v2_version 0 ";
+    // CBR and VBR, kept at the WAV's rate, with LAME's extension and with Lavc's.
+    for (const std::string& encoder : {lame + "-b 64 " + in, lame + "-V 5 " + in,
+                                       ffmpeg + "-b:a 64k ", ffmpeg + "-q:a 5 "}) {
+      SCOPED_TRACE(std::to_string(rate) + " Hz, " + encoder);
+      const std::string source = dir.File("clicks.mp3");
+      ASSERT_EQ(Shell(encoder + Quoted(source)).status, 0);
+      const auto at = static_cast<uint64_t>(std::llround(kAt * rate));
+      const std::string time = std::to_string(kAt);
+      // The plain plan: the frame whose start on the decoded timeline is nearest to the time.
+      const Bytes made = fixture::ReadBytes(source);
+      const VbrHeader vbr = ParseVbrHeader(made.data(), static_cast<uint32_t>(made.size()));
+      ASSERT_NE(vbr.lameOffset, 0u);
+      const uint32_t perFrame = rate >= 32000 ? 1152 : 576;
+      const uint64_t skipped = vbr.delay + kDecoderDelay;
+      ASSERT_NE((at + skipped) % perFrame, 0u) << "the time is a frame boundary";
+      const std::vector<nlohmann::json> plan =
+          JsonLines(Cli("split " + Quoted(source) + " --at " + time + " --time --dry-run --json"));
+      ASSERT_EQ(plan.size(), 2u);
+      EXPECT_EQ(plan[1]["firstFrame"], 1 + (at + skipped + perFrame / 2) / perFrame);
+      for (const char* points : {"at", "cue"}) {
+        SCOPED_TRACE(points);
+        const bool byCue = std::string(points) == "cue";
+        const uint64_t split = byCue ? click : at;
+        Ran ran{};
+        const std::vector<std::string> pieces = SplitInto(
+            dir.File("pieces"), Quoted(source) + " --gapless --json " +
+                                    (byCue ? "--cue " + Quoted(sheet) : "--at " + time + " --time"), ran);
+        ASSERT_EQ(ran.status, 0) << ran.out;
+        ASSERT_EQ(pieces.size(), 2u) << ran.out;
+        const std::vector<nlohmann::json> told = JsonLines(ran.out);
+        ASSERT_EQ(told.size(), 2u) << ran.out;
+        EXPECT_EQ(told[0]["startSample"], 0u);
+        EXPECT_EQ(told[0]["endSample"], split);
+        EXPECT_EQ(told[1]["startSample"], split);
+        EXPECT_EQ(told[1]["endSample"], samples);
+        for (const std::string decoder : {"ffmpeg", "mpg123"}) {
+          SCOPED_TRACE(decoder);
+          const std::string first = Decoded(decoder, pieces[0]), second = Decoded(decoder, pieces[1]);
+          EXPECT_EQ(SampleCount(first), split);
+          EXPECT_EQ(SampleCount(second), samples - split);
+          if (byCue) {
+            EXPECT_EQ(LoudestSample(second), 0u);
+          }
+          const Difference difference = Compare(Decoded(decoder, source), first + second);
+          ASSERT_NE(difference.samples, SIZE_MAX) << "the joined decode has another length";
+          if (decoder == "ffmpeg") {
+            EXPECT_EQ(difference.samples, 0u);
+          } else {
+            EXPECT_LE(difference.largest, 1);
+            EXPECT_LT(difference.samples, samples / 1000) << "more than one sample in 1000";
+          }
+        }
+      }
+    }
   }
 }
 

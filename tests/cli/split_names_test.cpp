@@ -145,7 +145,38 @@ TEST_F(SplitNamesTest, NamesThatWouldBeDevicesAreFilesOfTheirOwn) {
 
   const Outcome single = Run({"split", song, "--parts", "1", "--name", "PRN.mp3", "--folder", out});
   ASSERT_EQ(single.status, 0) << single.err;
-  EXPECT_EQ(fs::file_size(out + "/_PRN.mp3"), 208u + 300 * 417);  // the header frame, then all
+  EXPECT_EQ(fs::file_size(out + "/_PRN.mp3"), 417u + 300 * 417);  // the header frame, then all
+}
+
+// Without --name: a CUE track without a performer or a title is named without the separator,
+// and the pieces of Layers II and I end in .mp2 and .mp1.
+TEST_F(SplitNamesTest, DefaultNamesDropAnEmptyFieldAndFollowTheLayer) {
+  const std::string sheet = WriteText(
+      "album.cue",
+      "PERFORMER \"\"\nTRACK 01 AUDIO\n  TITLE \"HTOA\"\n  INDEX 01 00:00:00\n"
+      "TRACK 02 AUDIO\n  TITLE \"Song\"\n  PERFORMER \"Artist\"\n  INDEX 01 00:02:00\n"
+      "TRACK 03 AUDIO\n  PERFORMER \"Artist\"\n  INDEX 01 00:04:00\n");
+  const std::string cued = dir.File("cued");
+  const Outcome o = Run({"split", song, "--cue", sheet, "--folder", cued});
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(Listed(cued), (Names{"01 HTOA.mp3", "02 Artist - Song.mp3", "03 Artist.mp3"}));
+
+  const struct {
+    uint32_t header;
+    const char* layer;
+    Names names;
+  } rows[] = {
+      {0xFFFD8004, "Layer II, 128 kbit/s", {"song-01.mp2", "song-02.mp2"}},
+      {0xFFFF4004, "Layer I, 128 kbit/s", {"song-01.mp1", "song-02.mp1"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.layer);
+    fixture::WriteBytes(song, fixture::Frames(row.header, 100));
+    const std::string out = dir.File(std::to_string(row.header));
+    const Outcome split = Run({"split", song, "--parts", "2", "--folder", out});
+    ASSERT_EQ(split.status, 0) << split.err;
+    EXPECT_EQ(Listed(out), row.names);
+  }
 }
 
 // On Linux names are told apart by their bytes, as the system tells them apart: "Same" and

@@ -1,6 +1,6 @@
 // split --tags copy puts around each piece the bytes that the scan passed over as tags: the ID3v2
 // tag in front (its footer too), and the tags at the end (ID3v1, APEv2 before or after it) in
-// the order they stand; the source's info tells the frames and the ID3v1 tag as the scan found them.
+// the order they stand; the source's info tells the frames and the tags as the scan found them.
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -51,15 +51,15 @@ TEST(TagsCopy, EachPieceGetsTheTagsTheScanPassedOver) {
   const struct {
     const char* what;
     Bytes front, back;
-    bool hasId3v1;  // as the source's info tells it
+    bool hasId3v1, hasApe;  // as the source's info tells them
   } rows[] = {
-      {"ID3v2.3 and ID3v1", fixture::Id3v2Tag(100), id3v1, true},
+      {"ID3v2.3 and ID3v1", fixture::Id3v2Tag(100), id3v1, true, false},
       {"ID3v2.4 with its footer, APEv2 with frames in it, ID3v1", Id3v24WithFooter(),
-       apeWithHeader + id3v1, true},
-      {"APEv2 then ID3v1", {}, apeText + id3v1, true},
-      {"ID3v1 then APEv2", {}, id3v1 + apeWithHeader, true},
-      {"APEv2 alone", {}, apeText, false},
-      {"none", {}, {}, false},
+       apeWithHeader + id3v1, true, true},
+      {"APEv2 then ID3v1", {}, apeText + id3v1, true, true},
+      {"ID3v1 then APEv2", {}, id3v1 + apeWithHeader, true, true},
+      {"APEv2 alone", {}, apeText, false, true},
+      {"none", {}, {}, false, false},
   };
   const Bytes frames = fixture::Frames(kCbr128, 200, 0x11);
   for (const auto& row : rows) {
@@ -72,6 +72,12 @@ TEST(TagsCopy, EachPieceGetsTheTagsTheScanPassedOver) {
     EXPECT_EQ(info["frameCount"], 200);
     EXPECT_EQ(info["badFrameCount"], 0);
     EXPECT_EQ(info["hasId3v1"], row.hasId3v1);
+    EXPECT_EQ(info["hasApe"], row.hasApe);
+    ASSERT_EQ(RunCli(folder, runtime, "info song.mp3", out), 0);
+    EXPECT_NE(out.find(std::string("\nID3 Tag: ") + (row.hasId3v1 ? "Yes" : "No") + "\n"),
+              std::string::npos) << out;
+    EXPECT_NE(out.find(std::string("\nAPEv2: ") + (row.hasApe ? "Yes" : "No") + "\n"),
+              std::string::npos) << out;
 
     ASSERT_EQ(RunCli(folder, runtime, "split song.mp3 --at 100 --raw --tags copy", out), 0);
     for (int n = 0; n < 2; ++n) {

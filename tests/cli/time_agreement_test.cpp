@@ -1,6 +1,7 @@
 // cut --time and split --at --time run whole on the same texts: both read a time alike and take
 // the same frame for it, behind a header frame too, and a split's text line and its JSON give a
-// piece the same start.
+// piece the same start. Behind a LAME extension, a split and a cut with a fresh header count on
+// the decoded timeline, which starts the decoder's 529 samples in; a plain cut on the frames'.
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -50,8 +51,9 @@ class TimeAgreementTest : public testing::Test {
 
   // The first and last frame that the cut's summary names.
   std::pair<uint32_t, uint32_t> CutFrames(const std::string& file, const std::string& begin,
-                                          const std::string& end) {
-    const Outcome o = Run("cut " + file + " out.mp3 --begin '" + begin + "' --end '" + end + "' --time");
+                                          const std::string& end, const char* form = "") {
+    const Outcome o = Run("cut " + file + " out.mp3 --begin '" + begin + "' --end '" + end +
+                          "' --time " + form);
     EXPECT_EQ(o.status, 0) << o.err;
     uint32_t first = 0, last = 0;
     EXPECT_EQ(std::sscanf(o.err.c_str(), "frames %u-%u", &first, &last), 2) << o.err;
@@ -73,16 +75,17 @@ class TimeAgreementTest : public testing::Test {
 TEST_F(TimeAgreementTest, CutAndSplitTakeTheSameFrameForATime) {
   const struct {
     const char* text;
-    uint32_t frame;  // of plain.mp3; header.mp3's is one later
+    uint32_t frame;   // of plain.mp3, and of header.mp3 cut plain one later
+    uint32_t behind;  // of header.mp3 on the decoded timeline, 529 samples (0.46 frame) on
   } rows[] = {
-      {"5", 191},        // 191.41 frames
-      {"0:05", 191},
-      {"5.5", 211},      // 210.55
-      {":07.25", 278},   // 277.54
-      {"0:00:09.999", 383},
-      {"0.013", 0},      // before the middle of frame 0 (13.06 ms)
-      {"0.0131", 1},
-      {"13.05", 500},    // nearer the end than the last frame's start
+      {"5", 191, 193},        // 191.41 frames; 191.87 + 1
+      {"0:05", 191, 193},
+      {"5.5", 211, 212},      // 210.55; 211.01 + 1
+      {":07.25", 278, 279},   // 277.54; 278.00 + 1
+      {"0:00:09.999", 383, 384},
+      {"0.013", 0, 2},        // before the middle of frame 0 (13.06 ms); 0.96 + 1
+      {"0.0131", 1, 2},
+      {"13.05", 500, 501},    // nearer the end than the last frame's start
   };
   for (const auto& row : rows) {
     for (const auto& [file, offset] : {std::pair{"plain.mp3", 0u}, std::pair{"header.mp3", 1u}}) {
@@ -92,23 +95,28 @@ TEST_F(TimeAgreementTest, CutAndSplitTakeTheSameFrameForATime) {
         EXPECT_EQ(CutFrames(file, "0", row.text), std::pair(offset, frame - 1));
       }
       if (frame < 500 + offset) {
-        EXPECT_EQ(CutFrames(file, row.text, "13.061").first, frame);
+        EXPECT_EQ(CutFrames(file, row.text, "13.0").first, frame);
       }
-      if (frame > offset && frame < 500 + offset) {
-        EXPECT_EQ(SecondPiece(file, row.text)["firstFrame"], frame);
+      const uint32_t timeline = offset == 0 ? row.frame : row.behind;
+      if (timeline > offset && timeline < 500 + offset) {
+        EXPECT_EQ(SecondPiece(file, row.text)["firstFrame"], timeline);
+        EXPECT_EQ(CutFrames(file, row.text, "13.0", "--fresh-header").first, timeline);
       }
     }
   }
 }
 
-// The piece's line gives the start that its JSON gives: both count from the first audio frame.
+// The piece's line gives the start that its JSON gives: both on the decoded timeline, the one
+// its time is read on.
 TEST_F(TimeAgreementTest, APiecesTextAndItsJsonGiveOneStart) {
-  const nlohmann::json second = SecondPiece("header.mp3", "1");  // frame 39, 0:00.993
-  ASSERT_EQ(second["startMs"], 993);
+  // 38.74 frames on the decoded timeline: frame 40, 1.019 s after the first audio frame's start,
+  // less the 12 ms that the decoders drop before the timeline starts.
+  const nlohmann::json second = SecondPiece("header.mp3", "1");
+  ASSERT_EQ(second["startMs"], 1007);
   const Outcome o = Run("split header.mp3 --at 1 --time");
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_NE(o.err.find("piece 2 of 2: "), std::string::npos) << o.err;
-  EXPECT_NE(o.err.find("frames 39-500 (0:00.993-0:13.061)"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("frames 40-500 (0:01.007-"), std::string::npos) << o.err;
 }
 
 }  // namespace

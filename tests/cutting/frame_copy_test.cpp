@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <new>
+#include <utility>
 #include <vector>
 
+#include "analysis/frame_header.h"
 #include "jobs/result_texts.h"
 #include "tests/support/count_recorder.h"
 #include "tests/support/frame_writer.h"
@@ -59,10 +61,21 @@ struct Sizes {
   uint32_t mostFrames = UINT32_MAX;  // a range this long at most: a byte per read is slow
 };
 
+// A range of the table's frames drawn by next, no longer than sizes allow (counted in 64 bits:
+// mostFrames may be UINT32_MAX); begin == end when the draw gave none. whole: every frame.
+std::pair<uint32_t, uint32_t> DrawnRange(Lcg& next, uint32_t frameCount, const Sizes& sizes,
+                                         bool whole) {
+  uint32_t begin = whole ? 0 : next() % frameCount;
+  uint32_t end = whole ? frameCount : next() % frameCount + 1;
+  if (begin >= end) std::swap(begin, end);
+  end = static_cast<uint32_t>(std::min<uint64_t>(end, uint64_t{begin} + sizes.mostFrames));
+  return {begin, end};
+}
+
 // A copy that hears of every frame (no quiet runs), or one whose context opens quiet runs.
 Copied Copy(const std::string& input, const std::string& output, const FrameEntry* table,
             uint32_t begin, uint32_t end, fixture::QuietRuns quietRuns, size_t stopAt,
-            Sizes sizes = {}) {
+            Sizes sizes = {}, Gaps gaps = Gaps::Kept) {
   fixture::CountRecorder recorder(std::move(quietRuns), stopAt);
   auto* buffer = static_cast<uint8_t*>(
       ::operator new(CopyBufferSize(sizes.chunk), std::align_val_t{kCopyBufferAlignment}));
@@ -72,7 +85,7 @@ Copied Copy(const std::string& input, const std::string& output, const FrameEntr
   EXPECT_TRUE(OpenFileForWriting(out, output.c_str()));
   Copied copied{};
   copied.result = CopyFrames(in, out, table, begin, end, CopyBuffer{buffer, sizes.chunk},
-                             recorder.reports(), copied.endedAt);
+                             recorder.reports(), copied.endedAt, nullptr, gaps);
   CloseFile(in);
   EXPECT_TRUE(CloseFile(out));
   ::operator delete(buffer, std::align_val_t{kCopyBufferAlignment});
@@ -104,11 +117,9 @@ TEST(FrameCopy, LeavingReportsOutChangesNothingElse) {
       std::filesystem::resize_file(input, content.size() * 3 / 4);
     }
     for (int range = 0; range < 4; ++range) {
-      uint32_t begin = next() % frameCount, end = next() % frameCount + 1;
-      if (begin >= end) std::swap(begin, end);
-      if (begin == end) continue;
       const Sizes sizes = kSizes[(round * 4 + range) % std::size(kSizes)];
-      end = std::min(end, begin + sizes.mostFrames);
+      const auto [begin, end] = DrawnRange(next, frameCount, sizes, false);
+      if (begin == end) continue;
       SCOPED_TRACE(testing::Message() << begin << ".." << end << ", chunks of " << sizes.chunk
                                       << ", read buffer of " << sizes.readBuffer);
       const uint32_t seed = next();
@@ -135,6 +146,62 @@ TEST(FrameCopy, LeavingReportsOutChangesNothingElse) {
         ASSERT_EQ(stopped.result, there.result) << stop;
         ASSERT_EQ(stopped.endedAt, there.endedAt) << stop;
         ASSERT_EQ(stopped.output, there.output) << stop;
+      }
+    }
+  }
+}
+
+// The frames' own bytes, each whole, in the table's order: what a copy that leaves the gaps out
+// writes of frames begin to end - 1.
+Bytes FramesAlone(const Bytes& content, const std::vector<FrameEntry>& table, uint32_t begin,
+                  uint32_t end) {
+  Bytes frames;
+  for (uint32_t i = begin; i < end; ++i) {
+    const size_t from = table[i].offset;
+    const size_t to = std::min(content.size(), from + LookUpFrameSize(table[i].rawHeader).length);
+    frames.insert(frames.end(), content.begin() + static_cast<long>(from),
+                  content.begin() + static_cast<long>(to));
+  }
+  return frames;
+}
+
+// With the gaps left out, the copy writes each frame whole and back to back: the junk between
+// frames goes, and a frame found again inside a longer one is written whole after it. So whatever
+// the sizes it reads with, and with reports left out; a stop leaves the frames before it, whole;
+// CopiedLength tells the bytes it writes.
+TEST(FrameCopy, LeavingTheGapsOutWritesTheFramesAlone) {
+  TempDir dir;
+  const std::string input = dir.File("input.mp3");
+  const Sizes kSizes[] = {{}, {1, 1, 100}, {17, 512}, {512, 17}, {4096, 1}};
+  Lcg next{777};
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    const Bytes content = Stream(next);
+    fixture::WriteBytes(input, content);
+    const fixture::ScannedFile scan = fixture::ScanFile(input);
+    ASSERT_STREQ(scan.result, kDone);
+    const std::vector<FrameEntry>& table = scan.table;
+    const auto frameCount = static_cast<uint32_t>(table.size());
+    for (int range = 0; range < 5; ++range) {
+      const Sizes sizes = kSizes[(round * 5 + range) % std::size(kSizes)];
+      const auto [begin, end] = DrawnRange(next, frameCount, sizes, range == 0);
+      if (begin == end) continue;
+      SCOPED_TRACE(testing::Message() << begin << ".." << end << ", chunks of " << sizes.chunk
+                                      << ", read buffer of " << sizes.readBuffer);
+      const uint32_t seed = next();
+      const Copied copied = Copy(input, dir.File("frames.mp3"), table.data(), begin, end,
+                                 QuietRuns(seed), 0, sizes, Gaps::Left);
+      ASSERT_STREQ(copied.result, kDone);
+      const Bytes alone = FramesAlone(content, table, begin, end);
+      ASSERT_EQ(copied.output, alone);
+      EXPECT_EQ(CopiedLength(table.data(), begin, end, Gaps::Left), alone.size());
+      const std::vector<uint32_t> told = copied.told;
+      for (size_t stop = 1; stop < told.size(); stop += 1 + told.size() / 6) {
+        const Copied stopped = Copy(input, dir.File("stopped.mp3"), table.data(), begin, end,
+                                    QuietRuns(seed), stop, sizes, Gaps::Left);
+        ASSERT_STREQ(stopped.result, kCanceled);
+        ASSERT_EQ(stopped.output, FramesAlone(content, table, begin, begin + told[stop - 1] + 1))
+            << stop;
       }
     }
   }

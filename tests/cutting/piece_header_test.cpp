@@ -35,8 +35,10 @@ std::vector<FrameEntry> Table(const std::vector<uint32_t>& headers, uint32_t cou
   return table;
 }
 
-// The same stream in every version and channel mode: the frame is Layer III of that kind with the
-// smallest bit rate that holds the tag, it states the piece's counts, and both CRCs are right.
+// The same stream of one bit rate in every version and channel mode: the frame is Layer III of
+// that kind at the stream's bit rate and protection, it states the piece's counts, and its CRCs
+// are right. The tag stands right behind the side information's length from the header, also
+// behind a check word, where the reference encoder writes it and readers look.
 TEST(PieceHeader, StatesThePieceInEveryVersionAndChannelMode) {
   const struct {
     const char* what;
@@ -67,17 +69,13 @@ TEST(PieceHeader, StatesThePieceInEveryVersionAndChannelMode) {
     EXPECT_TRUE(IsLayer3(made));
     EXPECT_EQ(made.sampleRate, source.sampleRate);
     EXPECT_EQ(made.channelMode, source.channelMode);
-    EXPECT_EQ(made.protection, 1);
+    EXPECT_EQ(made.protection, source.protection);
+    EXPECT_EQ(made.bitrateIndex, source.bitrateIndex);
     EXPECT_EQ(static_cast<uint32_t>(made.frameLength), length);
-    // One bit rate lower, the frame would not hold the tag.
-    uint8_t smaller[4];
-    std::memcpy(smaller, frame, 4);
-    smaller[2] = static_cast<uint8_t>(smaller[2] - 0x10);
-    FrameHeader lower{};
-    DecodeFrameHeader(lower, smaller);
-    if (made.bitrateIndex > 1 && ValidateFrameHeader(lower)) {
-      EXPECT_LT(static_cast<uint32_t>(lower.frameLength), row.lameAt + 36);
-    }
+    uint8_t checked[kMaxFrameLength];
+    std::memcpy(checked, frame, length);
+    PutCheckWord(checked, SideInfoLength(made));
+    EXPECT_EQ(Bytes(checked, checked + 6), Bytes(frame, frame + 6));
 
     const VbrHeader read = ParseVbrHeader(frame, length);
     EXPECT_EQ(read.kind, VbrHeader::Info);
@@ -137,6 +135,60 @@ TEST(PieceHeader, ReadsBackAsWritten) {
   }
 }
 
+// A VBR piece's header frame, and that of a piece whose one bit rate is too small to hold the
+// tag, has the smallest bit rate that holds it.
+TEST(PieceHeader, TheSmallestFrameThatHoldsTheTagWhereTheStreamsBitRateCannotServe) {
+  const struct {
+    const char* what;
+    std::vector<uint32_t> headers;
+    uint32_t length;  // of the header frame
+  } rows[] = {
+      {"MPEG-1 44100, 128 and 320 kbit/s", {kCbr128, 0xFFFBE064}, 208},     // 64 kbit/s
+      {"MPEG-1 44100, 32 kbit/s alone", {0xFFFB1064}, 208},                // 104 bytes hold 68
+      {"MPEG-2 22050 mono, 8 and 16 kbit/s", {0xFFF310C4, 0xFFF320C4}, 182},  // 56 kbit/s
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    uint64_t audioBytes = 0;
+    const std::vector<FrameEntry> table = Table(row.headers, 30, audioBytes);
+    uint8_t frame[kMaxFrameLength];
+    EXPECT_EQ(BuildPieceHeader({table.data(), 30, audioBytes, 0, 0, 0, nullptr, 0}, frame),
+              row.length);
+  }
+}
+
+// A CBR source's method in its LAME extension holds for a piece of one bit rate; for one whose
+// frames change bit rate it becomes unknown, so that readers count its frames. Other methods and
+// the revision stay.
+TEST(PieceHeader, ACbrMethodOnlyWhereThePieceHasOneBitRate) {
+  const struct {
+    uint8_t source;  // revision and method
+    bool oneBitrate;
+    uint8_t written;
+  } rows[] = {
+      {0x01, true, 0x01}, {0x01, false, 0x00}, {0x08, false, 0x00}, {0x18, false, 0x10},
+      {0x02, false, 0x02}, {0x04, false, 0x04}, {0x14, true, 0x14},
+  };
+  uint64_t audioBytes = 0;
+  const std::vector<FrameEntry> one = Table({kCbr128}, 20, audioBytes);
+  uint64_t mixedBytes = 0;
+  const std::vector<FrameEntry> mixed = Table({kCbr128, 0xFFFBE064}, 20, mixedBytes);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << std::hex << int{row.source} << " " << row.oneBitrate);
+    uint8_t source[kLameLength] = {};
+    std::memcpy(source, "LAME3.100", kLameEncoderLength);
+    source[kLameMethodAt] = row.source;
+    const PieceFacts facts{row.oneBitrate ? one.data() : mixed.data(),
+                           20, row.oneBitrate ? audioBytes : mixedBytes, 0, 0, 0, source, 0};
+    uint8_t frame[kMaxFrameLength];
+    const uint32_t length = BuildPieceHeader(facts, frame);
+    ASSERT_NE(length, 0u);
+    const VbrHeader read = ParseVbrHeader(frame, length);
+    ASSERT_NE(read.lameOffset, 0u);
+    EXPECT_EQ(read.lameExtension[kLameMethodAt], row.written);
+  }
+}
+
 // Frames of changing bit rates: "Xing"; of one: "Info".
 TEST(PieceHeader, XingOnlyWhereTheBitRateChanges) {
   uint64_t audioBytes = 0;
@@ -190,21 +242,39 @@ TEST(PieceHeader, EachEntryOfTheTableOfContentsNamesTheFrameThatPlaysAtItsPercen
   }
 }
 
-// A source's LAME extension is kept but for the piece's own counts and CRCs.
+// A source's LAME extension is kept but for the piece's own counts and CRCs, and but for an
+// encoder string that some readers pass over: they honour the delay and padding only behind one
+// that starts with "LAME".
 TEST(PieceHeader, TheSourcesLameExtensionIsKeptButForTheCounts) {
+  const struct {
+    const char* encoder;  // the source's
+    const char* written;
+  } rows[] = {
+      {"LAME3.99r", "LAME3.99r"},
+      {"LAME3.100", "LAME3.100"},
+      {"Lavc59.37", kPieceEncoder},
+      {"Lavf58.76", kPieceEncoder},
+      {"LAM\0\0\0\0\0\0", kPieceEncoder},
+  };
   uint64_t audioBytes = 0;
   const std::vector<FrameEntry> table = Table({kCbr128}, 20, audioBytes);
-  uint8_t source[36];
-  for (int i = 0; i < 36; ++i) source[i] = static_cast<uint8_t>(0xA0 + i);
-  uint8_t frame[kMaxFrameLength];
-  const PieceFacts facts{table.data(), 20, audioBytes, 0x1234, 0, 2000, source, 0};
-  const uint32_t length = BuildPieceHeader(facts, frame);
-  ASSERT_NE(length, 0u);
-  const uint8_t* lame = frame + 4 + 32 + 120;
-  EXPECT_EQ(std::memcmp(lame, source, 21), 0);        // encoder, flags, gain, bit rate
-  EXPECT_EQ(std::memcmp(lame + 24, source + 24, 4), 0);  // misc, gain, preset
-  EXPECT_EQ(BigEndian(lame + 21, 3), 2000u);
-  EXPECT_EQ(BigEndian(lame + 32, 2), 0x1234u);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.encoder);
+    uint8_t source[36];
+    for (int i = 0; i < 36; ++i) source[i] = static_cast<uint8_t>(0xA0 + i);
+    std::memcpy(source, row.encoder, kLameEncoderLength);
+    uint8_t frame[kMaxFrameLength];
+    const PieceFacts facts{table.data(), 20, audioBytes, 0x1234, 0, 2000, source, 0};
+    const uint32_t length = BuildPieceHeader(facts, frame);
+    ASSERT_NE(length, 0u);
+    const uint8_t* lame = frame + 4 + 32 + 120;
+    EXPECT_EQ(std::memcmp(lame, row.written, kLameEncoderLength), 0);
+    EXPECT_EQ(std::memcmp(lame + 9, source + 9, 12), 0);   // flags, gain, bit rate
+    EXPECT_EQ(std::memcmp(lame + 24, source + 24, 4), 0);  // misc, gain, preset
+    EXPECT_EQ(BigEndian(lame + 21, 3), 2000u);
+    EXPECT_EQ(BigEndian(lame + 32, 2), 0x1234u);
+    EXPECT_EQ(BigEndian(lame + 34, 2), UpdateCrc16(0, frame, 4 + 32 + 120 + 34));
+  }
 }
 
 // No header frame for Layers I and II, and none that would state more than 12 bits of delay.
@@ -246,3 +316,29 @@ TEST(Crc16, IsTheReflectedCrcOfTheLameTag) {
 }
 
 }  // namespace
+
+// The check word of a protected frame: the CRC of header bytes 2-3 and the side information, as
+// the reference encoder wrote it into an audio frame and into its Info frame (whose side
+// information ends in the first two letters of the tag); an unprotected frame is left alone.
+TEST(Crc16, TheCheckWordOfAProtectedFrameIsTheEncoders) {
+  const std::vector<uint8_t> audio = {
+      0xff, 0xfa, 0xb0, 0x64, 0xcc, 0xe8, 0x00, 0x00, 0x05, 0x1e, 0x24, 0xc8, 0x15,
+      0x6d, 0xe0, 0x02, 0x00, 0x00, 0x0d, 0x20, 0xa0, 0x00, 0x01, 0x27, 0xa2, 0x13,
+      0x08, 0x19, 0xfe, 0x00, 0x08, 0x00, 0x00, 0x34, 0x83, 0x00, 0x00, 0x00};
+  std::vector<uint8_t> info(38, 0);
+  const uint8_t infoStart[] = {0xff, 0xfa, 0xb0, 0x64, 0xe0, 0x20};
+  std::memcpy(info.data(), infoStart, 6);
+  info[36] = 'I';
+  info[37] = 'n';
+  for (const std::vector<uint8_t>& frame : {audio, info}) {
+    std::vector<uint8_t> written = frame;
+    written[4] = written[5] = 0;
+    PutCheckWord(written.data(), 32);
+    EXPECT_EQ(written, frame);
+  }
+  std::vector<uint8_t> unprotected = audio;
+  unprotected[1] = 0xfb;
+  const std::vector<uint8_t> before = unprotected;
+  PutCheckWord(unprotected.data(), 32);
+  EXPECT_EQ(unprotected, before);
+}

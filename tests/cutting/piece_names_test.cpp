@@ -89,4 +89,54 @@ TEST(PieceNamesOnEverySystem, AreComparedAsTheSystemComparesThem) {
   EXPECT_EQ(NameKey("\xc3", NameComparison::AsWindows), NameKey("\xe3", NameComparison::AsWindows));
 }
 
+// A field that gives no text goes with the text that joins it to the next field, or to the one
+// before where it is the last; the text in front of the first field and behind the last stays.
+TEST(PieceNames, AnEmptyFieldGoesWithItsSeparator) {
+  const std::string cue = DefaultPieceName(true, 3);
+  const struct {
+    std::string pattern;
+    const char* performer;
+    const char* title;
+    const char* name;
+  } rows[] = {
+      {cue, "Artist", "Song", "01 Artist - Song.mp3"},
+      {cue, "", "HTOA", "01 HTOA.mp3"},
+      {cue, "Artist", "", "01 Artist.mp3"},
+      {cue, "", "", "01.mp3"},
+      {"[{performer}] {title} ({n})", "", "Song", "[Song (1)"},  // the text in front stays
+      {"{performer} - {title}.mp3", "", "Song", "Song.mp3"},
+      {"{performer} - {title}.mp3", "Artist", "", "Artist.mp3"},
+      {"{title}_{performer}_{n:02}.mp3", "", "", "01.mp3"},
+      {"{title}_{performer}_{n:02}.mp3", "", "T", "T_01.mp3"},
+      {"{title}_{performer}_{n:02}.mp3", "P", "", "P_01.mp3"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.pattern + " / " + row.performer + " / " + row.title);
+    std::string name, error;
+    ASSERT_TRUE(ExpandPieceName(row.pattern, {"s", 1, row.title, row.performer}, name, error))
+        << error;
+    EXPECT_EQ(name, row.name);
+  }
+}
+
+// Without --name the pieces take the extension of the stream's layer.
+TEST(PieceNames, TheDefaultNameTakesTheLayersExtension) {
+  const struct {
+    bool fromCue;
+    int32_t layer;
+    const char* pattern;
+  } rows[] = {
+      {false, 3, "{stem}-{n:02}.mp3"},
+      {false, 2, "{stem}-{n:02}.mp2"},
+      {false, 1, "{stem}-{n:02}.mp1"},
+      {true, 3, "{n:02} {performer} - {title}.mp3"},
+      {true, 2, "{n:02} {performer} - {title}.mp2"},
+      {true, 1, "{n:02} {performer} - {title}.mp1"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.pattern);
+    EXPECT_EQ(DefaultPieceName(row.fromCue, row.layer), row.pattern);
+  }
+}
+
 }  // namespace

@@ -65,13 +65,55 @@ TEST(Priming, PlansTheFramesBeforeAPieceAndItsDelayAndPadding) {
     SCOPED_TRACE(row.what);
     Priming plan{};
     std::string error;
-    ASSERT_TRUE(PlanPriming(row.source, row.begin, row.end, Alike, &row.reach, plan, error)) << error;
+    uint64_t from = 0, to = 0;
+    FrameSpan(row.source, row.begin, row.end, from, to);
+    ASSERT_TRUE(PlanPriming(row.source, from, to, Alike, &row.reach, plan, error)) << error;
     EXPECT_EQ(plan.copyFrom, row.plan.copyFrom);
     EXPECT_EQ(plan.built, row.plan.built);
     EXPECT_EQ(plan.carried, row.plan.carried);
     EXPECT_EQ(plan.delay, row.plan.delay);
     EXPECT_EQ(plan.padding, row.plan.padding);
   }
+}
+
+// A span that starts and ends between frame boundaries: the piece holds the frames whose output
+// holds it, the delay drops what comes before its first sample, the padding what comes after its
+// last, and the frames before it are planned as for a piece that starts at its first frame.
+TEST(Priming, PlansASpanBetweenFrameBoundaries) {
+  const struct {
+    const char* what;
+    GaplessSource source;
+    uint64_t from, to;
+    Priming plan;  // copyFrom, built, carried, delay, padding, begin, end
+  } rows[] = {
+      // Frame 11 is 10 frames in; 2 before it go around the cycle as the source's 10 do.
+      {"MPEG-1, 100 samples into frame 11 to 7 into frame 21", kStated, 10 * 1152 + 100,
+       20 * 1152 + 7, {9, 0, 0, 2 * 1152 + 100 - 529, 529 + 1152 - 7, 11, 22}},
+      {"MPEG-2, 300 samples into frame 14 to 1 into frame 30", kMpeg2Unstated, 13 * 576 + 300,
+       29 * 576 + 1, {12, 0, 0, 2 * 576 + 300 - 529, 529 + 576 - 1, 14, 31}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    Priming plan{};
+    std::string error;
+    ASSERT_TRUE(PlanPriming(row.source, row.from, row.to, Alike, &kOwnDataOnly, plan, error)) << error;
+    EXPECT_EQ(plan.copyFrom, row.plan.copyFrom);
+    EXPECT_EQ(plan.built, row.plan.built);
+    EXPECT_EQ(plan.delay, row.plan.delay);
+    EXPECT_EQ(plan.padding, row.plan.padding);
+    EXPECT_EQ(plan.begin, row.plan.begin);
+    EXPECT_EQ(plan.end, row.plan.end);
+    EXPECT_EQ(plan.from, row.from);
+    EXPECT_EQ(plan.to, row.to);
+    EXPECT_FALSE(plan.snapped);
+  }
+  // A span past the source's last sample ends with it.
+  Priming plan{};
+  std::string error;
+  ASSERT_TRUE(PlanPriming(kStated, 50 * 1152 + 3, UINT64_MAX, Alike, &kOwnDataOnly, plan, error));
+  EXPECT_EQ(plan.to, 100u * 1152 - (1000 - 529));
+  EXPECT_EQ(plan.padding, 1000u);
+  EXPECT_EQ(plan.end, 101u);
 }
 
 TEST(Priming, RefusesAPieceOutsideTheSourcesSamples) {
@@ -94,7 +136,9 @@ TEST(Priming, RefusesAPieceOutsideTheSourcesSamples) {
     SCOPED_TRACE(row.what);
     Priming plan{};
     std::string error;
-    EXPECT_FALSE(PlanPriming(row.source, row.begin, row.end, Alike, &kOwnDataOnly, plan, error));
+    uint64_t from = 0, to = 0;
+    FrameSpan(row.source, row.begin, row.end, from, to);
+    EXPECT_FALSE(PlanPriming(row.source, from, to, Alike, &kOwnDataOnly, plan, error));
     EXPECT_EQ(error, row.error);
   }
 }

@@ -82,6 +82,30 @@ TEST(SplitPlan, ATimeStartsThePieceAtTheNearestFrame) {
   EXPECT_NE(error.find("the piece between would be empty"), std::string::npos) << error;
 }
 
+// On the decoded timeline, which starts origin ticks into the stream (LAME's 576 + 529 samples): a
+// time names the frame whose start is nearest to it there, a time of 0 the stream's first frame,
+// and each piece keeps where it was asked to start; the end is the decoded one.
+TEST(SplitPlan, TimesOnTheDecodedTimelineStartPiecesAfterTheOrigin) {
+  const std::vector<FrameEntry> table = fixture::FrameTable({kCbr128}, 100);
+  constexpr uint64_t kSample = kTicksPerSecond / 44100;
+  constexpr uint64_t kOrigin = 1105 * kSample;
+  std::vector<PlannedPiece> pieces;
+  std::string error;
+  // 1 s: sample 44100 + 1105 of the frames, 39.24 frames in; 2 s: 77.52.
+  ASSERT_TRUE(PlanPiecesAtTimes(table.data(), 1, 100, {0, kTicksPerSecond, 2 * kTicksPerSecond}, {},
+                                pieces, error, kOrigin)) << error;
+  EXPECT_EQ(Ranges(pieces), (Ranges_t{{1, 40}, {40, 79}, {79, 100}}));
+  EXPECT_EQ(pieces[0].startTicks, kOrigin);
+  EXPECT_EQ(pieces[1].startTicks, kTicksPerSecond + kOrigin);
+  EXPECT_EQ(pieces[2].startTicks, 2 * kTicksPerSecond + kOrigin);
+  ASSERT_TRUE(PlanEvery(table.data(), 1, 100, kTicksPerSecond, pieces, error, kOrigin)) << error;
+  EXPECT_EQ(Ranges(pieces), (Ranges_t{{1, 40}, {40, 79}, {79, 100}}));
+  // 99 frames last 2.5861 s, 2.5610 s of them behind the origin.
+  EXPECT_FALSE(PlanPiecesAtTimes(table.data(), 1, 100, {2570 * kTicksPerSecond / 1000}, {}, pieces,
+                                 error, kOrigin));
+  EXPECT_EQ(error, "start 1 (0:02.570) lies past the end, 0:02.561");
+}
+
 TEST(SplitPlan, PartsAndLengths) {
   const std::vector<FrameEntry> table = fixture::FrameTable({kCbr128}, 1000);
   std::vector<PlannedPiece> pieces;

@@ -64,7 +64,7 @@ class SplitJobTest : public testing::Test {
     request.form = form;
     request.tags = tags;
     for (size_t i = 0; i < ranges.size(); ++i) {
-      request.pieces.push_back({ranges[i].first, ranges[i].second, Priming{},
+      request.pieces.push_back({ranges[i].first, ranges[i].second, 0, 0, Priming{},
                                 dir.File("piece-" + std::to_string(i + 1) + ".mp3"),
                                 PieceTag{}, 0});
     }
