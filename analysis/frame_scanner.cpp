@@ -40,11 +40,15 @@ uint32_t WordOf(Bytes4 bytes) {
   return word;
 }
 
-// The accepted frames in file order, grown as the walk goes: one block of capacity entries and
-// then capacity level bytes, so that the table ends up with its levels behind it (FrameLevels).
+// The accepted frames in file order, grown as the walk goes: one block of capacity entries and,
+// when the scan reads levels, then capacity level bytes, so that the table ends up with its levels
+// behind it (FrameLevels).
+//
+// Whether it reads them is a template argument of the walk's routines (kLevels), so that a scan
+// without them runs the walk as it is without any level code, not one that asks at every frame.
 struct FrameSequence {
   FrameEntry* entries = nullptr;
-  uint8_t* levels = nullptr;  // entries + capacity
+  uint8_t* levels = nullptr;  // entries + capacity; null without levels
   uint32_t count = 0;
   uint32_t capacity = 0;
   uint32_t prepared = 0;  // entries whose pages were asked for at once (PrepareMemory)
@@ -57,25 +61,34 @@ struct FrameSequence {
 constexpr uint32_t kPrepareEntries = 128 * 1024;
 constexpr uint32_t kPrepareBefore = kPrepareEntries / 8;
 
+// The bytes of a sequence or table of count frames.
+template <bool kLevels>
+size_t BytesFor(uint32_t count) {
+  return size_t{count} * (kLevels ? kTableBytesPerFrame : sizeof(FrameEntry));
+}
+
 // The sequence with room for its next entry and its pages asked for ahead; entries null when
 // there is no memory for it.
+template <bool kLevels>
 FrameSequence Readied(FrameSequence frames) {
   if (frames.count == frames.capacity) {
     const uint32_t capacity = frames.capacity == 0 ? 4096 : frames.capacity * 2;
-    void* grown = std::realloc(frames.entries, kTableBytesPerFrame * capacity);
+    void* grown = std::realloc(frames.entries, BytesFor<kLevels>(capacity));
     if (grown == nullptr) return FrameSequence{};
     frames.entries = static_cast<FrameEntry*>(grown);
-    // The levels move behind the new capacity, onto pages asked for at once as the entries' are.
-    uint8_t* levels = reinterpret_cast<uint8_t*>(frames.entries + capacity);
-    PrepareMemory(levels, frames.prepared);
-    std::memmove(levels, frames.entries + frames.capacity, frames.count);
-    frames.levels = levels;
+    if constexpr (kLevels) {
+      // The levels move behind the new capacity, onto pages asked for at once as the entries' are.
+      uint8_t* levels = reinterpret_cast<uint8_t*>(frames.entries + capacity);
+      PrepareMemory(levels, frames.prepared);
+      std::memmove(levels, frames.entries + frames.capacity, frames.count);
+      frames.levels = levels;
+    }
     frames.capacity = capacity;
   }
   if (frames.count + kPrepareBefore > frames.prepared && frames.prepared < frames.capacity) {
     const uint32_t more = std::min(frames.capacity - frames.prepared, kPrepareEntries);
     PrepareMemory(frames.entries + frames.prepared, sizeof(FrameEntry) * more);
-    PrepareMemory(frames.levels + frames.prepared, more);
+    if constexpr (kLevels) PrepareMemory(frames.levels + frames.prepared, more);
     frames.prepared += more;
   }
   const uint32_t preparedEnough =
@@ -84,13 +97,16 @@ FrameSequence Readied(FrameSequence frames) {
   return frames;
 }
 
-[[gnu::always_inline]] inline bool Append(FrameSequence& frames, const FrameEntry& entry, uint8_t level) {
+// Appends the entry, and with levels the level that level() reads.
+template <bool kLevels, typename ReadLevel>
+[[gnu::always_inline]] inline bool Append(FrameSequence& frames, const FrameEntry& entry,
+                                          ReadLevel level) {
   if (frames.count == frames.ready) {
-    const FrameSequence readied = Readied(frames);
+    const FrameSequence readied = Readied<kLevels>(frames);
     if (readied.entries == nullptr) return false;
     frames = readied;
   }
-  frames.levels[frames.count] = level;
+  if constexpr (kLevels) frames.levels[frames.count] = level();
   frames.entries[frames.count++] = entry;
   return true;
 }
@@ -232,13 +248,16 @@ bool Confirmed(File& file, uint32_t streamEnd, uint64_t next, uint32_t searched)
 
 // The walk goes on behind the candidate, a header of the given size, and the frames that repeat
 // it: the bit rate of each is counted.
+template <bool kLevels>
 [[gnu::always_inline]] inline void Follow(Scan& scan, FrameSize size) {
-  const Bytes4 header = BytesOf(scan.candidate);
-  const uint32_t formBits = (header[1] & (kVersionMask | kLayerMask | kProtectionMask)) |
-                            (header[3] & kChannelModeMask) << 8;
-  if (formBits != scan.formBits) [[unlikely]] {
-    scan.form = Layer3FormOf(header.data());
-    scan.formBits = formBits;
+  if constexpr (kLevels) {
+    const Bytes4 header = BytesOf(scan.candidate);
+    const uint32_t formBits = (header[1] & (kVersionMask | kLayerMask | kProtectionMask)) |
+                              (header[3] & kChannelModeMask) << 8;
+    if (formBits != scan.formBits) [[unlikely]] {
+      scan.form = Layer3FormOf(header.data());
+      scan.formBits = formBits;
+    }
   }
   scan.lastHeader = scan.candidate;
   scan.lastLength = size.length;
@@ -248,12 +267,13 @@ bool Confirmed(File& file, uint32_t streamEnd, uint64_t next, uint32_t searched)
 
 // Whether the walk's candidate, which differs from the header before it, is usable; it is then
 // followed.
+template <bool kLevels>
 [[gnu::always_inline]] inline bool FollowsNewHeader(Scan& scan) {
   // Looked up where it lies, when the bytes handed out hold it whole.
   const bool held = scan.position - scan.handedOutAt >= 4;
   const FrameSize size = held ? LookUpFrameSize(scan.next - 4) : SizeOf(scan.candidate);
   if (size.length == 0) return false;
-  Follow(scan, size);
+  Follow<kLevels>(scan, size);
   return true;
 }
 
@@ -284,11 +304,12 @@ bool Confirmed(File& file, uint32_t streamEnd, uint64_t next, uint32_t searched)
 
 // Records the candidate, the header that the walk follows, as an accepted frame: the next
 // candidate stands behind it.
+template <bool kLevels>
 [[gnu::always_inline]] inline bool Accept(Scan& scan) {
   FrameEntry entry;
   std::memcpy(entry.rawHeader, &scan.candidate, 4);
   entry.offset = scan.position - 4;
-  if (!Append(scan.frames, entry, LevelOf(scan))) return false;
+  if (!Append<kLevels>(scan.frames, entry, [&scan] { return LevelOf(scan); })) return false;
   scan.totals.bitrateSum += scan.lastBitrate;
   scan.pending = scan.lastLength;
   // The kernel's copy into the buffer leaves it out of the nearest caches; a header some frames
@@ -300,24 +321,26 @@ bool Confirmed(File& file, uint32_t streamEnd, uint64_t next, uint32_t searched)
 }
 
 // The search found the first frame of a walk.
+template <bool kLevels>
 [[gnu::always_inline]] inline bool BeginWalk(Scan& scan, FrameSize size) {
   if (scan.frames.count == 0) scan.totals.firstBitrate = size.bitrate;
   if (scan.wentBack) ++scan.totals.badFrameCount;
   scan.wentBack = false;
   scan.walking = true;
-  Follow(scan, size);
-  return Accept(scan);
+  Follow<kLevels>(scan, size);
+  return Accept<kLevels>(scan);
 }
 
 // The walk has ended: the table and the summary.
+template <bool kLevels>
 const char* EndWalk(FrameSequence frames, Totals totals, const StreamEnd& end, uint32_t fileSize,
                     StreamInfo& info, FrameEntry*& table) {
   if (frames.count == 0) return kNoFrameFound;
   // The sequence becomes the table, cut to exactly frameCount entries: a large block shrinks in
   // place, so the frames are not copied again.
   const uint32_t frameCount = frames.count;
-  std::memmove(frames.entries + frameCount, frames.levels, frameCount);
-  table = static_cast<FrameEntry*>(std::realloc(frames.entries, kTableBytesPerFrame * frameCount));
+  if constexpr (kLevels) std::memmove(frames.entries + frameCount, frames.levels, frameCount);
+  table = static_cast<FrameEntry*>(std::realloc(frames.entries, BytesFor<kLevels>(frameCount)));
   if (table == nullptr) return kNotEnoughMemory;
 
   // The last accepted header, decoded again from its entry.
@@ -334,6 +357,7 @@ const char* EndWalk(FrameSequence frames, Totals totals, const StreamEnd& end, u
   info.isVbr = totals.isVbr ? 1 : 0;
   info.hasId3v1 = totals.metTag ? 1 : 0;
   info.hasApe = end.hasApe ? 1 : 0;
+  info.hasLevels = kLevels ? 1 : 0;
   info.streamEnd = end.offset;
   info.endTagsLength = fileSize - end.offset;
   // In 64 bits: long files at low sample rates pass 2^32 samples.
@@ -346,10 +370,11 @@ const char* EndWalk(FrameSequence frames, Totals totals, const StreamEnd& end, u
 // The walk lost its frames: the search starts again right behind the last accepted header, for
 // one of the same stream. The file then stands three bytes behind it, the candidate's last three.
 // False when those cannot be read.
+template <bool kLevels>
 [[gnu::always_inline]] inline bool GoBack(Scan& scan) {
   const FrameEntry last = scan.frames.entries[scan.frames.count - 1];
   // No frame followed it where its length said: its own bytes are not to be trusted.
-  scan.frames.levels[scan.frames.count - 1] = kLevelUnknown;
+  if constexpr (kLevels) scan.frames.levels[scan.frames.count - 1] = kLevelUnknown;
   scan.pattern = ResyncPattern(last.rawHeader);
   uint64_t ignored;
   SeekFile(scan.file, last.offset + int64_t{4}, SeekOrigin::Begin, ignored);
@@ -366,12 +391,13 @@ const char* EndWalk(FrameSequence frames, Totals totals, const StreamEnd& end, u
 
 // What the search makes of its candidate: the first frame of a walk, or the step to the next
 // candidate it has to look at. False when there is no memory for the frame.
+template <bool kLevels>
 [[gnu::always_inline]] inline bool Search(Scan& scan, Reporter& reporter) {
   if (Matches(scan.candidate, scan.pattern)) {
     const FrameSize size = SizeOf(scan.candidate);
     const uint64_t frameEnd = scan.position - 4ull + size.length;
     if (size.length != 0 && Confirmed(scan.file, scan.streamEnd, frameEnd, scan.candidate)) {
-      return BeginWalk(scan, size);
+      return BeginWalk<kLevels>(scan, size);
     }
   }
   scan.pending = 1 + PassableCandidates(scan.candidate, scan.next, Rest(scan),
@@ -383,6 +409,7 @@ const char* EndWalk(FrameSequence frames, Totals totals, const StreamEnd& end, u
 // told as the reporter's rule says, then looked at. The walk takes a usable header as the next
 // frame, and ends at an ID3v1 tag or where the tags at the end begin; at anything else it goes back
 // and searches, for a usable header that matches the search's pattern and is confirmed.
+template <bool kLevels>
 [[gnu::always_inline]] inline const char* RunScan(Scan& scan, uint32_t fileSize, Reporter& reporter,
                                                   StreamInfo& info, FrameEntry*& table) {
   uint8_t start[4] = {};  // the stream's first bytes, which the first step shifts to the front
@@ -402,13 +429,13 @@ const char* EndWalk(FrameSequence frames, Totals totals, const StreamEnd& end, u
     Reach(scan);
     if (!reporter.Tell(scan.position)) return kCanceled;
     if (!scan.walking) {
-      if (!Search(scan, reporter)) return kNotEnoughMemory;
-    } else if (scan.candidate == scan.lastHeader || FollowsNewHeader(scan)) [[likely]] {
-      if (!Accept(scan)) return kNotEnoughMemory;
+      if (!Search<kLevels>(scan, reporter)) return kNotEnoughMemory;
+    } else if (scan.candidate == scan.lastHeader || FollowsNewHeader<kLevels>(scan)) [[likely]] {
+      if (!Accept<kLevels>(scan)) return kNotEnoughMemory;
     } else if (IsTagWord(scan.candidate)) {
       scan.totals.metTag = true;
-      return EndWalk(scan.frames, scan.totals, end, fileSize, info, table);
-    } else if (!GoBack(scan)) {
+      return EndWalk<kLevels>(scan.frames, scan.totals, end, fileSize, info, table);
+    } else if (!GoBack<kLevels>(scan)) {
       break;
     }
   }
@@ -419,24 +446,32 @@ const char* EndWalk(FrameSequence frames, Totals totals, const StreamEnd& end, u
     scan.totals.metTag = last.offset + scan.lastLength == scan.streamEnd;
   }
   return scan.file.readError ? kReadFailed
-                             : EndWalk(scan.frames, scan.totals, end, fileSize, info, table);
+                             : EndWalk<kLevels>(scan.frames, scan.totals, end, fileSize, info, table);
 }
 
-}  // namespace
-
-// Not inlined into the load job: the walk gets the registers to itself.
-[[gnu::noinline]] const char* ScanStream(File& file, uint64_t fileSize, StreamInfo& info,
-                                         FrameEntry*& table, const WorkReports& reports) {
+// One walk for each choice of levels, each with its own frame: the walk gets the registers to
+// itself.
+template <bool kLevels>
+[[gnu::noinline]] const char* ScanWith(File& file, uint64_t fileSize, StreamInfo& info,
+                                       FrameEntry*& table, const WorkReports& reports) {
   Reporter reporter{reports};
   Scan scan{file};
   FrameEntry* made = nullptr;
   // Offsets are 32 bits: the load job refuses a larger file.
   const auto size = static_cast<uint32_t>(std::min<uint64_t>(fileSize, UINT32_MAX));
-  const char* result = RunScan(scan, size, reporter, info, made);
+  const char* result = RunScan<kLevels>(scan, size, reporter, info, made);
   if (made != nullptr) {
     table = made;
   } else {
     std::free(scan.frames.entries);
   }
   return result;
+}
+
+}  // namespace
+
+const char* ScanStream(File& file, uint64_t fileSize, StreamInfo& info, FrameEntry*& table,
+                       bool withLevels, const WorkReports& reports) {
+  return withLevels ? ScanWith<true>(file, fileSize, info, table, reports)
+                    : ScanWith<false>(file, fileSize, info, table, reports);
 }

@@ -17,7 +17,7 @@ ScannedFile ScanFile(const std::string& path, QuietRuns quietRuns, size_t stopAt
   if (GetFileSize(file, size)) {
     CountRecorder recorder(std::move(quietRuns), stopAt);
     FrameEntry* table = nullptr;
-    scanned.result = ScanStream(file, size, scanned.info, table, recorder.reports());
+    scanned.result = ScanStream(file, size, scanned.info, table, true, recorder.reports());
     if (table != nullptr) {
       scanned.table.assign(table, table + scanned.info.frameCount);
       const uint8_t* levels = FrameLevels(table, scanned.info.frameCount);
