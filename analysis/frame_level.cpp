@@ -7,19 +7,39 @@
 
 // How the bits a frame begins with become a level.
 //
-// Layer III: a granule's global gain sets the coarsest quantizer step of its channel,
-// 2^(gain/4), 1.5 dB a step; the bands whose noise may be largest, the loudest ones, get it, and
-// the others finer steps through their scalefactors. Encoders fit the step to the masking
-// threshold, which follows the loudness of broadband sound at a nearly fixed distance. Measured
-// on pink noise of -28 to -58 dBFS RMS encoded with lame, the loudest gain of a frame gave the RMS
-// within 1.5 dB as 1.5 * gain - 280 dB at a constant 128 kbit/s (MPEG-1), 64 kbit/s (MPEG-2) and
-// 32 kbit/s (MPEG-2.5), and as 1.5 * gain - 294 dB at -V 2 (whose steps are coarser for the same
-// noise). The mapping takes a point between them, 1.5 * gain - 284 dB, which reads constant rates
-// some 4 dB low and that variable rate some 10 dB high, and keeps a pause of -62 dB below -50 dB in
-// both. Without the scalefactors, which lie in the audio data, no side information tells the two
-// apart. A steady pure tone is another matter: its band gets a fine step and the gain follows the
-// noise floor around it, so a tone's level says little of its loudness. A granule whose channel
-// has no audio bits (part2_3_length 0) decodes to zeros: silence.
+// Layer III: a granule's global gain sets the coarsest quantizer step of its channel, 2^(gain/4),
+// 1.5 dB a step, and a line quantized to |q| decodes to |q|^(4/3) steps (the scalefactors only
+// make steps finer). Each big-value region's Huffman table bounds its |q| (kTableShare in
+// frame_level.h), and encoders take the smallest table that holds the region's largest value,
+// so the gain and the largest table of a block give the amplitude of its loudest line. The level
+// of a block is 1.5 * gain + 9.2 * log2|q| - 333.5 dB in MPEG-1 and - 329.5 dB in MPEG-2 and 2.5
+// (the two fitted apart); the frame's is its loudest block's.
+//
+// Found by measurement: tones of 100 Hz to 10 kHz, white and pink noise and music-like sound
+// (chords with harmonics, noise, fades) of -6 to -62 dBFS, encoded with lame (128 and 320 kbit/s,
+// -V 2, -V 5, 22.05 and 24 kHz, 8 and 11.025 kHz) and ffmpeg (192 kbit/s, -q:a 4), against the
+// RMS that ffmpeg decodes. The constants and the slope of the table share (9.2 dB where |q|^(4/3)
+// alone gives 8) are the least-squares fit over all of them; a term for the count of big values,
+// the bits per line, the scalefactor scale or the scalefactors' widths brought the error down by
+// less than a decibel, and none tells tones from noise. What remains is the encoders' own (the
+// calibration test holds each bound): a file's median level less its decoded RMS is within 3 dB
+// for pink noise at 128 kbit/s, 192 kbit/s, 22.05 and 24 kHz, white noise at 320 kbit/s and
+// tones at 11.025 kHz; elsewhere pink noise reads -6 to +8 dB, white noise -12 (11.025 kHz) to
+// +15 dB (-V 5, -q:a 4), tones -5 to +11 dB (-V 2), and a -43 dB passage of music stays more than
+// 5 dB above a -62 dB noise floor at every setting. A block's level follows its sound's loudness
+// decibel for decibel, so half-second steps of music correlate with the decoded RMS at r = 0.90
+// to 0.99, and at 0.8 to 0.89 under the variable rates whose quantizers jump most. The gain
+// alone, without the tables, read the same noise -9 to +32 dB off and a pure tone 30 to 60 dB
+// low: a tone's band gets a fine step and a large value, and the gain follows the noise floor
+// around it. Noise that is the same in both channels reads 12 to 19 dB below noise that is not,
+// at the same RMS: the encoders code it as one channel, with finer steps and larger scalefactors,
+// which lie in the audio data.
+//
+// Now and then an encoder gives a single granule a large table and large scalefactors (at the
+// start of a note, say), which the side information cannot tell from a loud granule: the scan
+// takes each frame between two frames with levels to the median of the three (SmoothLevels),
+// which took the correlation of music at -V 2 from 0.76 to 0.83 and at 8 kHz from 0.87 to 0.96.
+// A granule whose channel has no audio bits (part2_3_length 0) decodes to zeros: silence.
 //
 // Layers I and II: a scalefactor index i scales a subband's samples by 2^(1 - i/3), 6 dB - 2 dB
 // a step, and is chosen as the smallest scale above the subband's peak; the loudest subband over
@@ -121,15 +141,7 @@ Layer3Form Layer3FormOf(const uint8_t* header) {
   FrameHeader h{};
   DecodeFrameHeader(h, header);
   if (!IsLayer3(h)) return Layer3Form{};
-  const bool mpeg1 = IsMpeg1(h);
-  const uint32_t channels = h.channelMode == 3 ? 1 : 2;
-  const uint32_t check = h.protection == 0 ? kCheckWordLength : 0;
-  // main_data_begin, the private bits and (MPEG-1) each channel's scalefactor selection first.
-  const uint32_t opening = mpeg1 ? 9 + (channels == 1 ? 5 : 3) + 4 * channels : 8 + channels;
-  const uint32_t sideInfo = mpeg1 ? (channels == 1 ? 17 : 32) : (channels == 1 ? 9 : 17);
-  return Layer3Form{static_cast<uint8_t>((mpeg1 ? 2 : 1) * channels),
-                    static_cast<uint8_t>(mpeg1 ? 59 : 63), static_cast<uint8_t>(8 * check + opening),
-                    static_cast<uint8_t>(check + sideInfo)};
+  return kLayer3Forms[(IsMpeg1(h) ? 0 : 4) + (h.channelMode == 3 ? 2 : 0) + (h.protection == 0 ? 1 : 0)];
 }
 
 uint8_t FrameLevel(const uint8_t* header, const uint8_t* body, uint32_t count) {
@@ -140,4 +152,15 @@ uint8_t FrameLevel(const uint8_t* header, const uint8_t* body, uint32_t count) {
   BitReader bits{body, 8 * std::min(count, kLevelBytes)};
   if (h.protection == 0) bits.at = 8 * kCheckWordLength;
   return SubbandLevel(h, LookUpFrameSize(header).bitrate, bits);
+}
+
+void SmoothLevels(uint8_t* levels, uint32_t count) {
+  uint8_t before = kLevelUnknown;  // the level the frame before had before this pass
+  for (uint32_t i = 0; i + 1 < count; ++i) {
+    const uint8_t self = levels[i], after = levels[i + 1];
+    if (before > kLevelSilence && self > kLevelSilence && after > kLevelSilence) {
+      levels[i] = std::max(std::min(before, self), std::min(std::max(before, self), after));
+    }
+    before = self;
+  }
 }

@@ -97,16 +97,16 @@ FrameSequence Readied(FrameSequence frames) {
   return frames;
 }
 
-// Appends the entry, and with levels the level that level() reads.
-template <bool kLevels, typename ReadLevel>
+// Appends the entry, and with levels its level.
+template <bool kLevels>
 [[gnu::always_inline]] inline bool Append(FrameSequence& frames, const FrameEntry& entry,
-                                          ReadLevel level) {
+                                          uint8_t level) {
   if (frames.count == frames.ready) {
     const FrameSequence readied = Readied<kLevels>(frames);
     if (readied.entries == nullptr) return false;
     frames = readied;
   }
-  if constexpr (kLevels) frames.levels[frames.count] = level();
+  if constexpr (kLevels) frames.levels[frames.count] = level;
   frames.entries[frames.count++] = entry;
   return true;
 }
@@ -309,7 +309,9 @@ template <bool kLevels>
   FrameEntry entry;
   std::memcpy(entry.rawHeader, &scan.candidate, 4);
   entry.offset = scan.position - 4;
-  if (!Append<kLevels>(scan.frames, entry, [&scan] { return LevelOf(scan); })) return false;
+  uint8_t level = kLevelUnknown;
+  if constexpr (kLevels) level = LevelOf(scan);
+  if (!Append<kLevels>(scan.frames, entry, level)) return false;
   scan.totals.bitrateSum += scan.lastBitrate;
   scan.pending = scan.lastLength;
   // The kernel's copy into the buffer leaves it out of the nearest caches; a header some frames
@@ -339,7 +341,10 @@ const char* EndWalk(FrameSequence frames, Totals totals, const StreamEnd& end, u
   // The sequence becomes the table, cut to exactly frameCount entries: a large block shrinks in
   // place, so the frames are not copied again.
   const uint32_t frameCount = frames.count;
-  if constexpr (kLevels) std::memmove(frames.entries + frameCount, frames.levels, frameCount);
+  if constexpr (kLevels) {
+    SmoothLevels(frames.levels, frameCount);
+    std::memmove(frames.entries + frameCount, frames.levels, frameCount);
+  }
   table = static_cast<FrameEntry*>(std::realloc(frames.entries, BytesFor<kLevels>(frameCount)));
   if (table == nullptr) return kNotEnoughMemory;
 

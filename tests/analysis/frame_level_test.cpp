@@ -57,15 +57,20 @@ uint8_t Layer3Level(const Layer3Row& row, uint32_t count = kLevelBytes) {
   return FrameLevel(frame.data(), frame.data() + 4, std::min<uint32_t>(count, frame.size() - 4));
 }
 
-TEST(FrameLevel, Layer3FromTheLoudestGranulesGain) {
-  // 1.5 dB a step of the gain, 0 dBFS at gain 189.33: the byte is 3 * gain - 313.
+TEST(FrameLevel, Layer3FromTheLoudestGranulesGainAndTables) {
+  // 1.5 dB a step of the gain and the share of the block's largest table (kTableShare): the byte
+  // is 3 * gain + share - 412 in MPEG-1, - 404 in MPEG-2 and 2.5.
   const std::vector<Layer3Row> rows = {
-      {"the loudest of four blocks", kMpeg1, {{900, 100, 150}, {800, 90, 170}, {10, 1, 160}, {5, 1, 120}}, 197},
-      {"behind a check word", kMpeg1Checked, {{900, 100, 150}, {800, 90, 170}, {10, 1, 160}, {5, 1, 120}}, 197},
-      {"mono, two granules", kMpeg1Mono, {{400, 50, 130}, {400, 50, 140}}, 107},
-      {"MPEG-2, one granule of two channels", kMpeg2, {{700, 80, 160}, {600, 70, 158}}, 167},
-      {"MPEG-2.5 mono", kMpeg25Mono, {{300, 40, 140}}, 107},
-      {"a block without audio bits has no level", kMpeg1, {{0, 0, 210}, {800, 90, 150}, {0, 0, 255}, {5, 1, 120}}, 137},
+      {"the loudest gain of four blocks", kMpeg1, {{900, 100, 150}, {800, 90, 170}, {10, 1, 160}, {5, 1, 120}}, 98},
+      {"a table's bound outweighs a larger gain", kMpeg1, {{900, 100, 150, 13}, {800, 90, 160}, {10, 1, 120}, {5, 1, 120}}, 110},
+      {"a table with linbits", kMpeg1, {{900, 100, 100, 31}, {800, 90, 120}, {10, 1, 120}, {5, 1, 120}}, 109},
+      {"a switching window's tables", kMpeg1, {{900, 100, 150, 13, true}, {800, 90, 160}, {10, 1, 120}, {5, 1, 120}}, 110},
+      {"the last block's table", kMpeg1, {{900, 100, 170}, {800, 90, 170}, {10, 1, 160}, {5, 1, 120, 31}}, 169},
+      {"behind a check word", kMpeg1Checked, {{900, 100, 150}, {800, 90, 170}, {10, 1, 160}, {5, 1, 120, 31}}, 169},
+      {"mono, two granules", kMpeg1Mono, {{400, 50, 180, 7}, {400, 50, 185}}, 171},
+      {"MPEG-2, one granule of two channels", kMpeg2, {{700, 80, 190, 24}, {600, 70, 200}}, 253},
+      {"MPEG-2.5 mono, a switching window", kMpeg25Mono, {{300, 40, 180, 5, true}}, 165},
+      {"a block without audio bits has no level", kMpeg1, {{0, 0, 210, 31}, {800, 90, 150}, {0, 0, 255}, {5, 1, 120}}, 38},
       {"no audio bits at all: silence", kMpeg1, {{0, 0, 150}, {0, 0, 150}, {0, 0, 150}, {0, 0, 150}}, kLevelSilence},
       {"MPEG-2 silence", kMpeg2, {{0, 0, 0}, {0, 0, 0}}, kLevelSilence},
       {"above full scale is full scale", kMpeg1Mono, {{400, 50, 255}, {400, 50, 200}}, kLevelLoudest},
@@ -78,8 +83,8 @@ TEST(FrameLevel, Layer3FromTheLoudestGranulesGain) {
 }
 
 TEST(FrameLevel, Layer3SideInformationCutShortIsUnknown) {
-  const Layer3Row row{"", kMpeg1, {{900, 100, 150}, {800, 90, 170}, {10, 1, 160}, {5, 1, 120}}, 0};
-  EXPECT_EQ(Layer3Level(row, 32), 197);
+  const Layer3Row row{"", kMpeg1, {{900, 100, 150}, {800, 90, 170}, {10, 1, 160}, {5, 1, 120, 31}}, 0};
+  EXPECT_EQ(Layer3Level(row, 32), 169);
   EXPECT_EQ(Layer3Level(row, 31), kLevelUnknown);
   EXPECT_EQ(Layer3Level(row, 0), kLevelUnknown);
 }
@@ -181,10 +186,37 @@ TEST(FrameLevel, TheBytesStandForHalfDecibels) {
   EXPECT_EQ(Decibels(-20), 215);
 }
 
+// A frame whose neighbours both have levels takes the median of the three; unknown and silent
+// frames, and the frames beside them, keep theirs.
+TEST(FrameLevel, SmoothingTakesSingleFramesToTheirNeighbours) {
+  constexpr uint8_t U = kLevelUnknown, S = kLevelSilence;
+  struct Row {
+    const char* what;
+    std::vector<uint8_t> levels, smoothed;
+  };
+  const std::vector<Row> rows = {
+      {"a frame far above its neighbours", {100, 100, 200, 100, 100}, {100, 100, 100, 100, 100}},
+      {"a frame far below them", {100, 100, 20, 100, 100}, {100, 100, 100, 100, 100}},
+      {"a step in loudness stays", {50, 50, 50, 150, 150, 150}, {50, 50, 50, 150, 150, 150}},
+      {"a rise takes the middle", {50, 100, 150, 200}, {50, 100, 150, 200}},
+      {"each frame against the levels before the pass", {10, 200, 30, 40}, {10, 30, 40, 40}},
+      {"beside silence and unknown frames nothing changes", {100, 200, S, 200, 100, U, 200, 100},
+       {100, 200, S, 200, 100, U, 200, 100}},
+      {"the first and the last frame keep theirs", {200, 100, 100, 20}, {200, 100, 100, 20}},
+      {"one frame", {7}, {7}},
+  };
+  for (const Row& row : rows) {
+    std::vector<uint8_t> levels = row.levels;
+    SmoothLevels(levels.data(), static_cast<uint32_t>(levels.size()));
+    EXPECT_EQ(levels, row.smoothed) << row.what;
+  }
+  SmoothLevels(nullptr, 0);
+}
+
 // A stream of frames of a known level around a damaged frame, a silent frame and a last frame
 // that the file cuts short.
 TEST(FrameLevel, TheScanKeepsALevelForEveryFrame) {
-  const std::vector<fixture::GranuleFields> loud = {{900, 100, 170}, {800, 90, 170}, {10, 1, 160}, {5, 1, 120}};
+  const std::vector<fixture::GranuleFields> loud = {{900, 100, 170}, {800, 90, 170}, {10, 1, 160}, {5, 1, 120, 31}};
   const Bytes frame = fixture::SideInfoFrame(kMpeg1, loud);
   const Bytes damaged(frame.begin(), frame.end() - 40);  // the next header comes 40 bytes early
   const Bytes stream = frame + frame + damaged + frame + fixture::Frame(kMpeg1) + frame +
@@ -195,14 +227,14 @@ TEST(FrameLevel, TheScanKeepsALevelForEveryFrame) {
   const fixture::ScannedFile scanned = fixture::ScanFile(path);
   ASSERT_STREQ(scanned.result, "Done");
   EXPECT_EQ(scanned.info.badFrameCount, 1u);
-  const std::vector<uint8_t> want = {197, 197, kLevelUnknown, 197, kLevelSilence, 197, kLevelUnknown};
+  const std::vector<uint8_t> want = {169, 169, kLevelUnknown, 169, kLevelSilence, 169, kLevelUnknown};
   EXPECT_EQ(scanned.levels, want);
 }
 
 // Every frame's bytes handed out in pieces of every size: a level whose bytes lie across two
 // reads is the same as one read whole.
 TEST(FrameLevel, ALevelAcrossReadsIsTheSame) {
-  const std::vector<fixture::GranuleFields> loud = {{900, 100, 170}, {800, 90, 170}, {10, 1, 160}, {5, 1, 120}};
+  const std::vector<fixture::GranuleFields> loud = {{900, 100, 170}, {800, 90, 170}, {10, 1, 160}, {5, 1, 120, 31}};
   const Bytes frame = fixture::SideInfoFrame(kMpeg1, loud);
   Bytes stream;
   for (int i = 0; i < 20; ++i) stream = stream + frame;
@@ -212,7 +244,7 @@ TEST(FrameLevel, ALevelAcrossReadsIsTheSame) {
   for (uint32_t bufferSize : {7u, 64u, 100u, 419u, 4096u}) {
     const fixture::ScannedFile scanned = fixture::ScanFile(path, {}, 0, bufferSize);
     ASSERT_STREQ(scanned.result, "Done");
-    EXPECT_EQ(scanned.levels, std::vector<uint8_t>(20, 197)) << bufferSize;
+    EXPECT_EQ(scanned.levels, std::vector<uint8_t>(20, 169)) << bufferSize;
   }
 }
 

@@ -318,6 +318,7 @@ class Walk {
     info.durationSeconds = static_cast<uint32_t>(uint64_t{count} * last_.samples / last_.sampleRate);
     result_.table = frames_;
     result_.levels = levels_;
+    SmoothLevels(result_.levels.data(), static_cast<uint32_t>(result_.levels.size()));
     return "Done";
   }
 };

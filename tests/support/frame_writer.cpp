@@ -102,10 +102,16 @@ Bytes SideInfoFrame(uint32_t header, const std::vector<GranuleFields>& blocks) {
   // main_data_begin, the private bits and, in MPEG-1, the scalefactor selection of each channel.
   at += mpeg1 ? (mono ? 18 : 20) : (mono ? 9 : 10);
   for (const GranuleFields& block : blocks) {
+    const size_t start = at;
     put(block.audioBits, 12);
     put(block.bigValues, 9);
     put(block.gain, 8);
-    at += mpeg1 ? 30 : 34;  // the rest of the block
+    at += mpeg1 ? 4 : 9;  // scalefac_compress
+    put(block.switching ? 1 : 0, 1);
+    if (block.switching) put(2 << 1, 3);  // block_type 2, mixed_block_flag 0
+    at += block.switching ? 5 : 10;       // the regions' tables before the last
+    put(block.table, 5);
+    at = start + (mpeg1 ? 59 : 63);       // the rest of the block
   }
   return frame;
 }

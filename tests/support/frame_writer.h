@@ -41,9 +41,12 @@ Bytes VbriFrame(uint32_t header, uint32_t frames, uint32_t bytes);
 Bytes ReservoirFrame(uint32_t header, uint32_t mainDataBegin);
 // The first fields of a Layer III granule's side information for one channel.
 struct GranuleFields {
-  uint32_t audioBits;  // part2_3_length, 12 bits
-  uint32_t bigValues;  // 9 bits
-  uint32_t gain;       // global_gain, 8 bits
+  uint32_t audioBits;       // part2_3_length, 12 bits
+  uint32_t bigValues;       // 9 bits
+  uint32_t gain;            // global_gain, 8 bits
+  uint32_t table = 0;       // table_select of the last region (the third, or the second when the
+                            // window switches), 5 bits; the others are 0
+  bool switching = false;   // window_switching_flag, with block_type 2 behind it
 };
 // A Layer III frame of zeros whose side information holds these fields, granule by granule and
 // channel by channel (two granules in MPEG-1, one in MPEG-2 and 2.5), behind the check word when
