@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "analysis/frame_header.h"
+#include "analysis/frame_level.h"
 #include "analysis/stream_start.h"
 #include "analysis/sync_search.h"
 #include "jobs/result_texts.h"
@@ -39,9 +40,15 @@ uint32_t WordOf(Bytes4 bytes) {
   return word;
 }
 
-// The accepted frames in file order, grown as the walk goes.
+// The accepted frames in file order, grown as the walk goes: one block of capacity entries and,
+// when the scan reads levels, then capacity level bytes, so that the table ends up with its levels
+// behind it (FrameLevels).
+//
+// Whether it reads them is a template argument of the walk's routines (kLevels), so that a scan
+// without them runs the walk as it is without any level code, not one that asks at every frame.
 struct FrameSequence {
   FrameEntry* entries = nullptr;
+  uint8_t* levels = nullptr;  // entries + capacity; null without levels
   uint32_t count = 0;
   uint32_t capacity = 0;
   uint32_t prepared = 0;  // entries whose pages were asked for at once (PrepareMemory)
@@ -54,19 +61,34 @@ struct FrameSequence {
 constexpr uint32_t kPrepareEntries = 128 * 1024;
 constexpr uint32_t kPrepareBefore = kPrepareEntries / 8;
 
+// The bytes of a sequence or table of count frames.
+template <bool kLevels>
+size_t BytesFor(uint32_t count) {
+  return size_t{count} * (kLevels ? kTableBytesPerFrame : sizeof(FrameEntry));
+}
+
 // The sequence with room for its next entry and its pages asked for ahead; entries null when
 // there is no memory for it.
+template <bool kLevels>
 FrameSequence Readied(FrameSequence frames) {
   if (frames.count == frames.capacity) {
     const uint32_t capacity = frames.capacity == 0 ? 4096 : frames.capacity * 2;
-    void* grown = std::realloc(frames.entries, sizeof(FrameEntry) * capacity);
+    void* grown = std::realloc(frames.entries, BytesFor<kLevels>(capacity));
     if (grown == nullptr) return FrameSequence{};
     frames.entries = static_cast<FrameEntry*>(grown);
+    if constexpr (kLevels) {
+      // The levels move behind the new capacity, onto pages asked for at once as the entries' are.
+      uint8_t* levels = reinterpret_cast<uint8_t*>(frames.entries + capacity);
+      PrepareMemory(levels, frames.prepared);
+      std::memmove(levels, frames.entries + frames.capacity, frames.count);
+      frames.levels = levels;
+    }
     frames.capacity = capacity;
   }
   if (frames.count + kPrepareBefore > frames.prepared && frames.prepared < frames.capacity) {
     const uint32_t more = std::min(frames.capacity - frames.prepared, kPrepareEntries);
     PrepareMemory(frames.entries + frames.prepared, sizeof(FrameEntry) * more);
+    if constexpr (kLevels) PrepareMemory(frames.levels + frames.prepared, more);
     frames.prepared += more;
   }
   const uint32_t preparedEnough =
@@ -75,12 +97,16 @@ FrameSequence Readied(FrameSequence frames) {
   return frames;
 }
 
-[[gnu::always_inline]] inline bool Append(FrameSequence& frames, const FrameEntry& entry) {
+// Appends the entry, and with levels its level.
+template <bool kLevels>
+[[gnu::always_inline]] inline bool Append(FrameSequence& frames, const FrameEntry& entry,
+                                          uint8_t level) {
   if (frames.count == frames.ready) {
-    const FrameSequence readied = Readied(frames);
+    const FrameSequence readied = Readied<kLevels>(frames);
     if (readied.entries == nullptr) return false;
     frames = readied;
   }
+  if constexpr (kLevels) frames.levels[frames.count] = level;
   frames.entries[frames.count++] = entry;
   return true;
 }
@@ -116,6 +142,10 @@ struct Scan {
   uint32_t lastHeader = 0;
   uint32_t lastLength = 0;
   uint32_t lastBitrate = 0;
+  // Where the side information of the walk's frames holds their levels, and the header bits that
+  // it follows from (version, layer, protection, channel mode), asked again only when they change.
+  Layer3Form form{};
+  uint32_t formBits = UINT32_MAX;
   FrameSequence frames{};
   Totals totals{};
 };
@@ -218,7 +248,17 @@ bool Confirmed(File& file, uint32_t streamEnd, uint64_t next, uint32_t searched)
 
 // The walk goes on behind the candidate, a header of the given size, and the frames that repeat
 // it: the bit rate of each is counted.
+template <bool kLevels>
 [[gnu::always_inline]] inline void Follow(Scan& scan, FrameSize size) {
+  if constexpr (kLevels) {
+    const Bytes4 header = BytesOf(scan.candidate);
+    const uint32_t formBits = (header[1] & (kVersionMask | kLayerMask | kProtectionMask)) |
+                              (header[3] & kChannelModeMask) << 8;
+    if (formBits != scan.formBits) [[unlikely]] {
+      scan.form = Layer3FormOf(header.data());
+      scan.formBits = formBits;
+    }
+  }
   scan.lastHeader = scan.candidate;
   scan.lastLength = size.length;
   scan.lastBitrate = size.bitrate;
@@ -227,22 +267,51 @@ bool Confirmed(File& file, uint32_t streamEnd, uint64_t next, uint32_t searched)
 
 // Whether the walk's candidate, which differs from the header before it, is usable; it is then
 // followed.
+template <bool kLevels>
 [[gnu::always_inline]] inline bool FollowsNewHeader(Scan& scan) {
   // Looked up where it lies, when the bytes handed out hold it whole.
   const bool held = scan.position - scan.handedOutAt >= 4;
   const FrameSize size = held ? LookUpFrameSize(scan.next - 4) : SizeOf(scan.candidate);
   if (size.length == 0) return false;
-  Follow(scan, size);
+  Follow<kLevels>(scan, size);
   return true;
+}
+
+// The level of a frame whose first bytes behind the header are not all handed out yet: they are
+// looked at where they lie, and the read position stays. Out of line: it is rare.
+[[gnu::noinline]] uint8_t LevelLookedAt(File& file, uint32_t candidate, uint32_t position,
+                                        uint32_t count) {
+  uint8_t body[kLevelBytes];
+  if (PeekFileBytes(file, position, body, count) != count) return kLevelUnknown;
+  return FrameLevel(BytesOf(candidate).data(), body, count);
+}
+
+// The level of the walk's frame, whose header ends at the read position: a Layer III frame's
+// read inline where its side information is handed out whole. A frame that the tags at the end
+// cut short is damaged: its level is unknown.
+[[gnu::always_inline]] inline uint8_t LevelOf(Scan& scan) {
+  const uint32_t body = scan.lastLength - 4;
+  if (body > scan.streamEnd - scan.position) return kLevelUnknown;
+  if (scan.form.blocks != 0 && scan.form.bytes <= Rest(scan)) [[likely]] {
+    return Layer3Level(scan.next, scan.form);
+  }
+  const uint32_t count = std::min(body, kLevelBytes);
+  if (count <= Rest(scan)) [[likely]] {
+    return FrameLevel(BytesOf(scan.candidate).data(), scan.next, count);
+  }
+  return LevelLookedAt(scan.file, scan.candidate, scan.position, count);
 }
 
 // Records the candidate, the header that the walk follows, as an accepted frame: the next
 // candidate stands behind it.
+template <bool kLevels>
 [[gnu::always_inline]] inline bool Accept(Scan& scan) {
   FrameEntry entry;
   std::memcpy(entry.rawHeader, &scan.candidate, 4);
   entry.offset = scan.position - 4;
-  if (!Append(scan.frames, entry)) return false;
+  uint8_t level = kLevelUnknown;
+  if constexpr (kLevels) level = LevelOf(scan);
+  if (!Append<kLevels>(scan.frames, entry, level)) return false;
   scan.totals.bitrateSum += scan.lastBitrate;
   scan.pending = scan.lastLength;
   // The kernel's copy into the buffer leaves it out of the nearest caches; a header some frames
@@ -254,23 +323,29 @@ bool Confirmed(File& file, uint32_t streamEnd, uint64_t next, uint32_t searched)
 }
 
 // The search found the first frame of a walk.
+template <bool kLevels>
 [[gnu::always_inline]] inline bool BeginWalk(Scan& scan, FrameSize size) {
   if (scan.frames.count == 0) scan.totals.firstBitrate = size.bitrate;
   if (scan.wentBack) ++scan.totals.badFrameCount;
   scan.wentBack = false;
   scan.walking = true;
-  Follow(scan, size);
-  return Accept(scan);
+  Follow<kLevels>(scan, size);
+  return Accept<kLevels>(scan);
 }
 
 // The walk has ended: the table and the summary.
+template <bool kLevels>
 const char* EndWalk(FrameSequence frames, Totals totals, const StreamEnd& end, uint32_t fileSize,
                     StreamInfo& info, FrameEntry*& table) {
   if (frames.count == 0) return kNoFrameFound;
   // The sequence becomes the table, cut to exactly frameCount entries: a large block shrinks in
   // place, so the frames are not copied again.
   const uint32_t frameCount = frames.count;
-  table = static_cast<FrameEntry*>(std::realloc(frames.entries, sizeof(FrameEntry) * frameCount));
+  if constexpr (kLevels) {
+    SmoothLevels(frames.levels, frameCount);
+    std::memmove(frames.entries + frameCount, frames.levels, frameCount);
+  }
+  table = static_cast<FrameEntry*>(std::realloc(frames.entries, BytesFor<kLevels>(frameCount)));
   if (table == nullptr) return kNotEnoughMemory;
 
   // The last accepted header, decoded again from its entry.
@@ -287,6 +362,7 @@ const char* EndWalk(FrameSequence frames, Totals totals, const StreamEnd& end, u
   info.isVbr = totals.isVbr ? 1 : 0;
   info.hasId3v1 = totals.metTag ? 1 : 0;
   info.hasApe = end.hasApe ? 1 : 0;
+  info.hasLevels = kLevels ? 1 : 0;
   info.streamEnd = end.offset;
   info.endTagsLength = fileSize - end.offset;
   // In 64 bits: long files at low sample rates pass 2^32 samples.
@@ -299,8 +375,11 @@ const char* EndWalk(FrameSequence frames, Totals totals, const StreamEnd& end, u
 // The walk lost its frames: the search starts again right behind the last accepted header, for
 // one of the same stream. The file then stands three bytes behind it, the candidate's last three.
 // False when those cannot be read.
+template <bool kLevels>
 [[gnu::always_inline]] inline bool GoBack(Scan& scan) {
   const FrameEntry last = scan.frames.entries[scan.frames.count - 1];
+  // No frame followed it where its length said: its own bytes are not to be trusted.
+  if constexpr (kLevels) scan.frames.levels[scan.frames.count - 1] = kLevelUnknown;
   scan.pattern = ResyncPattern(last.rawHeader);
   uint64_t ignored;
   SeekFile(scan.file, last.offset + int64_t{4}, SeekOrigin::Begin, ignored);
@@ -317,12 +396,13 @@ const char* EndWalk(FrameSequence frames, Totals totals, const StreamEnd& end, u
 
 // What the search makes of its candidate: the first frame of a walk, or the step to the next
 // candidate it has to look at. False when there is no memory for the frame.
+template <bool kLevels>
 [[gnu::always_inline]] inline bool Search(Scan& scan, Reporter& reporter) {
   if (Matches(scan.candidate, scan.pattern)) {
     const FrameSize size = SizeOf(scan.candidate);
     const uint64_t frameEnd = scan.position - 4ull + size.length;
     if (size.length != 0 && Confirmed(scan.file, scan.streamEnd, frameEnd, scan.candidate)) {
-      return BeginWalk(scan, size);
+      return BeginWalk<kLevels>(scan, size);
     }
   }
   scan.pending = 1 + PassableCandidates(scan.candidate, scan.next, Rest(scan),
@@ -334,6 +414,7 @@ const char* EndWalk(FrameSequence frames, Totals totals, const StreamEnd& end, u
 // told as the reporter's rule says, then looked at. The walk takes a usable header as the next
 // frame, and ends at an ID3v1 tag or where the tags at the end begin; at anything else it goes back
 // and searches, for a usable header that matches the search's pattern and is confirmed.
+template <bool kLevels>
 [[gnu::always_inline]] inline const char* RunScan(Scan& scan, uint32_t fileSize, Reporter& reporter,
                                                   StreamInfo& info, FrameEntry*& table) {
   uint8_t start[4] = {};  // the stream's first bytes, which the first step shifts to the front
@@ -353,13 +434,13 @@ const char* EndWalk(FrameSequence frames, Totals totals, const StreamEnd& end, u
     Reach(scan);
     if (!reporter.Tell(scan.position)) return kCanceled;
     if (!scan.walking) {
-      if (!Search(scan, reporter)) return kNotEnoughMemory;
-    } else if (scan.candidate == scan.lastHeader || FollowsNewHeader(scan)) [[likely]] {
-      if (!Accept(scan)) return kNotEnoughMemory;
+      if (!Search<kLevels>(scan, reporter)) return kNotEnoughMemory;
+    } else if (scan.candidate == scan.lastHeader || FollowsNewHeader<kLevels>(scan)) [[likely]] {
+      if (!Accept<kLevels>(scan)) return kNotEnoughMemory;
     } else if (IsTagWord(scan.candidate)) {
       scan.totals.metTag = true;
-      return EndWalk(scan.frames, scan.totals, end, fileSize, info, table);
-    } else if (!GoBack(scan)) {
+      return EndWalk<kLevels>(scan.frames, scan.totals, end, fileSize, info, table);
+    } else if (!GoBack<kLevels>(scan)) {
       break;
     }
   }
@@ -370,24 +451,32 @@ const char* EndWalk(FrameSequence frames, Totals totals, const StreamEnd& end, u
     scan.totals.metTag = last.offset + scan.lastLength == scan.streamEnd;
   }
   return scan.file.readError ? kReadFailed
-                             : EndWalk(scan.frames, scan.totals, end, fileSize, info, table);
+                             : EndWalk<kLevels>(scan.frames, scan.totals, end, fileSize, info, table);
 }
 
-}  // namespace
-
-// Not inlined into the load job: the walk gets the registers to itself.
-[[gnu::noinline]] const char* ScanStream(File& file, uint64_t fileSize, StreamInfo& info,
-                                         FrameEntry*& table, const WorkReports& reports) {
+// One walk for each choice of levels, each with its own frame: the walk gets the registers to
+// itself.
+template <bool kLevels>
+[[gnu::noinline]] const char* ScanWith(File& file, uint64_t fileSize, StreamInfo& info,
+                                       FrameEntry*& table, const WorkReports& reports) {
   Reporter reporter{reports};
   Scan scan{file};
   FrameEntry* made = nullptr;
   // Offsets are 32 bits: the load job refuses a larger file.
   const auto size = static_cast<uint32_t>(std::min<uint64_t>(fileSize, UINT32_MAX));
-  const char* result = RunScan(scan, size, reporter, info, made);
+  const char* result = RunScan<kLevels>(scan, size, reporter, info, made);
   if (made != nullptr) {
     table = made;
   } else {
     std::free(scan.frames.entries);
   }
   return result;
+}
+
+}  // namespace
+
+const char* ScanStream(File& file, uint64_t fileSize, StreamInfo& info, FrameEntry*& table,
+                       bool withLevels, const WorkReports& reports) {
+  return withLevels ? ScanWith<true>(file, fileSize, info, table, reports)
+                    : ScanWith<false>(file, fileSize, info, table, reports);
 }

@@ -10,8 +10,10 @@
 // Scans the file from its start (it stands at offset 0) up to the tags at its end. The stream
 // start sets info.hasId3v2, info.id3v2Length and info.isWaveEmbedded as it finds them
 // (FindStreamStart); on "Done" the rest of the summary is written too and table receives the new
-// table, frameCount entries allocated with malloc, which the caller owns.
+// table, frameCount entries allocated with malloc, which the caller owns. withLevels: each frame's
+// level is read too and kept behind the table (FrameLevels, info.hasLevels); without, the table
+// has nothing behind it and the walk costs what it did before levels.
 // Any other result text leaves table and every other field of info as they were. The read
 // position is told after every byte searched and every frame walked, as a Reporter tells it.
 const char* ScanStream(File& file, uint64_t fileSize, StreamInfo& info, FrameEntry*& table,
-                       const WorkReports& reports);
+                       bool withLevels, const WorkReports& reports);

@@ -41,6 +41,7 @@ void ResetStreamInfo(StreamInfo& info) {
   info.isWaveEmbedded = 0;
   info.isVbr = 0;
   info.hasApe = 0;
+  info.hasLevels = 0;
   info.id3v2Length = 0;
   info.streamEnd = 0;
   info.endTagsLength = 0;
@@ -66,7 +67,8 @@ const char* RunLoad(Load& load) {
   load.reports.quietUntil = ShowProgress(load.shown, 0);  // the bar at its start
 
   FrameEntry* table = nullptr;
-  const char* result = ScanStream(load.file, fileSize, *block.streamInfo, table, load.reports);
+  const char* result = ScanStream(load.file, fileSize, *block.streamInfo, table, block.withLevels,
+                                  load.reports);
   if (table == nullptr) return result;
   // Read while the file is open, from the bytes that were scanned. One that cannot be read
   // counts as none: the frames are there to cut all the same.

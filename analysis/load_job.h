@@ -17,6 +17,7 @@ struct LoadJobBlock {
   char* inputPath;         // kPathSize characters
   FileStamp* inputStamp;   // the file that inputPath named when it was scanned
   VbrHeader* vbrHeader;    // the one in the table's first frame (kind None for none)
+  bool withLevels;         // the scan reads each frame's level too (StreamInfo::hasLevels)
 };
 
 // The worker routine; its parameter is a LoadJobBlock. It always returns 1.

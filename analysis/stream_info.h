@@ -18,6 +18,7 @@ struct StreamInfo {
   uint8_t isWaveEmbedded;
   uint8_t isVbr;             // not every frame has the bit rate of the first
   uint8_t hasApe;            // an APEv2 tag at the end, before or behind the ID3v1 tag
+  uint8_t hasLevels;         // the load was asked for levels: the table has them (FrameLevels)
   // Where the tags lie (analysis/stream_start.h): the bytes in front of the stream that its ID3v2
   // tag takes, and the tags at the end, from streamEnd to the file's end.
   uint32_t id3v2Length;      // the header, the body and the footer; 0 without a tag
@@ -27,11 +28,19 @@ struct StreamInfo {
 
 // One accepted frame: its four header bytes in file order and the file position of the first. The
 // frame table is one contiguous array of them in file order, frameCount entries long, allocated
-// with malloc and released with free; it stores no count of its own.
+// with malloc and released with free; it stores no count of its own. When the scan was asked for
+// levels (hasLevels), its table is followed, in the same block, by a level byte for each frame
+// (analysis/frame_level.h), read with FrameLevels; other tables have nothing behind them.
 struct FrameEntry {
   uint8_t rawHeader[4];
   uint32_t offset;
 };
 static_assert(sizeof(FrameEntry) == 8, "the frame table costs 8 bytes a frame");
+constexpr uint32_t kTableBytesPerFrame = sizeof(FrameEntry) + 1;
+
+// The level bytes behind a table that a scan with levels made (hasLevels), frameCount of them.
+inline const uint8_t* FrameLevels(const FrameEntry* table, uint32_t frameCount) {
+  return reinterpret_cast<const uint8_t*>(table + frameCount);
+}
 
 constexpr uint32_t kPathSize = 256;  // path buffers: at most 255 characters and a zero

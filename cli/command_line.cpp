@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "analysis/stream_info.h"
+#include "analysis/time_texts.h"
 #include "cutting/split_plan.h"
 #include "res/version.h"
 
@@ -21,6 +22,7 @@ constexpr const char* kFooter = R"(Examples:
   trimmox-cli cut song.mp3 part.mp3 --begin 1 --end 1000
   trimmox-cli cut song.mp3 part.mp3 --begin 1:30 --end 2:00 --time
   trimmox-cli cut song.mp3 - --end 1000 | mpg123 -      the cut to standard output
+  trimmox-cli levels --step 0.5 song.mp3   the loudest level of each half second
 
 Exit status: 0 when the job ends with "Done", 1 for any other result (told on stderr), 2 for bad
 usage, 130 when Ctrl-C stopped the job (128 + the signal for SIGTERM, SIGHUP and the like). With
@@ -264,6 +266,14 @@ bool ReadCommandLine(int argc, char** argv, Options& options, int& status) {
   split->add_flag("--dry-run", options.dryRun, "Print the plan and write nothing");
   split->add_flag("--json", options.json, "The plan or the results as JSON Lines");
 
+  CLI::App* levels = app.add_subcommand("levels", "The loudest level of each step of FILE, in dBFS");
+  levels->add_option("FILE", single, "MPEG audio file")->required();
+  levels->add_option("--step", options.step,
+                     "Playing time of each step: seconds, m:ss or h:mm:ss[.fff] (default 1; 0 for "
+                     "one frame a step)");
+  levels->add_flag("--json", options.json,
+                   "JSON Lines {\"startMs\", \"db\"}: db null when unknown, -144 for silence");
+
   const std::vector<std::string> args =
       WithEmptyValuesSpelledOut(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
   try {
@@ -282,14 +292,25 @@ bool ReadCommandLine(int argc, char** argv, Options& options, int& status) {
     Usage(Chosen(app), bad);
     return false;
   }
-  options.command = *info ? Command::Info : *frames ? Command::Frames : *cut ? Command::Cut
-                                                                         : Command::Split;
+  options.command = *info     ? Command::Info
+                    : *frames ? Command::Frames
+                    : *cut    ? Command::Cut
+                    : *levels ? Command::Levels
+                              : Command::Split;
   if (!*info) options.inputs = {single};
   for (const std::string& path : options.inputs) {
     if (!Acceptable(path, "FILE", true)) return false;
   }
   if (options.command == Command::Split) {
     return Acceptable(options.folder, "--folder", false) && AcceptableSplit(split, options);
+  }
+  if (options.command == Command::Levels) {
+    uint64_t ticks = 0;
+    if (!options.step.empty() && ReadTimeText(options.step, ticks)) return true;
+    Usage(levels, options.step.empty() ? std::string("--step: an empty time")
+                                       : "--step " + Quoted(options.step) + " is no time (" +
+                                             kTimeTextForm + ")");
+    return false;
   }
   if (options.command != Command::Cut) return true;
   return Acceptable(options.output, "OUT", false) && AcceptableRange(options.begin, "--begin") &&

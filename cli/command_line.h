@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-enum class Command { Info, Frames, Cut, Split };
+enum class Command { Info, Frames, Cut, Split, Levels };
 
 // Where split's pieces start: one of these is given.
 struct SplitPoints {
@@ -25,6 +25,7 @@ struct Options {
   SplitPoints points;
   std::string name, folder = ".", tags = "none";
   bool overwrite = false, raw = false, dryRun = false;
+  std::string step = "1";  // levels --step: a time; 0 for a step of one frame
 };
 
 constexpr int kExitUsage = 2;

@@ -24,6 +24,7 @@
 #include "cli/console_session.h"
 #include "cli/exit_status.h"
 #include "cli/interrupts.h"
+#include "cli/levels.h"
 #include "cli/output.h"
 #include "cli/split.h"
 #include "cutting/piece_lead.h"
@@ -342,6 +343,7 @@ int Run(int argc, char** argv) {
     case Command::Frames: status = Frames(dialog, options); break;
     case Command::Cut: status = Cut(dialog, options); break;
     case Command::Split: status = Split(dialog, options); break;
+    case Command::Levels: status = Levels(dialog, options); break;
   }
   CloseConsoleSession(dialog);
   return status;

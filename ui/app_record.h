@@ -23,6 +23,7 @@ struct AppRecord {
   VbrHeader vbrHeader;           // that file's, which its load read
   WindowHandle dialogWindow;
   FrameEntry* frameTable;        // frameCount entries after a successful load, or null
+  bool levelsWanted;             // the loads read each frame's level too (streamInfo.hasLevels)
   bool loadRunning;              // from the worker's start until its completion is handled
   bool cutRunning;
   bool splitRunning;

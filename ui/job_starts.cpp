@@ -81,6 +81,7 @@ bool FillLoadJobBlock(AppRecord& app, const char* path) {
   block.inputPath = app.inputPath;
   block.inputStamp = &app.inputStamp;
   block.vbrHeader = &app.vbrHeader;
+  block.withLevels = app.levelsWanted;
   return true;
 }
 

@@ -1,5 +1,6 @@
 #include "analysis/load_job.h"
 
+#include "analysis/frame_level.h"
 #include "jobs/result_texts.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +50,23 @@ TEST_F(LoadJobTest, TheVbrHeaderIsKeptInTheRecord) {
   EXPECT_EQ(jobs.app.vbrHeader.padding, 936u);
   ASSERT_EQ(Load(Frames(kCbr128, 100)), "Done");
   EXPECT_EQ(jobs.app.vbrHeader.kind, VbrHeader::None);
+}
+
+// The record's choice, read when the load starts, decides whether the scan keeps levels behind
+// the table: a load that did not ask says it has none, also after one that had them.
+TEST_F(LoadJobTest, LevelsAreKeptOnlyWhenTheRecordWantsThem) {
+  for (const bool wanted : {true, false, true}) {
+    SCOPED_TRACE(wanted ? "wanted" : "not wanted");
+    jobs.app.levelsWanted = wanted;
+    ASSERT_EQ(Load(Frames(kCbr128, 100)), "Done");
+    EXPECT_EQ(info.hasLevels, wanted ? 1 : 0);
+    if (!wanted) continue;
+    const uint8_t* levels = FrameLevels(jobs.app.frameTable, info.frameCount);
+    for (uint32_t i = 0; i < info.frameCount; ++i) ASSERT_NE(levels[i], kLevelUnknown) << i;
+  }
+  jobs.app.levelsWanted = true;
+  EXPECT_EQ(Load({0xFF, 0xFB}), "Can't read file");
+  EXPECT_EQ(info.hasLevels, 0);
 }
 
 TEST_F(LoadJobTest, FailuresKeepTheOldTableAndPath) {

@@ -1,6 +1,9 @@
 #include "tests/analysis/reference_scan.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "analysis/frame_level.h"
 
 namespace reference {
 
@@ -182,6 +185,7 @@ class Walk {
   uint32_t position_ = 0;
   uint8_t c_[4] = {};
   std::vector<FrameEntry> frames_;
+  std::vector<uint8_t> levels_;
   Header last_;
   uint32_t firstBitrate_ = 0;
   uint64_t bitrateSum_ = 0;
@@ -189,6 +193,13 @@ class Walk {
   bool vbr_ = false;
   bool id3v1_ = false;
   EndTags tags_{};
+
+  // The level of a frame from its bytes in the stream: unknown when the stream ends inside it.
+  uint8_t Level(uint32_t offset, uint32_t length) const {
+    if (uint64_t{offset} + length > tags_.streamEnd) return kLevelUnknown;
+    const uint32_t count = std::min(length - 4, kLevelBytes);
+    return FrameLevel(&bytes_[offset], &bytes_[offset + 4], count);
+  }
 
   // Reports the read position; true when the stop is asked for here.
   bool ReportAndStop() {
@@ -243,6 +254,7 @@ class Walk {
         bool wentBack = false;
         if (!frames_.empty()) {
           const FrameEntry& last = frames_.back();
+          levels_.back() = kLevelUnknown;  // the frame that no frame followed
           std::memcpy(pattern, last.rawHeader, 4);
           pattern[2] &= 0x0D;
           pattern[3] = 0x00;
@@ -270,6 +282,7 @@ class Walk {
       std::memcpy(entry.rawHeader, c_, 4);
       entry.offset = position_ - 4;
       frames_.push_back(entry);
+      levels_.push_back(Level(entry.offset, h.frameLength));
       last_ = h;
       if (frames_.size() == 1) {
         firstBitrate_ = h.bitrate;
@@ -304,6 +317,8 @@ class Walk {
     info.endTagsLength = static_cast<uint32_t>(bytes_.size() - tags_.streamEnd);
     info.durationSeconds = static_cast<uint32_t>(uint64_t{count} * last_.samples / last_.sampleRate);
     result_.table = frames_;
+    result_.levels = levels_;
+    SmoothLevels(result_.levels.data(), static_cast<uint32_t>(result_.levels.size()));
     return "Done";
   }
 };

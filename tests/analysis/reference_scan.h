@@ -15,6 +15,7 @@ struct ScanResult {
   std::string text;                 // the result text
   StreamInfo info{};                // all of it on "Done"; else only the two stream start flags
   std::vector<FrameEntry> table;    // on "Done"
+  std::vector<uint8_t> levels;      // on "Done": a level for each entry of the table
   std::vector<uint32_t> positions;  // every read position reported, in order
 };
 

@@ -30,11 +30,13 @@ struct RealScan {
   std::string text;
   StreamInfo info{};
   std::vector<FrameEntry> table;
+  std::vector<uint8_t> levels;
   std::vector<uint32_t> positions;
   bool tableUntouched = true;
 };
 
-RealScan ScanFile(const std::string& path, uint64_t size, size_t stopAt, uint32_t bufferSize) {
+RealScan ScanFile(const std::string& path, uint64_t size, size_t stopAt, uint32_t bufferSize,
+                  bool withLevels) {
   RealScan scan;
   File file;
   if (!OpenFileForReading(file, path.c_str(), bufferSize)) {
@@ -44,12 +46,16 @@ RealScan ScanFile(const std::string& path, uint64_t size, size_t stopAt, uint32_
   FrameEntry* const kOld = reinterpret_cast<FrameEntry*>(&scan);  // never dereferenced
   FrameEntry* table = kOld;
   fixture::CountRecorder recorder({}, stopAt);
-  scan.text = ScanStream(file, size, scan.info, table, recorder.reports());
+  scan.text = ScanStream(file, size, scan.info, table, withLevels, recorder.reports());
   CloseFile(file);
   scan.positions = recorder.told();
   if (table != kOld) {
     scan.tableUntouched = false;
     scan.table.assign(table, table + scan.info.frameCount);
+    if (withLevels) {
+      const uint8_t* levels = FrameLevels(table, scan.info.frameCount);
+      scan.levels.assign(levels, levels + scan.info.frameCount);
+    }
     std::free(table);
   }
   return scan;
@@ -63,12 +69,11 @@ std::string Hex(const std::vector<FrameEntry>& table, size_t i) {
   return text;
 }
 
-// Compares the two scans of one file; the trace names the file.
-void Compare(const Bytes& bytes, const std::string& path, size_t stopAt,
-             uint32_t bufferSize = kReadBufferSize) {
-  fixture::WriteBytes(path, bytes);
-  const reference::ScanResult want = reference::Scan(bytes, stopAt);
-  const RealScan got = ScanFile(path, bytes.size(), stopAt, bufferSize);
+// Compares the scan of one file, with levels or without, with the transcription's.
+void CompareScan(const reference::ScanResult& want, const std::string& path, uint64_t size,
+                 size_t stopAt, uint32_t bufferSize, bool withLevels) {
+  SCOPED_TRACE(withLevels ? "with levels" : "without levels");
+  const RealScan got = ScanFile(path, size, stopAt, bufferSize, withLevels);
   ASSERT_EQ(got.text, want.text);
   EXPECT_EQ(got.info.hasId3v2, want.info.hasId3v2);
   EXPECT_EQ(got.info.isWaveEmbedded, want.info.isWaveEmbedded);
@@ -106,6 +111,21 @@ void Compare(const Bytes& bytes, const std::string& path, size_t stopAt,
       ADD_FAILURE() << "entry " << i << ": " << Hex(got.table, i) << " against " << Hex(want.table, i);
       break;
     }
+  }
+  EXPECT_EQ(got.info.hasLevels, withLevels ? 1 : 0);
+  if (withLevels) {
+    EXPECT_EQ(got.levels, want.levels);
+  }
+}
+
+// Compares the scans of one file, with levels and without, with the transcription's: the walk
+// finds the same frames either way; the trace names the file.
+void Compare(const Bytes& bytes, const std::string& path, size_t stopAt,
+             uint32_t bufferSize = kReadBufferSize) {
+  fixture::WriteBytes(path, bytes);
+  const reference::ScanResult want = reference::Scan(bytes, stopAt);
+  for (const bool withLevels : {true, false}) {
+    CompareScan(want, path, bytes.size(), stopAt, bufferSize, withLevels);
   }
 }
 

@@ -95,7 +95,8 @@ ScanOutcome Scan(const Bytes& bytes) {
   fixture::CountRecorder recorder({}, 0);
   ScanOutcome outcome;
   FrameEntry* table = nullptr;
-  outcome.result = ScanStream(input.file, bytes.size(), outcome.info, table, recorder.reports());
+  outcome.result = ScanStream(input.file, bytes.size(), outcome.info, table, false,
+                              recorder.reports());
   if (table != nullptr) {
     outcome.lastFrameEnd = table[outcome.info.frameCount - 1].offset + 417;
     std::free(table);

@@ -38,7 +38,7 @@ CheckedScan ScanAndCheck(const MemoryFile& memory, const std::vector<uint8_t>& b
   Require(OpenFileForReading(file, memory.path.c_str()), "the file opens");
   CheckedScan scan{nullptr, {}, nullptr};
   fixture::CountRecorder every;
-  scan.text = ScanStream(file, bytes.size(), scan.info, scan.table, every.reports());
+  scan.text = ScanStream(file, bytes.size(), scan.info, scan.table, true, every.reports());
   CloseFile(file);
   const std::vector<uint32_t>& positions = every.told();
 
@@ -61,15 +61,19 @@ CheckedScan ScanAndCheck(const MemoryFile& memory, const std::vector<uint8_t>& b
   }
 
   // Again with reports left out where the quiet runs let them, through a read buffer whose size
-  // follows from the input's length, so that its edges move as the fuzzer adds and takes bytes:
-  // the same outcome, and the counts told are those the rule keeps of the full sequence.
+  // follows from the input's length, so that its edges move as the fuzzer adds and takes bytes,
+  // and without levels: the same outcome, and the counts told are those the rule keeps of the
+  // full sequence.
   const uint32_t bufferSize = kTestBufferSizes[bytes.size() % kTestBufferSizes.size()];
   Require(OpenFileForReading(file, memory.path.c_str(), bufferSize), "the file opens again");
   fixture::CountRecorder quiet(QuietUntil);
   StreamInfo quietInfo{};
   FrameEntry* quietTable = nullptr;
-  const char* quietText = ScanStream(file, bytes.size(), quietInfo, quietTable, quiet.reports());
+  const char* quietText =
+      ScanStream(file, bytes.size(), quietInfo, quietTable, false, quiet.reports());
   CloseFile(file);
+  Require(quietInfo.hasLevels == 0, "a scan without levels says it has none");
+  quietInfo.hasLevels = scan.info.hasLevels;
   Require(quietText == scan.text, "leaving reports out keeps the result text");
   Require(std::memcmp(&quietInfo, &scan.info, sizeof quietInfo) == 0,
           "leaving reports out keeps the summary");

@@ -88,6 +88,34 @@ Bytes ReservoirFrame(uint32_t header, uint32_t mainDataBegin) {
   return frame;
 }
 
+Bytes SideInfoFrame(uint32_t header, const std::vector<GranuleFields>& blocks) {
+  Bytes frame = Frame(header);
+  size_t at = 32;  // in bits
+  auto put = [&](uint32_t value, uint32_t width) {
+    for (uint32_t i = width; i-- > 0; ++at) {
+      if ((value >> i) & 1) frame[at / 8] |= static_cast<uint8_t>(0x80 >> (at % 8));
+    }
+  };
+  const bool mpeg1 = (header >> 19 & 0x3) == 0x3;
+  const bool mono = (header >> 6 & 0x3) == 0x3;
+  if ((header >> 16 & 0x1) == 0) at += 16;
+  // main_data_begin, the private bits and, in MPEG-1, the scalefactor selection of each channel.
+  at += mpeg1 ? (mono ? 18 : 20) : (mono ? 9 : 10);
+  for (const GranuleFields& block : blocks) {
+    const size_t start = at;
+    put(block.audioBits, 12);
+    put(block.bigValues, 9);
+    put(block.gain, 8);
+    at += mpeg1 ? 4 : 9;  // scalefac_compress
+    put(block.switching ? 1 : 0, 1);
+    if (block.switching) put(2 << 1, 3);  // block_type 2, mixed_block_flag 0
+    at += block.switching ? 5 : 10;       // the regions' tables before the last
+    put(block.table, 5);
+    at = start + (mpeg1 ? 59 : 63);       // the rest of the block
+  }
+  return frame;
+}
+
 Bytes Id3v2Tag(uint32_t bodySize) {
   const Bytes header = {'I', 'D', '3', 3, 0, 0,
                         static_cast<uint8_t>(bodySize >> 21 & 0x7F),

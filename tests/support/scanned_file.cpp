@@ -10,15 +10,19 @@ namespace fixture {
 
 ScannedFile ScanFile(const std::string& path, QuietRuns quietRuns, size_t stopAt,
                      uint32_t bufferSize) {
-  ScannedFile scanned{kCantOpenFile, {}, {}, {}};
+  ScannedFile scanned{kCantOpenFile, {}, {}, {}, {}};
   File file;
   if (!OpenFileForReading(file, path.c_str(), bufferSize)) return scanned;
   uint64_t size = 0;
   if (GetFileSize(file, size)) {
     CountRecorder recorder(std::move(quietRuns), stopAt);
     FrameEntry* table = nullptr;
-    scanned.result = ScanStream(file, size, scanned.info, table, recorder.reports());
-    if (table != nullptr) scanned.table.assign(table, table + scanned.info.frameCount);
+    scanned.result = ScanStream(file, size, scanned.info, table, true, recorder.reports());
+    if (table != nullptr) {
+      scanned.table.assign(table, table + scanned.info.frameCount);
+      const uint8_t* levels = FrameLevels(table, scanned.info.frameCount);
+      scanned.levels.assign(levels, levels + scanned.info.frameCount);
+    }
     std::free(table);
     scanned.told = recorder.told();
   } else {

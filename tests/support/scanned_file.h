@@ -16,6 +16,7 @@ struct ScannedFile {
   const char* result;             // the scan's result text; "Can't open file" when it did not open
   StreamInfo info;
   std::vector<FrameEntry> table;  // the table a scan that ends "Done" hands out
+  std::vector<uint8_t> levels;    // and the level of each of its frames
   std::vector<uint32_t> told;     // every count the scan told
 };
 
