@@ -17,7 +17,7 @@ uint64_t FromOrigin(uint64_t ticks, uint64_t origin) { return ticks > origin ? t
 std::vector<Pause> FindPauses(const FrameEntry* table, const uint8_t* levels, uint32_t first,
                               uint32_t end, uint64_t origin, PauseRule rule) {
   std::vector<Pause> pauses;
-  EntryDecoder decoded;
+  EntryTicks ticksOf;
   uint64_t elapsed = 0;     // at the start of frame i
   uint64_t runStart = 0;    // of the quiet run that frame runFirst opened
   uint32_t runFirst = end;  // end while no run is open
@@ -34,7 +34,7 @@ std::vector<Pause> FindPauses(const FrameEntry* table, const uint8_t* levels, ui
       }
       runFirst = end;
     }
-    if (i < end) elapsed += FrameTicks(decoded(table[i]));
+    if (i < end) elapsed += ticksOf(table[i]);
   }
   return pauses;
 }

@@ -144,10 +144,10 @@ bool PlanEvery(const FrameEntry* table, uint32_t first, uint32_t end, uint64_t l
   pieces.clear();
   if (!StartsFit(0, first, end, error)) return false;
   // A length of at least the shortest frame makes no more pieces than the stream has frames.
-  EntryDecoder decoded;
+  EntryTicks ticksOf;
   uint64_t total = 0, shortest = UINT64_MAX;
   for (uint32_t i = first; i < end; ++i) {
-    const uint64_t ticks = FrameTicks(decoded(table[i]));
+    const uint64_t ticks = ticksOf(table[i]);
     total += ticks;
     shortest = std::min(shortest, ticks);
   }
