@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <utility>
@@ -135,6 +136,10 @@ bool PlanPieces(const Options& options, uint32_t first, std::vector<Piece>& piec
         FindPauses(table, FrameLevels(table, record.streamInfo.frameCount), first, end, origin,
                    options.pauses);
     made = PlanAtPauses(table, first, end, pauses, point, planned, error, origin);
+    if (made && planned.size() == 1) {
+      std::fprintf(stderr, "trimmox-cli: %s: no pause between the stream's start and end: one piece\n",
+                   options.inputs.front().c_str());
+    }
   } else if (!points.every.empty()) {
     uint64_t length = 0;
     made = ReadLength(points.every, length, error);
@@ -382,6 +387,10 @@ int WritePieces(WindowHandle dialog, const Options& options, const std::vector<P
 bool WriteSheet(const Options& options, const std::vector<uint64_t>& starts, std::string& error) {
   const std::string& path = options.writeCue;
   const std::string text = CueSheetText(FileNameOf(options.inputs.front()), starts);
+  if (text.size() > UINT32_MAX) {  // some 70 million tracks
+    error = path + ": too many tracks for one CUE sheet";
+    return false;
+  }
   OutputFile out{};
   FileIdentity target{};
   bool exists = false;
@@ -464,6 +473,12 @@ int Split(WindowHandle dialog, const Options& options) {
   if (!options.raw && !source.isLayer3) {
     std::fprintf(stderr, "trimmox-cli: %s\n",
                  NoHeaderForLayer(record.streamInfo.layerNumber, options.gapless).c_str());
+  }
+  for (const Piece& piece : pieces) {
+    if (piece.path != options.writeCue) continue;
+    std::fprintf(stderr, "trimmox-cli: %s: the name of piece %u too; the CUE sheet needs a name of its own\n",
+                 options.writeCue.c_str(), piece.number);
+    return kExitFailed;
   }
   if (!options.writeCue.empty() && !WriteSheet(options, sources.grid, error)) {
     std::fprintf(stderr, "trimmox-cli: %s\n", error.c_str());

@@ -158,8 +158,13 @@ TEST_F(QuietTest, SplitStartsAPieceInEachPause) {
     }
     EXPECT_EQ(frames, row.plan) << row.at;
   }
-  const Outcome o = Run("split album.mp3 --quiet --for 0.5 --below -60 --json --dry-run");
+  Outcome o = Run("split album.mp3 --quiet --for 0.5 --below -60 --json --dry-run");
   EXPECT_NE(o.out.find("\"firstFrame\":310,"), std::string::npos) << o.out;  // the short pause's middle
+  // No pause lasts 2.62 s: one piece, and the user is told why.
+  o = Run("split album.mp3 --quiet --for 2.62 --dry-run");
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out.substr(0, o.out.find(',')), "1: frames 0-459");
+  EXPECT_EQ(o.err, "trimmox-cli: album.mp3: no pause between the stream's start and end: one piece\n");
 }
 
 // The sheet of every kind of plan reads back, with --cue, to the same pieces: frames, bytes,
@@ -197,6 +202,10 @@ TEST_F(QuietTest, TheSheetTakesNoNameThatIsTaken) {
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.err, "trimmox-cli: album.mp3: the input itself; the CUE sheet needs a name of its own\n");
   EXPECT_EQ(fixture::ReadBytes(dir.File("album.mp3")), kAlbum);
+  o = Run("split album.mp3 --quiet --write-cue album-02.mp3 --overwrite");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "trimmox-cli: album-02.mp3: the name of piece 2 too; the CUE sheet needs a name of its own\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.File("album-01.mp3")));
   o = Run("split album.mp3 --quiet --write-cue taken.cue --overwrite --folder out");
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_NE(Text("taken.cue").find("TRACK 03"), std::string::npos);
