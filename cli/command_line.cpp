@@ -26,7 +26,7 @@ constexpr const char* kFooter = R"(Examples:
   trimmox-cli cut song.mp3 - --end 1000 | mpg123 -      the cut to standard output
   trimmox-cli levels --step 0.5 song.mp3   the loudest level of each half second
   trimmox-cli quiet album.mp3              its pauses: 2 s or more below -50 dB
-  trimmox-cli split album.mp3 --quiet --dry-run --write-cue album.cue
+  trimmox-cli split album.mp3 --quiet --dry-run --write-cue album.cue   its plan as a sheet
 
 Exit status: 0 when the job ends with "Done", 1 for any other result (told on stderr), 2 for bad
 usage, 130 when Ctrl-C stopped the job (128 + the signal for SIGTERM, SIGHUP and the like). With
@@ -311,7 +311,8 @@ bool ReadCommandLine(int argc, char** argv, Options& options, int& status) {
                   "(Layer III)");
   split->add_option("--tags", options.tags, "none, copy (the source's tags), or cue (from --cue)")
       ->check(CLI::IsMember({"none", "copy", "cue"}));
-  split->add_flag("--dry-run", options.dryRun, "Print the plan and write nothing");
+  split->add_flag("--dry-run", options.dryRun,
+                  "Print the plan and write no piece (the sheet of --write-cue all the same)");
   split->add_flag("--json", options.json, "The plan or the results as JSON Lines");
 
   CLI::App* levels = app.add_subcommand("levels", "The loudest level of each step of FILE, in dBFS");
