@@ -80,6 +80,7 @@ void PrintSteps(uint64_t stepTicks, bool json) {
 
 int Levels(WindowHandle dialog, const Options& options) {
   const std::string& path = options.inputs.front();
+  appRecord.levelsWanted = true;
   const std::string loaded = LoadThroughDialog(dialog, path);
   ClearConsoleProgress(dialog);
   if (loaded != kDone) return Fail(loaded, DiagnoseLoad(path, loaded, StopReason()));
