@@ -14,10 +14,23 @@ uint64_t FrameTicks(const FrameHeader& header) {
   return SamplesPerFrame(header) * (kTicksPerSecond / static_cast<uint32_t>(header.sampleRate));
 }
 
+uint64_t EntryTicks::operator()(const FrameEntry& entry) {
+  // Byte 1 holds the version and the layer, bits 3 and 2 of byte 2 the sample rate's index.
+  const auto now = static_cast<uint16_t>(entry.rawHeader[1] << 8 | (entry.rawHeader[2] & 0x0C));
+  if (now != key) {
+    FrameHeader header{};
+    DecodeFrameHeader(header, entry.rawHeader);
+    ValidateFrameHeader(header);  // every entry of the table was accepted
+    ticks = FrameTicks(header);
+    key = now;
+  }
+  return ticks;
+}
+
 uint64_t PlayingTicks(const FrameEntry* table, uint32_t begin, uint32_t end) {
-  EntryDecoder decoded;
+  EntryTicks ticksOf;
   uint64_t ticks = 0;
-  for (uint32_t i = begin; i < end; ++i) ticks += FrameTicks(decoded(table[i]));
+  for (uint32_t i = begin; i < end; ++i) ticks += ticksOf(table[i]);
   return ticks;
 }
 
@@ -68,12 +81,12 @@ std::vector<uint32_t> FramesAtTimes(const FrameEntry* table, uint32_t first, uin
                                     const std::vector<uint64_t>& times) {
   std::vector<uint32_t> frames;
   frames.reserve(times.size());
-  EntryDecoder decoded;
+  EntryTicks ticksOf;
   uint32_t frame = first;
   uint64_t startsAt = 0;  // of frame
   for (const uint64_t time : times) {
     while (frame < end) {
-      const uint64_t length = FrameTicks(decoded(table[frame]));
+      const uint64_t length = ticksOf(table[frame]);
       if (startsAt + length > time) {
         // time lies in this frame: its start, or the next one's when that is nearer.
         if (time - startsAt >= startsAt + length - time) {
@@ -92,6 +105,6 @@ std::vector<uint32_t> FramesAtTimes(const FrameEntry* table, uint32_t first, uin
 
 uint64_t ElapsedTime::Before(uint32_t frame) {
   if (frame < reached_) *this = ElapsedTime(table_, first_);  // asked out of order: count again
-  for (; reached_ < frame; ++reached_) ticks_ += FrameTicks(decoded_(table_[reached_]));
+  for (; reached_ < frame; ++reached_) ticks_ += ticksOf_(table_[reached_]);
   return ticks_;
 }

@@ -52,6 +52,16 @@ struct EntryDecoder {
 
 uint64_t FrameTicks(const FrameHeader& header);
 
+// The ticks of each entry's frame in turn, worked out again only where the version, the layer or
+// the sample rate differs from the entry before: a variable bit rate changes most frames' headers,
+// never their length in time, and a long file has millions of them.
+struct EntryTicks {
+  uint16_t key = 0;  // of the entry before; no accepted header has a key of 0
+  uint64_t ticks = 0;
+
+  uint64_t operator()(const FrameEntry& entry);
+};
+
 // Of frames begin to end - 1 of the table.
 uint64_t PlayingTicks(const FrameEntry* table, uint32_t begin, uint32_t end);
 // Rounded to the nearest millisecond, a half up.
@@ -82,6 +92,6 @@ class ElapsedTime {
   const FrameEntry* table_;
   uint32_t first_;
   uint32_t reached_;  // the first frame not counted yet
-  EntryDecoder decoded_;
+  EntryTicks ticksOf_;
   uint64_t ticks_ = 0;
 };

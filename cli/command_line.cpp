@@ -3,7 +3,9 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "analysis/stream_info.h"
 #include "analysis/time_texts.h"
@@ -23,6 +25,8 @@ constexpr const char* kFooter = R"(Examples:
   trimmox-cli cut song.mp3 part.mp3 --begin 1:30 --end 2:00 --time
   trimmox-cli cut song.mp3 - --end 1000 | mpg123 -      the cut to standard output
   trimmox-cli levels --step 0.5 song.mp3   the loudest level of each half second
+  trimmox-cli quiet album.mp3              its pauses: 2 s or more below -50 dB
+  trimmox-cli split album.mp3 --quiet --dry-run --write-cue album.cue   its plan as a sheet
 
 Exit status: 0 when the job ends with "Done", 1 for any other result (told on stderr), 2 for bad
 usage, 130 when Ctrl-C stopped the job (128 + the signal for SIGTERM, SIGHUP and the like). With
@@ -159,6 +163,7 @@ std::string SplitValueProblem(const CLI::App* split, const Options& options) {
   if (given("--cue") && points.cue.empty()) return "empty path for --cue";
   if (given("--parts") && points.parts == 0) return "--parts 0: a split makes 1 piece at least";
   if (given("--name") && options.name.empty()) return "--name: an empty name";
+  if (given("--write-cue") && options.writeCue.empty()) return "empty path for --write-cue";
   return "";
 }
 
@@ -170,9 +175,16 @@ bool AcceptableSplit(const CLI::App* split, const Options& options) {
     Refuse(problem);
     return false;
   }
-  if (points.at.empty() && points.parts == 0 && points.every.empty() && points.cue.empty()) {
-    Usage(split, "where the pieces start is missing: give --at, --parts, --every or --cue");
+  if (points.at.empty() && points.parts == 0 && points.every.empty() && points.cue.empty() &&
+      !points.quiet) {
+    Usage(split, "where the pieces start is missing: give --at, --parts, --every, --cue or --quiet");
     return false;
+  }
+  for (const char* pauseOption : {"--below", "--for", "--split-at"}) {
+    if (split->count(pauseOption) > 0 && !points.quiet) {
+      Usage(split, std::string(pauseOption) + " tells where the pauses are: it goes with --quiet");
+      return false;
+    }
   }
   if (options.byTime && points.at.empty()) {
     Usage(split, "--time reads the times of --at");
@@ -186,6 +198,27 @@ bool AcceptableSplit(const CLI::App* split, const Options& options) {
     Usage(split, "--tags cue needs --cue");
     return false;
   }
+  return true;
+}
+
+// The level and the length that make a pause, as quiet and split --quiet are given them.
+bool ReadPauseRule(const CLI::App* command, const std::string& below, const std::string& length,
+                   PauseRule& rule) {
+  char* end = nullptr;
+  const double decibels = std::strtod(below.c_str(), &end);
+  if (below.empty() || *end != '\0' || !std::isfinite(decibels)) {
+    Usage(command, "--below " + Quoted(below) + " is no level (decibels, such as -50)");
+    return false;
+  }
+  if (decibels > 0) {
+    Usage(command, "--below " + below + ": a level in dBFS is 0 or less, such as -" + below);
+    return false;
+  }
+  if (length.empty() || !ReadTimeText(length, rule.minimumTicks)) {
+    Usage(command, "--for " + Quoted(length) + " is no time (" + kTimeTextForm + ")");
+    return false;
+  }
+  rule.belowDecibels = decibels;
   return true;
 }
 
@@ -245,8 +278,23 @@ bool ReadCommandLine(int argc, char** argv, Options& options, int& status) {
   CLI::Option* every = split->add_option("--every", options.points.every,
                                          "Pieces of this playing time, the last one shorter");
   CLI::Option* cue = split->add_option("--cue", options.points.cue, "A CUE sheet's tracks");
-  for (CLI::Option* way : {at, parts, every, cue}) {
-    for (CLI::Option* other : {at, parts, every, cue}) {
+  CLI::Option* quietWay = split->add_flag("--quiet", options.points.quiet,
+                                          "A piece for each passage between the pauses");
+  std::string below = "-50", pauseLength = "2";  // read into options.pauses once given
+  const auto pauseOptions = [&](CLI::App* command) {
+    command->add_option("--below", below, "The level a pause stays below, in dBFS (default -50)");
+    command->add_option("--for", pauseLength,
+                        "The least playing time of a pause: seconds, m:ss or h:mm:ss[.fff] "
+                        "(default 2)");
+  };
+  pauseOptions(split);
+  split->add_option("--split-at", options.splitAt,
+                    "Where in each pause a piece starts: start, middle (default) or end")
+      ->check(CLI::IsMember({"start", "middle", "end"}));
+  split->add_option("--write-cue", options.writeCue,
+                    "Write the plan as a CUE sheet, its points on the sheet's grid of 1/75 s");
+  for (CLI::Option* way : {at, parts, every, cue, quietWay}) {
+    for (CLI::Option* other : {at, parts, every, cue, quietWay}) {
       if (way != other) way->excludes(other);
     }
   }
@@ -263,7 +311,8 @@ bool ReadCommandLine(int argc, char** argv, Options& options, int& status) {
                   "(Layer III)");
   split->add_option("--tags", options.tags, "none, copy (the source's tags), or cue (from --cue)")
       ->check(CLI::IsMember({"none", "copy", "cue"}));
-  split->add_flag("--dry-run", options.dryRun, "Print the plan and write nothing");
+  split->add_flag("--dry-run", options.dryRun,
+                  "Print the plan and write no piece (the sheet of --write-cue all the same)");
   split->add_flag("--json", options.json, "The plan or the results as JSON Lines");
 
   CLI::App* levels = app.add_subcommand("levels", "The loudest level of each step of FILE, in dBFS");
@@ -273,6 +322,12 @@ bool ReadCommandLine(int argc, char** argv, Options& options, int& status) {
                      "one frame a step)");
   levels->add_flag("--json", options.json,
                    "JSON Lines {\"startMs\", \"db\"}: db null when unknown, -144 for silence");
+
+  CLI::App* quiet = app.add_subcommand("quiet", "List the pauses of FILE, read from its frames' levels");
+  quiet->add_option("FILE", single, "MPEG audio file")->required();
+  pauseOptions(quiet);
+  quiet->add_flag("--json", options.json,
+                  "JSON Lines {\"startMs\", \"endMs\", \"middleMs\", \"firstFrame\", \"lastFrame\"}");
 
   const std::vector<std::string> args =
       WithEmptyValuesSpelledOut(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
@@ -296,13 +351,17 @@ bool ReadCommandLine(int argc, char** argv, Options& options, int& status) {
                     : *frames ? Command::Frames
                     : *cut    ? Command::Cut
                     : *levels ? Command::Levels
+                    : *quiet  ? Command::Quiet
                               : Command::Split;
   if (!*info) options.inputs = {single};
   for (const std::string& path : options.inputs) {
     if (!Acceptable(path, "FILE", true)) return false;
   }
+  if (options.command == Command::Quiet) return ReadPauseRule(quiet, below, pauseLength, options.pauses);
   if (options.command == Command::Split) {
-    return Acceptable(options.folder, "--folder", false) && AcceptableSplit(split, options);
+    return Acceptable(options.folder, "--folder", false) && AcceptableSplit(split, options) &&
+           (options.writeCue.empty() || Acceptable(options.writeCue, "--write-cue", false)) &&
+           (!options.points.quiet || ReadPauseRule(split, below, pauseLength, options.pauses));
   }
   if (options.command == Command::Levels) {
     uint64_t ticks = 0;

@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
-enum class Command { Info, Frames, Cut, Split, Levels };
+#include "analysis/pauses.h"
+#include "analysis/playing_time.h"
+
+enum class Command { Info, Frames, Cut, Split, Levels, Quiet };
 
 // Where split's pieces start: one of these is given.
 struct SplitPoints {
@@ -14,6 +17,7 @@ struct SplitPoints {
   uint32_t parts = 0;  // --parts
   std::string every;   // --every: a time
   std::string cue;     // --cue: a CUE sheet's path
+  bool quiet = false;  // --quiet: the pauses
 };
 
 struct Options {
@@ -26,6 +30,10 @@ struct Options {
   std::string name, folder = ".", tags = "none";
   bool overwrite = false, raw = false, dryRun = false;
   std::string step = "1";  // levels --step: a time; 0 for a step of one frame
+  // quiet and split --quiet: what makes a pause (--below, --for), and split's point in each
+  PauseRule pauses{-50, 2 * kTicksPerSecond};
+  std::string splitAt = "middle";
+  std::string writeCue;  // split --write-cue: where the plan goes as a CUE sheet; empty for none
 };
 
 constexpr int kExitUsage = 2;

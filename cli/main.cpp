@@ -25,6 +25,7 @@
 #include "cli/exit_status.h"
 #include "cli/interrupts.h"
 #include "cli/levels.h"
+#include "cli/quiet.h"
 #include "cli/output.h"
 #include "cli/split.h"
 #include "cutting/piece_lead.h"
@@ -344,6 +345,7 @@ int Run(int argc, char** argv) {
     case Command::Cut: status = Cut(dialog, options); break;
     case Command::Split: status = Split(dialog, options); break;
     case Command::Levels: status = Levels(dialog, options); break;
+    case Command::Quiet: status = Quiet(dialog, options); break;
   }
   CloseConsoleSession(dialog);
   return status;

@@ -3,10 +3,13 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <utility>
 
+#include "analysis/frame_level.h"
+#include "analysis/pauses.h"
 #include "analysis/playing_time.h"
 #include "analysis/time_texts.h"
 #include "cli/console_session.h"
@@ -22,6 +25,7 @@
 #include "cutting/split_job.h"
 #include "cutting/split_plan.h"
 #include "jobs/result_texts.h"
+#include "platform/output_file.h"
 #include "platform/console/console_window.h"
 #include "ui/app_record.h"
 #include "ui/cut_notes.h"
@@ -90,10 +94,18 @@ bool ReadSheet(const std::string& path, CueSheet& sheet, std::string& error) {
   return true;
 }
 
+// What a plan is made of besides its pieces: a CUE sheet read, and the starts of one to write.
+struct PlanSources {
+  CueSheet sheet;               // --cue's
+  std::vector<uint64_t> grid;   // with --write-cue: each piece's start on the sheet's grid
+  bool byFrames = false;        // the pieces start at frames, not at times
+};
+
 // The pieces' frames, and their tracks' titles with a CUE sheet. False with error empty when an
 // interrupt came.
 bool PlanPieces(const Options& options, uint32_t first, std::vector<Piece>& pieces,
-                CueSheet& sheet, std::string& error) {
+                PlanSources& sources, std::string& error) {
+  CueSheet& sheet = sources.sheet;
   const FrameEntry* table = record.frameTable;
   std::string note;
   const uint32_t end = PieceFrameCount(table, record.streamInfo.frameCount, record.inputStamp, note);
@@ -116,6 +128,18 @@ bool PlanPieces(const Options& options, uint32_t first, std::vector<Piece>& piec
     made = made && PlanPiecesAtTimes(table, first, end, ticks, names, planned, error, origin);
   } else if (points.parts != 0) {
     made = PlanParts(table, first, end, points.parts, planned, error);
+  } else if (points.quiet) {
+    const PausePoint point = options.splitAt == "start" ? PausePoint::Start
+                             : options.splitAt == "end" ? PausePoint::End
+                                                        : PausePoint::Middle;
+    const std::vector<Pause> pauses =
+        FindPauses(table, FrameLevels(table, record.streamInfo.frameCount), first, end, origin,
+                   options.pauses);
+    made = PlanAtPauses(table, first, end, pauses, point, planned, error, origin);
+    if (made && planned.size() == 1) {
+      std::fprintf(stderr, "trimmox-cli: %s: no pause between the stream's start and end: one piece\n",
+                   options.inputs.front().c_str());
+    }
   } else if (!points.every.empty()) {
     uint64_t length = 0;
     made = ReadLength(points.every, length, error);
@@ -135,6 +159,13 @@ bool PlanPieces(const Options& options, uint32_t first, std::vector<Piece>& piec
       error = points.cue + ": " + error;
       made = false;
     }
+  }
+  sources.byFrames = (!points.at.empty() && !options.byTime) || points.parts != 0;
+  if (made && !options.writeCue.empty()) {
+    // The sheet names its points to a 75th of a second: the pieces are those it reads back to.
+    made = PlanOnCueGrid(table, first, end, origin, sources.byFrames, planned, sources.grid, error);
+    if (!made) error = "--write-cue " + options.writeCue + ": " + error;
+    sources.byFrames = false;
   }
   if (!made) return false;
   pieces.reserve(planned.size());
@@ -232,8 +263,9 @@ void PrintPlan(const std::vector<Piece>& pieces, bool json) {
 
 // The request for the pieces: their frames, names and tags, each lead planned. False with error
 // when a piece cannot be given gapless; asked before anything is written.
-bool RequestPieces(File& input, const Options& options, const CueSheet& sheet,
+bool RequestPieces(File& input, const Options& options, const PlanSources& sources,
                    std::vector<Piece>& pieces, SplitRequest& request, std::string& error) {
+  const CueSheet& sheet = sources.sheet;
   request.form = options.raw || !request.source.isLayer3 ? PieceForm::Raw
                  : options.gapless                      ? PieceForm::Gapless
                                                         : PieceForm::Fresh;
@@ -245,7 +277,7 @@ bool RequestPieces(File& input, const Options& options, const CueSheet& sheet,
   const uint32_t tracks = sheet.tracks.empty() ? 0 : sheet.tracks.back().number;
   // A plan by times gives each gapless piece the samples from its start to the next one's, each
   // the sample nearest to its time; a plan by frames, or of equal parts to a frame, the frames'.
-  const bool byFrames = (!options.points.at.empty() && !options.byTime) || options.points.parts != 0;
+  const bool byFrames = sources.byFrames;
   const auto sampleAt = [](uint64_t ticks) {
     return NearestSample(record.frameTable, record.vbrHeader, ticks);
   };
@@ -350,6 +382,44 @@ int WritePieces(WindowHandle dialog, const Options& options, const std::vector<P
   return Fail(result, diagnosis);
 }
 
+// The plan as a CUE sheet at options.writeCue, published whole; an existing file is replaced only
+// with --overwrite, and never when it is the input.
+bool WriteSheet(const Options& options, const std::vector<uint64_t>& starts, std::string& error) {
+  const std::string& path = options.writeCue;
+  const std::string text = CueSheetText(FileNameOf(options.inputs.front()), starts);
+  if (text.size() > UINT32_MAX) {  // some 70 million tracks
+    error = path + ": too many tracks for one CUE sheet";
+    return false;
+  }
+  OutputFile out{};
+  FileIdentity target{};
+  bool exists = false;
+  if (!OpenOutputFile(out, path.c_str())) {
+    const std::string why = WhyNotWritable(options.inputs.front(), path);
+    error = path + ": cannot be written" + (why.empty() ? "" : " (" + why + ")");
+    return false;
+  }
+  if (GetOutputTargetIdentity(out, target, exists) && exists &&
+      target.device == record.inputStamp.identity.device &&
+      target.inode == record.inputStamp.identity.inode) {
+    DiscardOutputFile(out);
+    error = path + ": the input itself; the CUE sheet needs a name of its own";
+    return false;
+  }
+  const bool written =
+      WriteFileBytes(out.file, text.data(), static_cast<uint32_t>(text.size())) == text.size();
+  if (!written) {
+    DiscardOutputFile(out);
+    error = path + ": cannot be written";
+    return false;
+  }
+  const Publication published = PublishOutputFile(out, options.overwrite);
+  if (published == Publication::Published) return true;
+  error = path + (published == Publication::NameTaken ? std::string(": ") + kPieceExists
+                                                      : ": cannot be written");
+  return false;
+}
+
 // What a split stopped before its pieces tells: the stop's reason, and the status of the signal.
 int Stopped(const std::string& input) { return Fail(kCanceled, {input, StopReason()}); }
 
@@ -364,6 +434,11 @@ int Split(WindowHandle dialog, const Options& options) {
     std::fprintf(stderr, "trimmox-cli: %s\n", error.c_str());
     return kExitFailed;
   }
+  if (!options.writeCue.empty() && !options.overwrite && FileExists(options.writeCue)) {
+    std::fprintf(stderr, "trimmox-cli: %s: %s\n", options.writeCue.c_str(), kPieceExists);
+    return kExitFailed;
+  }
+  appRecord.levelsWanted = options.points.quiet;
   const std::string loaded = LoadThroughDialog(dialog, input);
   ClearConsoleProgress(dialog);
   if (loaded != kDone) return Fail(loaded, DiagnoseLoad(input, loaded, StopReason()));
@@ -383,12 +458,12 @@ int Split(WindowHandle dialog, const Options& options) {
     return kExitFailed;
   }
   std::vector<Piece> pieces;
-  CueSheet sheet;
+  PlanSources sources;
   // An interrupt is answered between the steps and inside those that go piece by piece.
   const auto going = [] { return InterruptSignal() == 0; };
-  const bool planned = PlanPieces(options, source.firstAudio, pieces, sheet, error) && going() &&
+  const bool planned = PlanPieces(options, source.firstAudio, pieces, sources, error) && going() &&
                        NamePieces(options, pieces, error) && going() &&
-                       RequestPieces(file, options, sheet, pieces, request, error);
+                       RequestPieces(file, options, sources, pieces, request, error);
   CloseFile(file);
   if (!going()) return Stopped(input);
   if (!planned) {
@@ -398,6 +473,16 @@ int Split(WindowHandle dialog, const Options& options) {
   if (!options.raw && !source.isLayer3) {
     std::fprintf(stderr, "trimmox-cli: %s\n",
                  NoHeaderForLayer(record.streamInfo.layerNumber, options.gapless).c_str());
+  }
+  for (const Piece& piece : pieces) {
+    if (piece.path != options.writeCue) continue;
+    std::fprintf(stderr, "trimmox-cli: %s: the name of piece %u too; the CUE sheet needs a name of its own\n",
+                 options.writeCue.c_str(), piece.number);
+    return kExitFailed;
+  }
+  if (!options.writeCue.empty() && !WriteSheet(options, sources.grid, error)) {
+    std::fprintf(stderr, "trimmox-cli: %s\n", error.c_str());
+    return kExitFailed;
   }
   if (options.dryRun) {
     if (folderMissing) {

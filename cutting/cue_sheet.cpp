@@ -2,13 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 #include "analysis/playing_time.h"
 
 namespace {
 
 constexpr uint64_t kCueFramesPerSecond = 75;
-
+constexpr uint64_t kCueFrameTicks = kTicksPerSecond / kCueFramesPerSecond;
+static_assert(kTicksPerSecond % kCueFramesPerSecond == 0, "a 75th of a second is whole ticks");
 
 void AppendUtf8(std::string& out, uint32_t code) {
   if (code < 0x80) {
@@ -140,7 +142,7 @@ bool CueTime(const std::string& text, uint64_t& ticks) {
       !ReadDecimal(text.substr(second + 1), frames) || seconds >= 60 || frames >= kCueFramesPerSecond) {
     return false;
   }
-  ticks = (minutes * 60 + seconds) * kTicksPerSecond + frames * (kTicksPerSecond / kCueFramesPerSecond);
+  ticks = (minutes * 60 + seconds) * kTicksPerSecond + frames * kCueFrameTicks;
   return true;
 }
 
@@ -264,4 +266,25 @@ bool ReadCueSheet(const std::string& text, CueSheet& sheet, std::string& error) 
 std::string CueStartName(const CueTrack& track) {
   return "line " + std::to_string(track.startLine) + ": track " + track.numberText + " (INDEX 01 " +
          track.startText + ")";
+}
+
+uint64_t CueGridTicks(uint64_t ticks) {
+  return (ticks / kCueFrameTicks + (ticks % kCueFrameTicks >= kCueFrameTicks / 2 ? 1 : 0)) *
+         kCueFrameTicks;
+}
+
+std::string CueSheetText(const std::string& fileName, const std::vector<uint64_t>& starts) {
+  std::string text = "FILE \"" + fileName + "\" MP3\n";
+  char line[96];
+  for (size_t i = 0; i < starts.size(); ++i) {
+    const uint64_t frames = starts[i] / kCueFrameTicks;
+    const auto number = static_cast<unsigned>(i + 1);
+    std::snprintf(line, sizeof line,
+                  "  TRACK %02u AUDIO\n    TITLE \"Track %02u\"\n    INDEX 01 %02llu:%02llu:%02llu\n",
+                  number, number, static_cast<unsigned long long>(frames / (60 * kCueFramesPerSecond)),
+                  static_cast<unsigned long long>(frames / kCueFramesPerSecond % 60),
+                  static_cast<unsigned long long>(frames % kCueFramesPerSecond));
+    text += line;
+  }
+  return text;
 }

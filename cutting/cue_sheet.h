@@ -47,5 +47,13 @@ bool ReadCueSheet(const std::string& text, CueSheet& sheet, std::string& error);
 // Whether text is valid UTF-8, as every text that ReadCueSheet gives is.
 bool IsUtf8(const std::string& text);
 
+// A time as a sheet can name it: to the nearest 75th of a second, a half up, in ticks.
+uint64_t CueGridTicks(uint64_t ticks);
+
+// A sheet of one file's tracks as the program writes it: FILE names fileName (as a sheet beside
+// the file names it), and track n, from 1, is TITLE "Track nn" and starts at starts[n - 1],
+// each a time on the grid. Read back, its tracks start at exactly those times.
+std::string CueSheetText(const std::string& fileName, const std::vector<uint64_t>& starts);
+
 // How a reason about where the track starts names it: "line 9: track 02 (INDEX 01 05:00:00)".
 std::string CueStartName(const CueTrack& track);

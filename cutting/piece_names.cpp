@@ -121,9 +121,13 @@ std::string DefaultPieceName(bool fromCue, int32_t layerNumber) {
   return (fromCue ? "{n:02} {performer} - {title}" : "{stem}-{n:02}") + extension;
 }
 
-std::string StemOf(const std::string& path) {
+std::string FileNameOf(const std::string& path) {
   const size_t slash = path.find_last_of("/\\");
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string StemOf(const std::string& path) {
+  std::string name = FileNameOf(path);
   const size_t dot = name.rfind('.');
   if (dot != std::string::npos && dot > 0) name.erase(dot);
   return name;

@@ -32,7 +32,8 @@ bool ExpandPieceName(const std::string& pattern, const PieceNameFields& fields, 
 // {performer} - {title}", and the extension of the stream's layer: .mp3, .mp2 or .mp1.
 std::string DefaultPieceName(bool fromCue, int32_t layerNumber);
 
-// The input's stem: "song" of "/music/song.mp3".
+// The input's file name, "song.mp3" of "/music/song.mp3", and its stem, "song".
+std::string FileNameOf(const std::string& path);
 std::string StemOf(const std::string& path);
 
 // Whether Windows opens the name as a device, whatever its extension: "nul.mp3", "COM1 .txt".

@@ -4,6 +4,7 @@
 
 #include "analysis/playing_time.h"
 #include "analysis/time_texts.h"
+#include "cutting/cue_sheet.h"
 
 namespace {
 
@@ -143,10 +144,10 @@ bool PlanEvery(const FrameEntry* table, uint32_t first, uint32_t end, uint64_t l
   pieces.clear();
   if (!StartsFit(0, first, end, error)) return false;
   // A length of at least the shortest frame makes no more pieces than the stream has frames.
-  EntryDecoder decoded;
+  EntryTicks ticksOf;
   uint64_t total = 0, shortest = UINT64_MAX;
   for (uint32_t i = first; i < end; ++i) {
-    const uint64_t ticks = FrameTicks(decoded(table[i]));
+    const uint64_t ticks = ticksOf(table[i]);
     total += ticks;
     shortest = std::min(shortest, ticks);
   }
@@ -166,6 +167,37 @@ bool PlanEvery(const FrameEntry* table, uint32_t first, uint32_t end, uint64_t l
     starts.pop_back();
   }
   return PlanAtTimes(table, first, end, total, origin, starts, {}, pieces, error);
+}
+
+bool PlanAtPauses(const FrameEntry* table, uint32_t first, uint32_t end,
+                  const std::vector<Pause>& pauses, PausePoint point,
+                  std::vector<PlannedPiece>& pieces, std::string& error, uint64_t origin) {
+  std::vector<uint64_t> starts;
+  std::vector<std::string> names;
+  for (const Pause& pause : pauses) {
+    // A pause in the stream's first frame, which the decoded timeline starts inside, is at its start.
+    if (pause.firstFrame <= first || pause.startTicks == 0 || pause.lastFrame + 1 >= end) continue;
+    const uint64_t ticks = point == PausePoint::Start ? pause.startTicks
+                           : point == PausePoint::End ? pause.endTicks
+                                                      : pause.middleTicks;
+    starts.push_back(ticks);
+    names.push_back("the pause at " + ClockText(ticks, ClockForm::Milliseconds));
+  }
+  return PlanPiecesAtTimes(table, first, end, starts, names, pieces, error, origin);
+}
+
+bool PlanOnCueGrid(const FrameEntry* table, uint32_t first, uint32_t end, uint64_t origin,
+                   bool byFrames, std::vector<PlannedPiece>& pieces, std::vector<uint64_t>& starts,
+                   std::string& error) {
+  starts.assign(1, 0);
+  ElapsedTime elapsed(table, first);
+  for (size_t i = 1; i < pieces.size(); ++i) {
+    const uint64_t at = byFrames ? elapsed.Before(pieces[i].begin) : pieces[i].startTicks;
+    const uint64_t point = CueGridTicks(at > origin ? at - origin : 0);
+    if (point != 0) starts.push_back(point);  // 0 is the stream's start, where piece 1 starts
+  }
+  return PlanPiecesAtTimes(table, first, end, {starts.begin() + 1, starts.end()}, {}, pieces,
+                           error, origin);
 }
 
 bool CountListItems(const std::string& list, size_t& count, std::string& error) {

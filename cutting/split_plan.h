@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/pauses.h"
 #include "analysis/stream_info.h"
 
 struct PlannedPiece {
@@ -39,6 +40,24 @@ bool PlanParts(const FrameEntry* table, uint32_t first, uint32_t end, uint32_t n
 // stream's shortest frame is refused, as most of its pieces would hold no frame.
 bool PlanEvery(const FrameEntry* table, uint32_t first, uint32_t end, uint64_t length,
                std::vector<PlannedPiece>& pieces, std::string& error, uint64_t origin = 0);
+
+// Where in each pause its piece starts.
+enum class PausePoint { Start, Middle, End };
+// Pieces that start at that point of each pause (times on the decoded timeline, from origin).
+// A pause that holds the stream's first or last frame, or starts where the decoded timeline does,
+// starts no piece: the piece would hold the leading or trailing quiet alone.
+bool PlanAtPauses(const FrameEntry* table, uint32_t first, uint32_t end,
+                  const std::vector<Pause>& pauses, PausePoint point,
+                  std::vector<PlannedPiece>& pieces, std::string& error, uint64_t origin);
+
+// The plan made again from its starts moved to the nearest point of a CUE sheet's grid
+// (CueGridTicks) on the decoded timeline, as the sheet's tracks are planned: the plan that the
+// sheet reads back to. starts gets the points, 0 for the first piece; a start that comes to 0
+// is the stream's, and makes no piece of its own. A plan by frames
+// (byFrames) starts each piece at the start of its first frame; one by times at its time.
+bool PlanOnCueGrid(const FrameEntry* table, uint32_t first, uint32_t end, uint64_t origin,
+                   bool byFrames, std::vector<PlannedPiece>& pieces, std::vector<uint64_t>& starts,
+                   std::string& error);
 
 // The items of a comma-separated list of starts ("100,200"): frame numbers, or times as
 // ReadTimeText reads them with the names a reason gives them ("start 2 (1:30)", as typed).

@@ -468,8 +468,8 @@ TEST_F(CliTest, SplitRefusesABadPlanBeforeWritingAnything) {
   };
   const Row rows[] = {
       {{"split", "song.mp3"}, 2,
-       "trimmox-cli: where the pieces start is missing: give --at, --parts, --every or --cue; try "
-       "'trimmox-cli split --help'"},
+       "trimmox-cli: where the pieces start is missing: give --at, --parts, --every, --cue or "
+       "--quiet; try 'trimmox-cli split --help'"},
       {{"split", "song.mp3", "--parts", "2", "--every", "5"}, 2, ""},
       {{"split", "song.mp3", "--parts", "2", "--time"}, 2,
        "trimmox-cli: --time reads the times of --at; try 'trimmox-cli split --help'"},
