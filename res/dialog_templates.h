@@ -113,6 +113,14 @@ inline constexpr DialogTemplate kAboutDialog{
     IDD_ABOUT, "About", 0, 0, 143, 87, dialog_rows::kModalDialog, "MS Sans Serif", 8,
     dialog_rows::kAboutControls};
 
+// Below the main window's controls and across it, after them in Tab order: the overview strip,
+// which each window layer adds to IDD_MAIN and paints itself (to the dialog manager, a static
+// that its dialog draws). The window grows by the strip's band.
+inline constexpr ControlTemplate kMainStrip{
+    IDC_STRIP, ControlClass::Static, "", 7, 196, 216, 56,
+    style::kChild | style::kVisible | style::kTabStop | style::kStaticOwnerDraw};
+inline constexpr int kMainGrownHeight = kMainStrip.y + kMainStrip.height + 7;
+
 static_assert(kMainDialog.controls.size() == 42);
 static_assert(kAboutDialog.controls.size() == 4);
 

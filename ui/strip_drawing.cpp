@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <utility>
 
 #include "analysis/frame_level.h"
 #include "analysis/playing_time.h"
@@ -76,7 +77,10 @@ std::vector<StripTick> DescribeTicks(const std::vector<uint64_t>& times, int32_t
     const auto x = static_cast<int32_t>(at - times.begin()) - (*at == tick ? 0 : 1);
     // Frames of other rates may bring two ticks nearer than the step says: the later one goes.
     if (!ticks.empty() && x - ticks.back().x < room) continue;
-    ticks.push_back({x, TickLabel(tick / kTicksPerSecond)});
+    std::string label = TickLabel(tick / kTicksPerSecond);
+    // A label that the strip's right edge would cut is left out, its tick with it.
+    if (x + (static_cast<int64_t>(label.size()) + 1) * letterWidth > width) break;
+    ticks.push_back({x, std::move(label)});
   }
   return ticks;
 }

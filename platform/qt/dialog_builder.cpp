@@ -16,6 +16,7 @@
 
 #include "platform/qt/controls.h"
 #include "platform/qt/icons.h"
+#include "platform/qt/picture_control.h"
 #include "res/dialog_style.h"
 #include "res/dialog_templates.h"
 #include "res/dialog_units.h"
@@ -149,7 +150,7 @@ DialogBaseUnits BaseUnits(const DialogTemplate& dialogTemplate, const WindowObje
   return units;
 }
 
-void LayOut(const DialogTemplate& dialogTemplate, WindowObject& dialog) {
+DialogBaseUnits LayOut(const DialogTemplate& dialogTemplate, WindowObject& dialog) {
   const DialogBaseUnits units = BaseUnits(dialogTemplate, dialog);
   for (size_t i = 0; i < dialogTemplate.controls.size(); ++i) {
     const ControlTemplate& control = dialogTemplate.controls[i];
@@ -166,6 +167,23 @@ void LayOut(const DialogTemplate& dialogTemplate, WindowObject& dialog) {
   }
   const PixelRect size = DialogUnitsToPixels(0, 0, dialogTemplate.width, dialogTemplate.height, units);
   dialog.widget->setFixedSize(size.width, size.height);
+  return units;
+}
+
+// The overview strip under the main window's controls, after them in Tab order; the window grows
+// by its band.
+void AddStrip(WindowObject& dialog, DialogBaseUnits units) {
+  auto object = std::make_unique<WindowObject>();
+  object->dialog = &dialog;
+  object->controlId = kMainStrip.id;
+  object->widget = new PictureControl(*object, dialog.widget);
+  ApplyWindowStyle(kMainStrip, object->widget);
+  const PixelRect pixels = ToPixels(kMainStrip, units);
+  object->templateRect = QRect(pixels.x, pixels.y, pixels.width, pixels.height);
+  object->widget->setGeometry(object->templateRect);
+  dialog.controls.push_back(std::move(object));
+  const PixelRect size = DialogUnitsToPixels(0, 0, kMainDialog.width, kMainGrownHeight, units);
+  dialog.widget->setFixedHeight(size.height);
 }
 
 // Tab walks the tab stops in template order: every control that can take the focus stands in
@@ -224,7 +242,8 @@ std::unique_ptr<WindowObject> BuildDialog(const DialogTemplate& dialogTemplate, 
     dialog->controls.push_back(std::move(object));
   }
   GroupRadioButtons(dialogTemplate, *dialog);
-  LayOut(dialogTemplate, *dialog);
+  const DialogBaseUnits units = LayOut(dialogTemplate, *dialog);
+  if (dialogTemplate.id == IDD_MAIN) AddStrip(*dialog, units);
   OrderTabStops(*dialog);
   if (HasStyle(dialogTemplate.style, style::kDialogCenter)) Centre(dialog->widget, owner);
   return dialog;

@@ -175,6 +175,10 @@ int ReadCheckState(WindowHandle button) {
   return (SendMessageA(Window(button), BM_GETSTATE, 0, 0) & BST_CHECKED) != 0 ? kChecked : kUnchecked;
 }
 
+// The Windows dialog does not hold the overview strip yet: nothing to draw in.
+PictureArea PictureAreaOf(WindowHandle) { return {}; }
+void ShowPicture(WindowHandle, const Picture&) {}
+
 int32_t ProgressRangeLow(WindowHandle progressBar) {
   return static_cast<int32_t>(SendMessageA(Window(progressBar), PBM_GETRANGE, TRUE, 0));
 }

@@ -154,18 +154,26 @@ class MainWindowTest : public testing::Test {
 TEST_F(MainWindowTest, TheTemplateControlByControl) {
   RunMainWindow([](QDialog* window) {
     EXPECT_EQ(window->windowTitle(), "Trimmox");
-    const std::vector<QWidget*> controls = Controls(window);
-    ASSERT_EQ(controls.size(), kMainDialog.controls.size());
+    // The template's controls, then the overview strip under them.
+    std::vector<QWidget*> controls = Controls(window);
+    ASSERT_EQ(controls.size(), kMainDialog.controls.size() + 1);
+    QWidget* strip = controls.back();
+    controls.pop_back();
     // A vertical unit is an eighth of the font's height; a horizontal one at least a quarter of
     // its average letter.
     const QFontMetrics metrics(window->font());
     const DialogBaseUnits fontUnits = BaseUnitsOfFont(
         metrics.horizontalAdvance(QString::fromLatin1(kBaseUnitLetters.data())), metrics.height());
-    const PixelRect least = DialogUnitsToPixels(0, 0, kMainDialog.width, kMainDialog.height, fontUnits);
+    const PixelRect least = DialogUnitsToPixels(0, 0, kMainDialog.width, kMainGrownHeight, fontUnits);
     EXPECT_EQ(window->height(), least.height);
     EXPECT_GE(window->width(), least.width);
     const double xScale = window->width() / double(kMainDialog.width);
-    const double yScale = window->height() / double(kMainDialog.height);
+    const double yScale = window->height() / double(kMainGrownHeight);
+    EXPECT_EQ(strip->property("controlId").toInt(), IDC_STRIP);
+    EXPECT_NEAR(strip->x(), kMainStrip.x * xScale, 1.0);
+    EXPECT_NEAR(strip->y(), kMainStrip.y * yScale, 1.0);
+    EXPECT_NEAR(strip->width(), kMainStrip.width * xScale, 1.0);
+    EXPECT_NEAR(strip->height(), kMainStrip.height * yScale, 1.0);
 
     for (size_t i = 0; i < controls.size(); ++i) {
       const ControlTemplate& control = kMainDialog.controls[i];
@@ -266,7 +274,7 @@ TEST_F(MainWindowTest, TabWalksTheTabStopsFromTheFirst) {
   RunMainWindow([](QDialog* window) {
     const int order[] = {IDC_INPUT_PATH, IDC_INPUT_FILE, IDC_OUTPUT_PATH, IDC_OUTPUT_FILE,
                          IDC_BY_FRAME,   IDC_BEGIN,      IDC_END,         IDC_GO,
-                         IDC_EXIT,       IDC_ABOUT,      IDC_INPUT_PATH};
+                         IDC_EXIT,       IDC_ABOUT,      IDC_STRIP,       IDC_INPUT_PATH};
     for (int controlId : order) {
       EXPECT_EQ(window->focusWidget(), Control(window, controlId)) << controlId;
       PressKey(window, Qt::Key_Tab);

@@ -208,6 +208,8 @@ TEST(StripDescription, TheTimeScaleTicksRoundTimesWhereTheyFall) {
     EXPECT_EQ(d.ticks[0].label, "0:00");
     EXPECT_EQ(d.ticks[1].label, row.secondLabel);
     const int32_t room = static_cast<int32_t>(d.ticks.back().label.size() + 2) * 7;
+    // No label runs past the right edge.
+    EXPECT_LE(d.ticks.back().x + static_cast<int32_t>(d.ticks.back().label.size() + 1) * 7, row.width);
     for (size_t i = 1; i < d.ticks.size(); ++i) {
       EXPECT_GE(d.ticks[i].x - d.ticks[i - 1].x, room) << d.ticks[i].label;
       // The frame at the tick's column starts within a column's time of the label's.
