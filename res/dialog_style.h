@@ -49,7 +49,6 @@ constexpr uint32_t kStaticTypeMask = 0x0000001F;
 constexpr uint32_t kStaticLeft = 0;
 constexpr uint32_t kStaticCenter = 1;
 constexpr uint32_t kStaticIcon = 3;  // shows an icon resource instead of a text
-constexpr uint32_t kStaticOwnerDraw = 13;  // its dialog draws it
 
 // Edit box options.
 constexpr uint32_t kEditAutoHScroll = 0x00000080;  // scrolls rather than stop at the edge

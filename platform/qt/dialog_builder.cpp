@@ -84,12 +84,13 @@ QWidget* MakeProgress(QWidget* parent) {
   return bar;
 }
 
-QWidget* MakeWidget(const ControlTemplate& control, QWidget* parent) {
+QWidget* MakeWidget(const ControlTemplate& control, WindowObject& object, QWidget* parent) {
   switch (control.controlClass) {
     case ControlClass::Static: return MakeStatic(control, parent);
     case ControlClass::Button: return MakeButton(control, parent);
     case ControlClass::Edit: return MakeEdit(control, parent);
     case ControlClass::Progress: return MakeProgress(parent);
+    case ControlClass::Picture: return new PictureControl(object, parent);
   }
   return nullptr;
 }
@@ -150,7 +151,7 @@ DialogBaseUnits BaseUnits(const DialogTemplate& dialogTemplate, const WindowObje
   return units;
 }
 
-DialogBaseUnits LayOut(const DialogTemplate& dialogTemplate, WindowObject& dialog) {
+void LayOut(const DialogTemplate& dialogTemplate, WindowObject& dialog) {
   const DialogBaseUnits units = BaseUnits(dialogTemplate, dialog);
   for (size_t i = 0; i < dialogTemplate.controls.size(); ++i) {
     const ControlTemplate& control = dialogTemplate.controls[i];
@@ -167,23 +168,6 @@ DialogBaseUnits LayOut(const DialogTemplate& dialogTemplate, WindowObject& dialo
   }
   const PixelRect size = DialogUnitsToPixels(0, 0, dialogTemplate.width, dialogTemplate.height, units);
   dialog.widget->setFixedSize(size.width, size.height);
-  return units;
-}
-
-// The overview strip under the main window's controls, after them in Tab order; the window grows
-// by its band.
-void AddStrip(WindowObject& dialog, DialogBaseUnits units) {
-  auto object = std::make_unique<WindowObject>();
-  object->dialog = &dialog;
-  object->controlId = kMainStrip.id;
-  object->widget = new PictureControl(*object, dialog.widget);
-  ApplyWindowStyle(kMainStrip, object->widget);
-  const PixelRect pixels = ToPixels(kMainStrip, units);
-  object->templateRect = QRect(pixels.x, pixels.y, pixels.width, pixels.height);
-  object->widget->setGeometry(object->templateRect);
-  dialog.controls.push_back(std::move(object));
-  const PixelRect size = DialogUnitsToPixels(0, 0, kMainDialog.width, kMainGrownHeight, units);
-  dialog.widget->setFixedHeight(size.height);
 }
 
 // Tab walks the tab stops in template order: every control that can take the focus stands in
@@ -221,7 +205,7 @@ void Centre(QWidget* dialog, QWidget* owner) {
 }  // namespace
 
 const DialogTemplate* FindDialogTemplate(int templateId) {
-  for (const DialogTemplate* dialogTemplate : {&kMainDialog, &kAboutDialog}) {
+  for (const DialogTemplate* dialogTemplate : {&kMainDialogWithStrip, &kAboutDialog}) {
     if (dialogTemplate->id == templateId) return dialogTemplate;
   }
   return nullptr;
@@ -237,13 +221,12 @@ std::unique_ptr<WindowObject> BuildDialog(const DialogTemplate& dialogTemplate, 
     auto object = std::make_unique<WindowObject>();
     object->dialog = dialog.get();
     object->controlId = control.id;
-    object->widget = MakeWidget(control, dialog->widget);
+    object->widget = MakeWidget(control, *object, dialog->widget);
     ApplyWindowStyle(control, object->widget);
     dialog->controls.push_back(std::move(object));
   }
   GroupRadioButtons(dialogTemplate, *dialog);
-  const DialogBaseUnits units = LayOut(dialogTemplate, *dialog);
-  if (dialogTemplate.id == IDD_MAIN) AddStrip(*dialog, units);
+  LayOut(dialogTemplate, *dialog);
   OrderTabStops(*dialog);
   if (HasStyle(dialogTemplate.style, style::kDialogCenter)) Centre(dialog->widget, owner);
   return dialog;

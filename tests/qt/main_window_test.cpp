@@ -154,29 +154,22 @@ class MainWindowTest : public testing::Test {
 TEST_F(MainWindowTest, TheTemplateControlByControl) {
   RunMainWindow([](QDialog* window) {
     EXPECT_EQ(window->windowTitle(), "Trimmox");
-    // The template's controls, then the overview strip under them.
-    std::vector<QWidget*> controls = Controls(window);
-    ASSERT_EQ(controls.size(), kMainDialog.controls.size() + 1);
-    QWidget* strip = controls.back();
-    controls.pop_back();
+    const std::vector<QWidget*> controls = Controls(window);
+    ASSERT_EQ(controls.size(), kMainDialogWithStrip.controls.size());
     // A vertical unit is an eighth of the font's height; a horizontal one at least a quarter of
     // its average letter.
     const QFontMetrics metrics(window->font());
     const DialogBaseUnits fontUnits = BaseUnitsOfFont(
         metrics.horizontalAdvance(QString::fromLatin1(kBaseUnitLetters.data())), metrics.height());
-    const PixelRect least = DialogUnitsToPixels(0, 0, kMainDialog.width, kMainGrownHeight, fontUnits);
+    const PixelRect least = DialogUnitsToPixels(0, 0, kMainDialogWithStrip.width,
+                                                kMainDialogWithStrip.height, fontUnits);
     EXPECT_EQ(window->height(), least.height);
     EXPECT_GE(window->width(), least.width);
-    const double xScale = window->width() / double(kMainDialog.width);
-    const double yScale = window->height() / double(kMainGrownHeight);
-    EXPECT_EQ(strip->property("controlId").toInt(), IDC_STRIP);
-    EXPECT_NEAR(strip->x(), kMainStrip.x * xScale, 1.0);
-    EXPECT_NEAR(strip->y(), kMainStrip.y * yScale, 1.0);
-    EXPECT_NEAR(strip->width(), kMainStrip.width * xScale, 1.0);
-    EXPECT_NEAR(strip->height(), kMainStrip.height * yScale, 1.0);
+    const double xScale = window->width() / double(kMainDialogWithStrip.width);
+    const double yScale = window->height() / double(kMainDialogWithStrip.height);
 
     for (size_t i = 0; i < controls.size(); ++i) {
-      const ControlTemplate& control = kMainDialog.controls[i];
+      const ControlTemplate& control = kMainDialogWithStrip.controls[i];
       QWidget* widget = controls[i];
       SCOPED_TRACE("control " + std::to_string(i + 1) + " \"" + control.text + "\"");
       EXPECT_EQ(widget->property("controlId").toInt(), control.id);
@@ -205,6 +198,9 @@ TEST_F(MainWindowTest, TheTemplateControlByControl) {
           EXPECT_EQ(TextOf(widget), "");
           EXPECT_EQ(static_cast<QLineEdit*>(widget)->isReadOnly(),
                     style::HasStyle(control.style, style::kEditReadOnly));
+          break;
+        case ControlClass::Picture:
+          EXPECT_EQ(widget->focusPolicy(), Qt::StrongFocus);  // a tab stop
           break;
         case ControlClass::Progress: {
           auto* bar = qobject_cast<QProgressBar*>(widget);
