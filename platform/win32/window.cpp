@@ -115,8 +115,10 @@ HINSTANCE ProgramInstance() {
 }
 
 intptr_t RunDialog(int templateId, WindowHandle owner, DialogProc procedure) {
-  // A template may hold a progress bar, whose class must exist before the dialog is made.
+  // A template may hold a progress bar and a picture, whose classes must exist before the dialog
+  // is made.
   InitCommonControls();
+  RegisterPictureClass();
   DialogState state{procedure};
   return DialogBoxParamA(ProgramInstance(), MAKEINTRESOURCEA(templateId), Window(owner),
                          ForwardToProcedure, reinterpret_cast<LPARAM>(&state));
@@ -174,10 +176,6 @@ void SetCheckState(WindowHandle button, int state) {
 int ReadCheckState(WindowHandle button) {
   return (SendMessageA(Window(button), BM_GETSTATE, 0, 0) & BST_CHECKED) != 0 ? kChecked : kUnchecked;
 }
-
-// The Windows dialog does not hold the overview strip yet: nothing to draw in.
-PictureArea PictureAreaOf(WindowHandle) { return {}; }
-void ShowPicture(WindowHandle, const Picture&) {}
 
 int32_t ProgressRangeLow(WindowHandle progressBar) {
   return static_cast<int32_t>(SendMessageA(Window(progressBar), PBM_GETRANGE, TRUE, 0));
