@@ -16,6 +16,8 @@
 
 #include <cstdint>
 
+#include "platform/picture.h"
+
 struct WindowObject;
 using WindowHandle = WindowObject*;
 
@@ -31,6 +33,9 @@ constexpr uint32_t kMessageCommand = 0x0111;     // wParam: the control id in it
 // this message is handled.
 constexpr uint32_t kMessageDropFiles = 0x0233;
 constexpr uint32_t kMessageUser = 0x0400;        // the first message a program may define
+// Input on a picture control (ShowPicture); wParam: the control id in its low 16 bits, lParam: a
+// PictureInput, which lives while this message is handled.
+constexpr uint32_t kMessagePictureInput = kMessageUser + 0x200;
 
 // Command ids of the window system itself.
 constexpr int kCommandOk = 1;      // Enter, where the dialog has a default button
@@ -109,3 +114,27 @@ ChooserResult DroppedFile(uintptr_t drop, char* buffer, uint32_t bufferSize);
 void PostWindowMessage(WindowHandle dialog, uint32_t message);
 void PostProgressRange(WindowHandle progressBar, int32_t low, int32_t high);
 void PostProgressPosition(WindowHandle progressBar, int32_t position);
+
+// What the user did on a picture control: the mouse at x (pixels from its left edge), or a key
+// while it has the focus.
+enum class PictureInputKind : uint8_t {
+  LeftPress,   // the left button pressed
+  LeftDrag,    // the pointer moved with the left button held
+  RightPress,
+  Wheel,       // steps > 0 away from the user
+  Scroll,      // a sideways wheel, or the wheel with Shift: steps > 0 to the right
+  Key,
+};
+enum class PictureKey : uint8_t { Left, Right, Home, End, B, N };
+struct PictureInput {
+  PictureInputKind kind;
+  int32_t x;
+  int32_t steps;
+  PictureKey key;
+  bool shift;  // with Shift held (keys)
+};
+
+// The room of a picture control; all zero for a null handle or a control that shows no pictures.
+PictureArea PictureAreaOf(WindowHandle control);
+// Shows the picture in the control from now on, in place of the one before (null: nothing).
+void ShowPicture(WindowHandle control, const Picture& picture);

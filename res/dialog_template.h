@@ -12,7 +12,9 @@
 // The id of a control that nothing addresses; a resource stores it as 65535.
 constexpr int kNoControlId = -1;
 
-enum class ControlClass : uint8_t { Static, Button, Edit, Progress };
+// Picture: a control that the window layer paints from what the dialog logic describes (the
+// overview strip); the Windows program registers its class.
+enum class ControlClass : uint8_t { Static, Button, Edit, Progress, Picture };
 
 // The window class that the dialog manager creates for a control of this class.
 constexpr const char* ClassName(ControlClass controlClass) {
@@ -21,6 +23,7 @@ constexpr const char* ClassName(ControlClass controlClass) {
     case ControlClass::Button: return "BUTTON";
     case ControlClass::Edit: return "EDIT";
     case ControlClass::Progress: return "msctls_progress32";
+    case ControlClass::Picture: return "TrimmoxPicture";
   }
   return "";
 }

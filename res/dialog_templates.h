@@ -116,14 +116,33 @@ inline constexpr DialogTemplate kAboutDialog{
     IDD_ABOUT, "About", 0, 0, 143, 87, dialog_rows::kModalDialog, "MS Sans Serif", 8,
     dialog_rows::kAboutControls};
 
-// The template with this id (IDD_MAIN, IDD_ABOUT), or null.
+static_assert(kMainDialog.controls.size() == 42);
+
+// Below the main window's controls and across it, after them in Tab order: the overview strip,
+// which each window layer paints itself. The window grows by the strip's band.
+inline constexpr ControlTemplate kMainStrip{IDC_STRIP, ControlClass::Picture, "", 7, 196, 216, 56,
+                                            style::kChild | style::kVisible | style::kTabStop};
+
+constexpr std::array<ControlTemplate, 43> WithStrip(const std::array<ControlTemplate, 42>& controls) {
+  std::array<ControlTemplate, 43> all{};
+  for (size_t i = 0; i < controls.size(); ++i) all[i] = controls[i];
+  all[42] = kMainStrip;
+  return all;
+}
+inline constexpr std::array<ControlTemplate, 43> kMainControlsWithStrip =
+    WithStrip(dialog_rows::kMainControls);
+
+// The main window as every window layer makes it: the template's controls, then the strip.
+inline constexpr DialogTemplate kMainDialogWithStrip{
+    IDD_MAIN, kMainDialog.caption, kMainDialog.x, kMainDialog.y, kMainDialog.width,
+    kMainStrip.y + kMainStrip.height + 7, kMainDialog.style, kMainDialog.fontName,
+    kMainDialog.pointSize, kMainControlsWithStrip};
+static_assert(kAboutDialog.controls.size() == 4);
+
+// The template with this id as the windows make it (IDD_MAIN with the strip, IDD_ABOUT), or null.
 constexpr const DialogTemplate* FindDialogTemplate(int templateId) {
-  for (const DialogTemplate* dialogTemplate : {&kMainDialog, &kAboutDialog}) {
+  for (const DialogTemplate* dialogTemplate : {&kMainDialogWithStrip, &kAboutDialog}) {
     if (dialogTemplate->id == templateId) return dialogTemplate;
   }
   return nullptr;
 }
-
-static_assert(kMainDialog.controls.size() == 42);
-static_assert(kAboutDialog.controls.size() == 4);
-

@@ -108,7 +108,7 @@ void WriteScriptStart(std::ostream& out) {
 void WriteWindowScript(std::ostream& out) {
   WriteScriptStart(out);
   out << IDI_APP << " ICON \"res/trimmox.ico\"\n\n";
-  WriteDialog(out, kMainDialog);
+  WriteDialog(out, kMainDialogWithStrip);
   WriteDialog(out, kAboutDialog);
   WriteVersion(out, kProductName);
 }

@@ -12,6 +12,7 @@
 #include "jobs/named_lock.h"
 #include "platform/thread.h"
 #include "platform/window.h"
+#include "ui/strip_control.h"
 
 struct AppRecord {
   StreamInfo streamInfo;         // the last analysis
@@ -41,6 +42,7 @@ struct AppRecord {
   // Chosen with startPath, or why the name cannot be loaded.
   ChooserResult startFile;
   char startPath[kPathSize];
+  StripState strip;              // the overview strip's view, cursor and the range it set
 };
 
 extern AppRecord appRecord;

@@ -10,6 +10,7 @@
 #include "ui/file_choosers.h"
 #include "ui/result_box.h"
 #include "ui/stream_info_text.h"
+#include "ui/strip_control.h"
 #include "ui/window_locks.h"
 
 namespace {
@@ -57,6 +58,7 @@ bool HasLocks(AppRecord& app) {
 // be loaded for want of the locks is not shown as if it were.
 void LoadChosenFile(AppRecord& app, const char* path) {
   if (path[0] != '\0' && HasLocks(app) && StartLoadJob(app, path)) {
+    ClearStrip(app);  // the job has let the frames go
     EnterBusyState(app, JobKind::Load);
     return;
   }
@@ -129,6 +131,7 @@ void LoadDone(AppRecord& app) {
   }
   JoinEndedJob(app, JobKind::Load);
   if (done) ShowStreamInfo(app);
+  if (done) ShowLoadedStrip(app);
   LeaveBusyState(app, JobKind::Load);
 }
 
@@ -185,6 +188,7 @@ void InitMainDialog(AppRecord& app, WindowHandle dialog) {
   app.splitLock.Reset();
   SetControlText(Item(app, IDC_GO), kGoCaption);
   SetCheckState(Item(app, IDC_BY_FRAME), kChecked);
+  ClearStrip(app);
   AcceptDroppedFiles(dialog, true);
   // A second running copy finds both names held: it gets no lock, and starts no job until the
   // first has ended. The window tells why once it shows, and at each job it is asked for.
@@ -229,7 +233,7 @@ void ShowStreamInfo(AppRecord& app) {
   SetControlText(Item(app, IDC_VBR_TAG), VbrTagText(app.vbrHeader.kind));
 }
 
-intptr_t MainDialogProc(WindowHandle dialog, uint32_t message, uintptr_t wParam, intptr_t) {
+intptr_t MainDialogProc(WindowHandle dialog, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   AppRecord& app = appRecord;
   switch (message) {
     case kMessageInitDialog:
@@ -255,6 +259,9 @@ intptr_t MainDialogProc(WindowHandle dialog, uint32_t message, uintptr_t wParam,
       break;
     case kMessageDropFiles:
       DropFiles(app, wParam);
+      break;
+    case kMessagePictureInput:
+      StripInput(app, *reinterpret_cast<const PictureInput*>(lParam));
       break;
     default:
       break;

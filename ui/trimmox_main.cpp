@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
   if (!line.runWindow) return line.status;
   // Where that fails the locks cannot be made, and no job starts; the window says so.
   UseUserNamedMutexDirectory(kLockFolder);
+  appRecord.levelsWanted = true;  // the overview strip draws them
   // Linux hands a program its arguments as the bytes of the names.
   if (!line.file.empty()) OpenWhenShown(appRecord, ChooserResult::Chosen, line.file.c_str());
   return static_cast<int>(RunDialog(IDD_MAIN, nullptr, MainDialogProc));

@@ -34,5 +34,6 @@ void OpenNamedFile() {
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   OpenNamedFile();
+  appRecord.levelsWanted = true;  // the overview strip draws them
   return static_cast<int>(RunDialog(IDD_MAIN, nullptr, MainDialogProc));
 }

@@ -221,6 +221,10 @@ int ReadCheckState(WindowHandle button) { return button->checkState; }
 
 int32_t ProgressRangeLow(WindowHandle progressBar) { return progressBar->low; }
 
+// A console shows no pictures.
+PictureArea PictureAreaOf(WindowHandle) { return {}; }
+void ShowPicture(WindowHandle, const Picture&) {}
+
 void SetProgressPosition(WindowHandle progressBar, int32_t position) {
   progressBar->position = position;
   Redraw(DialogOf(progressBar), *progressBar);

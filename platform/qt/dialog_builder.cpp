@@ -18,6 +18,7 @@
 
 #include "platform/qt/controls.h"
 #include "platform/qt/icons.h"
+#include "platform/qt/picture_control.h"
 #include "res/dialog_style.h"
 #include "res/dialog_templates.h"
 #include "res/dialog_units.h"
@@ -85,12 +86,13 @@ QWidget* MakeProgress(QWidget* parent) {
   return bar;
 }
 
-QWidget* MakeWidget(const ControlTemplate& control, QWidget* parent) {
+QWidget* MakeWidget(const ControlTemplate& control, WindowObject& object, QWidget* parent) {
   switch (control.controlClass) {
     case ControlClass::Static: return MakeStatic(control, parent);
     case ControlClass::Button: return MakeButton(control, parent);
     case ControlClass::Edit: return MakeEdit(control, parent);
     case ControlClass::Progress: return MakeProgress(parent);
+    case ControlClass::Picture: return new PictureControl(object, parent);
   }
   return nullptr;
 }
@@ -217,7 +219,7 @@ std::unique_ptr<WindowObject> BuildDialog(const DialogTemplate& dialogTemplate,
     auto object = std::make_unique<WindowObject>();
     object->dialog = dialog.get();
     object->controlId = control.id;
-    object->widget = MakeWidget(control, dialog->widget);
+    object->widget = MakeWidget(control, *object, dialog->widget);
     ApplyWindowStyle(control, object->widget);
     dialog->controls.push_back(std::move(object));
   }

@@ -241,8 +241,10 @@ HINSTANCE ProgramInstance() {
 }
 
 intptr_t RunDialog(int templateId, WindowHandle owner, DialogProc procedure) {
-  // A template may hold a progress bar, whose class must exist before the dialog is made.
+  // A template may hold a progress bar and a picture, whose classes must exist before the dialog
+  // is made.
   InitCommonControls();
+  RegisterPictureClass();
   DialogState state{procedure, FindDialogTemplate(templateId), false};
   return DialogBoxParamA(ProgramInstance(), MAKEINTRESOURCEA(templateId), Window(owner),
                          ForwardToProcedure, reinterpret_cast<LPARAM>(&state));

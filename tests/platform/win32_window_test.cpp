@@ -79,8 +79,8 @@ TEST(Win32Window, TheMainTemplateWithEveryControl) {
     EXPECT_EQ(TextOf(Window(dialog)), "Trimmox");
     int children = 0;
     for (HWND c = GetWindow(Window(dialog), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) ++children;
-    EXPECT_EQ(children, 42);
-    for (const ControlTemplate& control : kMainDialog.controls) {
+    EXPECT_EQ(children, 43);  // the template's 42 and the overview strip
+    for (const ControlTemplate& control : kMainDialogWithStrip.controls) {
       if (control.id == kNoControlId) continue;
       HWND item = Window(GetDialogItem(dialog, control.id));
       ASSERT_NE(item, nullptr) << control.id;

@@ -157,20 +157,21 @@ TEST_F(MainWindowTest, TheTemplateControlByControl) {
   RunMainWindow([](QDialog* window) {
     EXPECT_EQ(window->windowTitle(), "Trimmox");
     const std::vector<QWidget*> controls = Controls(window);
-    ASSERT_EQ(controls.size(), kMainDialog.controls.size());
+    ASSERT_EQ(controls.size(), kMainDialogWithStrip.controls.size());
     // A vertical unit is an eighth of the font's height; a horizontal one at least a quarter of
     // its average letter.
     const QFontMetrics metrics(window->font());
     const DialogBaseUnits fontUnits = BaseUnitsOfFont(
         metrics.horizontalAdvance(QString::fromLatin1(kBaseUnitLetters.data())), metrics.height());
-    const PixelRect least = DialogUnitsToPixels(0, 0, kMainDialog.width, kMainDialog.height, fontUnits);
+    const PixelRect least = DialogUnitsToPixels(0, 0, kMainDialogWithStrip.width,
+                                                kMainDialogWithStrip.height, fontUnits);
     EXPECT_EQ(window->height(), least.height);
     EXPECT_GE(window->width(), least.width);
-    const double xScale = window->width() / double(kMainDialog.width);
-    const double yScale = window->height() / double(kMainDialog.height);
+    const double xScale = window->width() / double(kMainDialogWithStrip.width);
+    const double yScale = window->height() / double(kMainDialogWithStrip.height);
 
     for (size_t i = 0; i < controls.size(); ++i) {
-      const ControlTemplate& control = kMainDialog.controls[i];
+      const ControlTemplate& control = kMainDialogWithStrip.controls[i];
       QWidget* widget = controls[i];
       SCOPED_TRACE("control " + std::to_string(i + 1) + " \"" + control.text + "\"");
       EXPECT_EQ(widget->property("controlId").toInt(), control.id);
@@ -199,6 +200,9 @@ TEST_F(MainWindowTest, TheTemplateControlByControl) {
           EXPECT_EQ(TextOf(widget), "");
           EXPECT_EQ(static_cast<QLineEdit*>(widget)->isReadOnly(),
                     style::HasStyle(control.style, style::kEditReadOnly));
+          break;
+        case ControlClass::Picture:
+          EXPECT_EQ(widget->focusPolicy(), Qt::StrongFocus);  // a tab stop
           break;
         case ControlClass::Progress: {
           auto* bar = qobject_cast<QProgressBar*>(widget);
@@ -268,7 +272,7 @@ TEST_F(MainWindowTest, TabWalksTheTabStopsFromTheFirst) {
   RunMainWindow([](QDialog* window) {
     const int order[] = {IDC_INPUT_PATH, IDC_INPUT_FILE, IDC_OUTPUT_PATH, IDC_OUTPUT_FILE,
                          IDC_BY_FRAME,   IDC_BEGIN,      IDC_END,         IDC_GO,
-                         IDC_EXIT,       IDC_ABOUT,      IDC_INPUT_PATH};
+                         IDC_EXIT,       IDC_ABOUT,      IDC_STRIP,       IDC_INPUT_PATH};
     for (int controlId : order) {
       EXPECT_EQ(window->focusWidget(), Control(window, controlId)) << controlId;
       PressKey(window, Qt::Key_Tab);

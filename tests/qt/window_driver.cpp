@@ -223,6 +223,7 @@ std::vector<std::string> MessageBoxesShown() {
 
 intptr_t RunMainWindow(const std::function<void(QDialog* window)>& user, const char* startFile) {
   appRecord = AppRecord{};
+  appRecord.levelsWanted = true;  // as the program asks at its start, for the overview strip
   if (startFile != nullptr) OpenWhenShown(appRecord, ChooserResult::Chosen, startFile);
   QTimer::singleShot(0, qApp, [&user] {
     QDialog* window = ShownDialog("Trimmox");

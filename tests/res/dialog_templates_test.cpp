@@ -283,6 +283,28 @@ TEST(MainDialogTemplate, ThePercentageStandsOverTheProgressBarAcrossTheWindow) {
   EXPECT_NEAR((percent.left + percent.right) / 2.0, (bar.left + bar.right) / 2.0, 1.0);
 }
 
+// The main window as the window layers make it: the template's controls as they are, then the
+// overview strip under all of them, across the window, the tab stop after About.
+TEST(MainDialogTemplate, TheStripComesUnderAndAfterTheControls) {
+  const std::span<const ControlTemplate> controls = kMainDialogWithStrip.controls;
+  ASSERT_EQ(controls.size(), kMainDialog.controls.size() + 1);
+  EXPECT_TRUE(std::equal(kMainDialog.controls.begin(), kMainDialog.controls.end(), controls.begin(),
+                         [](const ControlTemplate& a, const ControlTemplate& b) {
+                           return a.id == b.id && a.x == b.x && a.y == b.y && a.style == b.style;
+                         }));
+  const ControlTemplate& strip = controls.back();
+  EXPECT_EQ(strip.id, IDC_STRIP);
+  EXPECT_TRUE(HasStyle(strip.style, style::kTabStop | style::kVisible));
+  for (const ControlTemplate& control : kMainDialog.controls) {
+    EXPECT_GE(strip.y, control.y + control.height) << control.text;
+  }
+  const ControlTemplate& bar = *FindControl(kMainDialog, IDC_PROGRESS);
+  EXPECT_EQ(strip.x, bar.x);
+  EXPECT_EQ(strip.width, bar.width);
+  EXPECT_EQ(kMainDialogWithStrip.height - (strip.y + strip.height), strip.x);
+  EXPECT_EQ(kMainDialogWithStrip.width, kMainDialog.width);
+}
+
 TEST(AboutDialogTemplate, HasTheOkButtonTwoLinesAndTheIcon) {
   EXPECT_EQ(kAboutDialog.id, IDD_ABOUT);
   EXPECT_STREQ(kAboutDialog.caption, "About");

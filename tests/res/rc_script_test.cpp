@@ -107,7 +107,7 @@ void ExpectResourcesBesideTheDialogs(const std::string& script) {
 TEST(ResourceScript, HoldsBothTemplatesControlByControl) {
   const std::vector<ScriptDialog> dialogs = ReadScriptDialogs(ReadText(TRIMMOX_RC_FILE));
   EXPECT_EQ(dialogs.size(), 2u);
-  ExpectDialogHoldsTemplate(dialogs, kMainDialog, CompiledStyle);
+  ExpectDialogHoldsTemplate(dialogs, kMainDialogWithStrip, CompiledStyle);
   ExpectDialogHoldsTemplate(dialogs, kAboutDialog, CompiledStyle);
 }
 
@@ -154,7 +154,7 @@ TEST(ResourceScript, CompilesToTheTemplates) {
   const std::string script = ReadText(back);
   const std::vector<ScriptDialog> dialogs = ReadScriptDialogs(script);
   EXPECT_EQ(dialogs.size(), 2u);
-  ExpectDialogHoldsTemplate(dialogs, kMainDialog, StoredStyle);
+  ExpectDialogHoldsTemplate(dialogs, kMainDialogWithStrip, StoredStyle);
   ExpectDialogHoldsTemplate(dialogs, kAboutDialog, StoredStyle);
   ExpectResourcesBesideTheDialogs(script);
   // The icon group holds the two 16-colour images, 32 and 16 pixels.

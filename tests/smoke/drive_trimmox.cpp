@@ -5,7 +5,8 @@
 // - starts a second copy, whose "Infos" box says that another Trimmox is running, closes the box
 //   with Enter and that copy with Esc;
 // - in the first, presses "Input File", types the sample's path into the system's open chooser and
-//   presses Enter; cuts frames 10 to 19 into OUTPUT, chosen with the save chooser, and closes the
+//   presses Enter; clicks the overview strip at 30 % with the left button and at 60 % with the
+//   right one, and expects Begin and End within a frame of those places; cuts frames 10 to 19 into OUTPUT, chosen with the save chooser, and closes the
 //   "Infos" box that says "Done" with Enter; then presses Esc and expects exit status 1;
 // - starts it with a file that does not exist, whose "Infos" box says "Can't open file" and why on
 //   a second line;
@@ -19,6 +20,8 @@
 #include <shellapi.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -217,7 +220,7 @@ int main(int argc, char** argv) {
   if (!Start(exe, L" \"" + Wide(sample) + L"\"", first)) return Fail("cannot start the program");
   HWND main = WaitForDialog(first, "Trimmox");
   if (main == nullptr) return Fail("no window captioned \"Trimmox\"");
-  if (CountChildren(main) != 42) return Fail("the window does not hold its 42 controls");
+  if (CountChildren(main) != 43) return Fail("the window does not hold its 42 controls and the strip");
   if (TextOf(GetDlgItem(main, IDC_GO)) != "Go !") return Fail("IDC_GO does not read \"Go !\"");
   HWND frameCount = GetDlgItem(main, IDC_FRAMES);
   HWND input = GetDlgItem(main, IDC_INPUT_FILE);
@@ -255,6 +258,28 @@ int main(int argc, char** argv) {
   std::printf("Frames: %s\n", shown.c_str());
   if (shown != frames) return Fail("expected " + frames + " frames");
   if (TextOf(GetDlgItem(main, IDC_INPUT_PATH)) != sample) return Fail("the path box is wrong");
+
+  // The strip: a left click at 30 % sets Begin, a right click at 60 % End.
+  HWND strip = GetDlgItem(main, IDC_STRIP);
+  RECT room{};
+  if (strip == nullptr || !GetClientRect(strip, &room) || room.right < 100) {
+    return Fail("no overview strip under the controls");
+  }
+  const auto at = [&](double share) { return MAKELPARAM(std::lround(room.right * share), room.bottom / 2); };
+  PostMessageA(strip, WM_LBUTTONDOWN, MK_LBUTTON, at(0.3));
+  PostMessageA(strip, WM_LBUTTONUP, 0, at(0.3));
+  PostMessageA(strip, WM_RBUTTONDOWN, MK_RBUTTON, at(0.6));
+  const auto placed = [&](int id, double share) {
+    const std::string text = TextOf(GetDlgItem(main, id));
+    return !text.empty() && std::abs(std::stod(text) - std::stod(frames) * share) <= 1.0 +
+                                std::stod(frames) / room.right;
+  };
+  if (!WaitUntil([&] { return placed(IDC_BEGIN, 0.3) && placed(IDC_END, 0.6); }, 10s)) {
+    return Fail("clicks on the strip at 30 % and 60 % give Begin " +
+                TextOf(GetDlgItem(main, IDC_BEGIN)) + " and End " + TextOf(GetDlgItem(main, IDC_END)));
+  }
+  std::printf("Strip: Begin %s, End %s\n", TextOf(GetDlgItem(main, IDC_BEGIN)).c_str(),
+              TextOf(GetDlgItem(main, IDC_END)).c_str());
 
   // The cut: the range typed, the output chosen, Go !, and the box that tells the result.
   SetDlgItemTextA(main, IDC_BEGIN, "10");

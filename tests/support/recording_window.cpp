@@ -52,6 +52,8 @@ struct State {
   std::string choice;
   bool ended = false;
   bool acceptsDrops = false;
+  PictureArea pictureArea{};
+  Picture picture;
   std::function<void(size_t)> positionHook;
   std::function<void(DialogProc)> dialogHook;
 };
@@ -172,6 +174,18 @@ void SetCheckState(WindowHandle button, int checkState) {
 
 int ReadCheckState(WindowHandle button) { return recording::CheckState(button->controlId); }
 
+PictureArea PictureAreaOf(WindowHandle control) {
+  State& s = state();
+  std::lock_guard<std::mutex> guard(s.mutex);
+  return control == nullptr ? PictureArea{} : s.pictureArea;
+}
+
+void ShowPicture(WindowHandle control, const Picture& picture) {
+  State& s = state();
+  std::lock_guard<std::mutex> guard(s.mutex);
+  if (control != nullptr) s.picture = picture;
+}
+
 int32_t ProgressRangeLow(WindowHandle progressBar) {
   State& s = state();
   std::lock_guard<std::mutex> guard(s.mutex);
@@ -255,6 +269,8 @@ void Reset() {
   s.choice.clear();
   s.ended = false;
   s.acceptsDrops = false;
+  s.pictureArea = {};
+  s.picture = {};
 }
 
 void Clear() {
@@ -356,6 +372,23 @@ void Command(int controlId) {
 }
 
 void CloseBox() { Procedure()(Dialog(), kMessageClose, 0, 0); }
+
+void SetPictureArea(PictureArea area) {
+  State& s = state();
+  std::lock_guard<std::mutex> guard(s.mutex);
+  s.pictureArea = area;
+}
+
+Picture ShownPicture() {
+  State& s = state();
+  std::lock_guard<std::mutex> guard(s.mutex);
+  return s.picture;
+}
+
+void PictureInputOn(int controlId, const PictureInput& input) {
+  Procedure()(Dialog(), kMessagePictureInput, static_cast<uintptr_t>(controlId),
+              reinterpret_cast<intptr_t>(&input));
+}
 
 bool DropFiles(const std::vector<std::string>& paths) {
   {

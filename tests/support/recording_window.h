@@ -56,6 +56,11 @@ void Open(DialogProc procedure);
 // A click on a control, Esc (kCommandCancel) or Enter (kCommandOk).
 void Command(int controlId);
 void CloseBox();
+// The room that every picture control has from now on (none after Reset), the last picture
+// shown, and input on the picture control controlId.
+void SetPictureArea(PictureArea area);
+Picture ShownPicture();
+void PictureInputOn(int controlId, const PictureInput& input);
 // Files dropped on the main dialog, which it gets only while it accepts drops; false when it
 // refused them.
 bool DropFiles(const std::vector<std::string>& paths);

@@ -1,0 +1,27 @@
+#pragma once
+// The main window's overview strip: what the mouse and the keys on it do to its view, its cursor
+// and the Begin and End boxes, and its picture redrawn after each. The same for every window
+// layer; a window without the strip (IDC_STRIP) gets nothing drawn.
+
+#include <cstdint>
+
+#include "platform/window.h"
+#include "ui/strip_view.h"
+
+struct AppRecord;
+
+struct StripState {
+  StripView view;
+  uint32_t cursor;
+  uint32_t begin;     // the frames the strip set, shaded while both are set
+  uint32_t end;
+  bool hasBegin;
+  bool hasEnd;
+  uint32_t pressed;   // the frame where the left button went down: a drag runs from it
+};
+
+// Empty, as before a load and while one runs.
+void ClearStrip(AppRecord& app);
+// After a load: the whole file in view, the cursor at its start, nothing set.
+void ShowLoadedStrip(AppRecord& app);
+void StripInput(AppRecord& app, const PictureInput& input);
