@@ -617,7 +617,7 @@ TEST_F(MainWindowTest, TheAboutBox) {
   RunMainWindow([&](QDialog* window) {
     WhenShown("About", [window](QDialog* about) {
       // In the main window's dialog units, which its labels may have widened.
-      const DialogBaseUnits units = UnitsOf(window, kMainDialog);
+      const DialogBaseUnits units = UnitsOf(window, kMainDialogWithStrip);
       const DialogBaseUnits aboutUnits = UnitsOf(about, kAboutDialog);
       EXPECT_EQ(aboutUnits.x, units.x);
       EXPECT_EQ(aboutUnits.y, units.y);

@@ -23,10 +23,11 @@ using fixture::kCbr128;
 
 constexpr uint32_t kFrames = 200;
 
-// Music at -29 dBFS, a pause of digital silence from frame 80 to 119, music again.
+// Loud music (a high gain, values up to 15), a pause of digital silence from frame 80 to 119,
+// music again.
 Bytes Album() {
-  const Bytes loud = fixture::SideInfoFrame(kCbr128, {{900, 100, 170}, {900, 100, 170},
-                                                      {900, 100, 170}, {900, 100, 170}});
+  const fixture::GranuleFields music{900, 100, 190, 15};
+  const Bytes loud = fixture::SideInfoFrame(kCbr128, {music, music, music, music});
   const Bytes silent = fixture::Frame(kCbr128);
   Bytes album;
   for (uint32_t i = 0; i < kFrames; ++i) album = album + (i >= 80 && i < 120 ? silent : loud);
