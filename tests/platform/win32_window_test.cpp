@@ -104,7 +104,7 @@ TEST(Win32Window, TheMainTemplateWithEveryControl) {
 // Each label shows its whole text in the font the system gives the dialog, which may be wider
 // than the template's (Wine's stand-in): the dialog is laid out wider then, as the Qt window is.
 TEST(Win32Window, EveryLabelShowsItsWholeText) {
-  for (const DialogTemplate* layout : {&kMainDialog, &kAboutDialog}) {
+  for (const DialogTemplate* layout : {&kMainDialogWithStrip, &kAboutDialog}) {
     SCOPED_TRACE(layout->caption);
     Script run;
     run.onInit = [&](WindowHandle dialog) {
