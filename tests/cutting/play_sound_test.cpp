@@ -18,17 +18,16 @@
 #include <string>
 #include <vector>
 
-#include "cutting/play_job.h"
 #include "jobs/result_texts.h"
 #include "platform/thread.h"
-#include "tests/support/played_file.h"
-#include "tests/support/recording_window.h"
+#include "tests/support/play_runner.h"
 #include "tests/support/shell_tools.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 using fixture::PlayedFile;
+using Player = fixture::PlayRunner;
 using fixture::Samples;
 
 constexpr uint32_t kRate = 44100;  // the sample file's rate and the null sink's: nothing resampled
@@ -119,43 +118,6 @@ struct Recording {
       fclose(file);
     }
     return samples;
-  }
-};
-
-struct Player {
-  PlayedFile& file;
-  FrameEntry* table = file.table();
-  NamedLock lock{};
-  std::atomic<uint32_t> control{0};
-  PlayJobBlock block{};
-  ThreadHandle thread{};
-
-  explicit Player(PlayedFile& played) : file(played) {
-    lock.Create("TrimmoxPlayTest");
-    block.job.dialog = recording::Dialog();
-    std::snprintf(block.job.lockName, kLockNameSize, "%s", "TrimmoxPlayTest");
-    block.job.control = &control;
-    block.job.doneMessage = 0x8001;
-    std::snprintf(block.inputPath, kPathSize, "%s", (std::string(TRIMMOX_SAMPLES_DIR) + "/" + kSample).c_str());
-    GetFileStamp(file.scan.file, block.inputStamp);
-    block.frameTableRef = &table;
-    block.frameCount = file.frames();
-    block.vbr = file.source.vbr;
-    block.layer = file.format.layer;
-  }
-  ~Player() { lock.Close(); }
-  void Start(uint32_t begin, uint32_t end, PlayChoice choice) {
-    block.begin = begin;
-    block.end = end;
-    block.choice = choice;
-    uint32_t id = 0;
-    ASSERT_TRUE(StartJob(lock, control, PlayJob, &block, thread, id));
-  }
-  bool Ended() const { return (control.load() & kWorkerStopped) != 0; }
-  std::string Wait() {
-    while (!Ended()) SleepMilliseconds(10);
-    JoinThread(thread);
-    return block.job.text;
   }
 };
 

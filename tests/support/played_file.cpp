@@ -10,7 +10,7 @@
 
 namespace fixture {
 
-PlayedFile::PlayedFile(const std::string& path) : scan(path) {
+PlayedFile::PlayedFile(const std::string& file) : path(file), scan(file) {
   if (!scan.ready) return;
   const FrameEntry& first = scan.scanned.table[0];
   uint8_t frame[kMaxFrameLength];

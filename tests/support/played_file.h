@@ -16,6 +16,7 @@ using Samples = std::vector<int16_t>;
 struct PlayedFile {
   explicit PlayedFile(const std::string& path);
 
+  std::string path;
   OpenedScan scan;
   PieceSource source{};  // its VBR header, first audio frame and layer; no tags
   AudioStreamFormat format{};
