@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/audio.h"
+#include "platform/win32/pcm_format.h"
 
 struct AudioDecoder {
   HACMSTREAM stream;
@@ -68,17 +69,6 @@ SourceFormat FormatOf(const AudioStreamFormat& format) {
   return source;
 }
 
-WAVEFORMATEX PcmFormat(uint32_t sampleRate, uint32_t channels) {
-  WAVEFORMATEX pcm{};
-  pcm.wFormatTag = WAVE_FORMAT_PCM;
-  pcm.nChannels = static_cast<WORD>(channels);
-  pcm.nSamplesPerSec = sampleRate;
-  pcm.wBitsPerSample = 16;
-  pcm.nBlockAlign = static_cast<WORD>(channels * 2);
-  pcm.nAvgBytesPerSec = sampleRate * pcm.nBlockAlign;
-  return pcm;
-}
-
 // Output bytes the decoder may give at most for one conversion: more than any input of ours.
 constexpr uint32_t kDecodedSize = 1 << 20;
 
@@ -106,7 +96,9 @@ bool OpenAudioDecoder(const AudioStreamFormat& format, AudioDecoder*& decoder, s
 bool DecodeAudio(AudioDecoder* decoder, const uint8_t* bytes, uint32_t count,
                  std::vector<int16_t>& samples, std::string& error) {
   decoder->pending.insert(decoder->pending.end(), bytes, bytes + count);
-  while (!decoder->pending.empty()) {
+  // Until the decoder takes no more bytes and its output no longer fills the buffer: it may take
+  // every byte at once and give what it decoded of them over several conversions.
+  for (;;) {
     ACMSTREAMHEADER header{};
     header.cbStruct = sizeof(header);
     header.pbSrc = decoder->pending.data();
@@ -115,7 +107,8 @@ bool DecodeAudio(AudioDecoder* decoder, const uint8_t* bytes, uint32_t count,
     header.cbDstLength = static_cast<DWORD>(decoder->decoded.size());
     MMRESULT result = acmStreamPrepareHeader(decoder->stream, &header, 0);
     if (result == MMSYSERR_NOERROR) {
-      const DWORD flags = ACM_STREAMCONVERTF_BLOCKALIGN | (decoder->started ? 0 : ACM_STREAMCONVERTF_START);
+      const DWORD flags =
+          ACM_STREAMCONVERTF_BLOCKALIGN | (decoder->started ? 0 : ACM_STREAMCONVERTF_START);
       result = acmStreamConvert(decoder->stream, &header, flags);
       acmStreamUnprepareHeader(decoder->stream, &header, 0);
     }
@@ -126,11 +119,13 @@ bool DecodeAudio(AudioDecoder* decoder, const uint8_t* bytes, uint32_t count,
     decoder->started = true;
     const auto* out = reinterpret_cast<const int16_t*>(decoder->decoded.data());
     samples.insert(samples.end(), out, out + header.cbDstLengthUsed / sizeof(int16_t));
-    decoder->pending.erase(decoder->pending.begin(), decoder->pending.begin() + header.cbSrcLengthUsed);
-    // It waits for more bytes to make a whole frame.
-    if (header.cbSrcLengthUsed == 0 && header.cbDstLengthUsed == 0) break;
+    decoder->pending.erase(decoder->pending.begin(),
+                           decoder->pending.begin() + header.cbSrcLengthUsed);
+    if (header.cbDstLengthUsed < header.cbDstLength &&
+        (header.cbSrcLengthUsed == 0 || decoder->pending.empty())) {
+      return true;
+    }
   }
-  return true;
 }
 
 void CloseAudioDecoder(AudioDecoder* decoder) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/audio.h"
+#include "platform/win32/pcm_format.h"
 
 namespace {
 

@@ -69,7 +69,7 @@ TEST(PlayDecode, EachPartIsTheSourcesDecodeOverItsSpan) {
       uint64_t off = 0, worst = 0;
       for (uint64_t i = 0; i < part.keep * channels; ++i) {
         const int d = std::abs(decoded[part.drop * channels + i] - whole[part.from * channels + i]);
-        if (d > 1 && i / channels >= settled) ++off;
+        if (d > fixture::kSameSampleSteps && i / channels >= settled) ++off;
         if (i / channels >= settled) worst = std::max<uint64_t>(worst, d);
       }
       EXPECT_EQ(off, 0u) << "worst " << worst << " of " << part.keep << " from " << part.from

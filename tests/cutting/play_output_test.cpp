@@ -56,6 +56,8 @@ TEST(PlayOutput, WhatTheOutputIsHandedIsFfmpegsDecodeOfThePiece) {
     const Samples ffmpeg = ReadRaw(std::string(TRIMMOX_FFMPEG_DECODES) + "/" + row.file + ".raw");
     ASSERT_FALSE(ffmpeg.empty());
     fixture::PlayRunner runner(file);
+    // Windows opens a file for one reader at a time: the job's is the one now.
+    CloseFile(file.scan.file);
     runner.Start(row.begin, row.end, row.choice);
     ASSERT_STREQ(runner.Wait().c_str(), kDone);
     const Samples& handed = recorded_output::Samples();
@@ -82,12 +84,14 @@ TEST(PlayOutput, WhatTheOutputIsHandedIsFfmpegsDecodeOfThePiece) {
     int worst = 0;
     for (size_t i = 0; i < expected.size(); ++i) {
       const int difference = std::abs(handed[i] - expected[i]);
-      if (difference > 1) ++apart;
+      if (difference > fixture::kSameSampleSteps) ++apart;
       worst = std::max(worst, difference);
     }
-    // ffmpeg decodes in floating point and rounds; a step apart is rounding, more is not.
-    EXPECT_LT(apart * 1000, expected.size()) << apart << " samples more than one step apart, "
-                                             << "the worst by " << worst;
+    // ffmpeg decodes in floating point and rounds: its samples and the system decoder's lie a
+    // step or two apart, not more, and on fewer than 1 in 1000.
+    EXPECT_LT(apart * 1000, expected.size()) << apart << " samples more than "
+                                             << fixture::kSameSampleSteps
+                                             << " steps apart, the worst by " << worst;
   }
 #endif
 }

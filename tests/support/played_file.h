@@ -13,6 +13,16 @@ namespace fixture {
 
 using Samples = std::vector<int16_t>;
 
+// How many steps of the 16-bit output two decodes of one sample may lie apart: libmpg123 gives
+// ffmpeg's within one, and its own alike however it started. Wine's decoder (libmpg123 inside its
+// ACM, which dithers or rounds otherwise) gives ffmpeg's within 2 (0.7 % of samples by 2), and its
+// own, started elsewhere, within 3 (5 % by 2 or 3).
+#ifdef _WIN32
+constexpr int kSameSampleSteps = 3;
+#else
+constexpr int kSameSampleSteps = 1;
+#endif
+
 struct PlayedFile {
   explicit PlayedFile(const std::string& path);
 
