@@ -12,8 +12,8 @@
 
 namespace {
 
-// Bytes fed to the decoder at a time: well under a second of sound, so that a stop is answered
-// between two of them long before 100 ms.
+// Bytes fed to the decoder at a time: a few milliseconds of decoding, so that a stop is answered
+// between two of them (and every few milliseconds while the output is full) long before 100 ms.
 constexpr uint32_t kFeedSize = 8192;
 
 struct Play {

@@ -85,6 +85,10 @@ bool PlanPlaying(File& input, const FrameEntry* table, uint32_t frameCount,
   uint64_t from = 0, to = 0;
   FrameSpan(whole, begin, end, from, to);
   const uint64_t first = OutputFrom(whole), last = OutputTo(whole);
+  // A frame at the start whose samples the source's delay drops whole plays from the first that
+  // the decoders give.
+  from = std::max(from, first);
+  to = std::max(to, from);
   const uint64_t edge = uint64_t{kEdgeSeconds} * plan.sampleRate;
   // The stretches to play, in order; empty ones are left out.
   uint64_t spans[2][2] = {{from, to}, {to, to}};
@@ -105,7 +109,9 @@ bool PlanPlaying(File& input, const FrameEntry* table, uint32_t frameCount,
     }
   }
   if (plan.parts.empty()) {
-    error = "nothing lies around the range: it spans the whole file";
+    error = choice == PlayChoice::AroundCut
+                ? "nothing lies around the range: it spans the whole file"
+                : "the range holds no sample that the decoders give";
     return false;
   }
   error.clear();
