@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,6 +42,8 @@ struct Child {
   Child(const std::vector<std::string>& arguments, const std::string& output) {
     pid = fork();
     if (pid != 0) return;
+    // Ends with the test, also where the test is killed before its destructors run.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(out, 1);
     dup2(out, 2);
