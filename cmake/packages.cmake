@@ -38,7 +38,8 @@ equal parts or a CUE sheet, optionally with fresh VBR headers and gapless.")
   # What the window loads at run time, beside the libraries it links: Qt's display plugins, and
   # for sessions without XWayland the Wayland one.
   set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS qt6-qpa-plugins)
-  set(CPACK_DEBIAN_WINDOW_PACKAGE_RECOMMENDS qt6-wayland)
+  # Qt Multimedia plays through a PulseAudio server, or PipeWire's in its place.
+  set(CPACK_DEBIAN_WINDOW_PACKAGE_RECOMMENDS "qt6-wayland, pulseaudio | pipewire-pulse")
   set(CPACK_DEBIAN_WINDOW_PACKAGE_SUGGESTS trimmox-cli)
   set(CPACK_DEBIAN_WINDOW_DESCRIPTION
       "scan MPEG audio files frame by frame and cut them losslessly (window)
