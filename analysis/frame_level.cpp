@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "analysis/frame_header.h"
 
@@ -116,23 +117,42 @@ uint8_t SubbandLevel(const FrameHeader& h, uint32_t bitrate, BitReader bits) {
     }
   }
   std::array<std::array<uint8_t, 32>, 2> scales{};  // how many scalefactors each one has
+  std::array<std::array<uint8_t, 32>, 2> selections{};
   for (uint32_t sb = 0; sb < subbands; ++sb) {
     for (uint32_t ch = 0; ch < channels; ++ch) {
       if (allocation[ch][sb] == 0) continue;
       constexpr std::array<uint8_t, 4> kScalesBySelection = {3, 2, 1, 2};
-      scales[ch][sb] = layer1 ? 1 : kScalesBySelection[bits.Read(2)];
+      selections[ch][sb] = static_cast<uint8_t>(layer1 ? 2 : bits.Read(2));
+      scales[ch][sb] = kScalesBySelection[selections[ch][sb]];
     }
   }
-  uint32_t smallest = 64;
+  // Each scalefactor weighs by the parts of the frame (of three) that it scales; scale 2^(1 - i/3)
+  // at index i, whose square kScaleEnergy holds.
+  static const std::array<float, 64> kScaleEnergy = [] {
+    std::array<float, 64> energies{};
+    for (uint32_t i = 0; i < 63; ++i) energies[i] = std::exp2(2.0f * (1.0f - static_cast<float>(i) / 3.0f));
+    return energies;
+  }();
+  constexpr float kThird = 1.0f / 3.0f;
+  constexpr std::array<std::array<float, 3>, 4> kWeightsBySelection = {{
+      {kThird, kThird, kThird}, {2 * kThird, kThird, 0}, {1, 0, 0}, {kThird, 2 * kThird, 0}}};
+  float energy = 0;
+  bool anyAllocated = false, forbidden = false;
   for (uint32_t sb = 0; sb < subbands; ++sb) {
     for (uint32_t ch = 0; ch < channels; ++ch) {
-      for (uint32_t i = 0; i < scales[ch][sb]; ++i) smallest = std::min(smallest, bits.Read(6));
+      for (uint32_t i = 0; i < scales[ch][sb]; ++i) {
+        const uint32_t index = bits.Read(6);
+        forbidden |= index == 63;  // not a scale
+        energy += kScaleEnergy[index] * (layer1 ? 1.0f : kWeightsBySelection[selections[ch][sb]][i]);
+        anyAllocated = true;
+      }
     }
   }
-  if (bits.overrun || smallest == 63) return kLevelUnknown;  // index 63 is not a scale
-  if (smallest == 64) return kLevelSilence;
-  // In half decibels from 0 dBFS at 255: 2 - 4 * index (the mapping above).
-  return ClampedLevel(257 - 4 * static_cast<int32_t>(smallest));
+  if (bits.overrun || forbidden) return kLevelUnknown;
+  if (!anyAllocated) return kLevelSilence;
+  // In half decibels from 0 dBFS at 255: the channels' mean energy, 6 dB below (the mapping above).
+  const float decibels = 10.0f * std::log10(energy / static_cast<float>(channels)) - 6.0f;
+  return ClampedLevel(kLevelLoudest + static_cast<int32_t>(std::lround(2.0f * decibels)));
 }
 
 }  // namespace
@@ -141,7 +161,14 @@ Layer3Form Layer3FormOf(const uint8_t* header) {
   FrameHeader h{};
   DecodeFrameHeader(h, header);
   if (!IsLayer3(h)) return Layer3Form{};
-  return kLayer3Forms[(IsMpeg1(h) ? 0 : 4) + (h.channelMode == 3 ? 2 : 0) + (h.protection == 0 ? 1 : 0)];
+  Layer3Form form =
+      kLayer3Forms[(IsMpeg1(h) ? 0 : 4) + (h.channelMode == 3 ? 2 : 0) + (h.protection == 0 ? 1 : 0)];
+  // kBandEdges by version (MPEG-1, 2, 2.5) and rate index: 16, 11.025 and 12 kHz have the bands of
+  // 22.05 kHz.
+  constexpr uint8_t kBands[3][3] = {{0, 1, 2}, {3, 4, 3}, {3, 3, 5}};
+  const uint32_t version = IsMpeg1(h) ? 0 : h.version == 2 ? 1 : 2;
+  form.bands = kBands[version][std::min<uint32_t>(static_cast<uint32_t>(h.sampleRateIndex), 2)];
+  return form;
 }
 
 uint8_t FrameLevel(const uint8_t* header, const uint8_t* body, uint32_t count) {
