@@ -37,7 +37,7 @@
 //   2.67) too.
 // - The scalefactors. Under the variable rates the gain is the step of the coarsest band and
 //   large scalefactors (widths 4 and 3, 15 and 7 steps of 3 dB) make the others finer: noise read
-//   from the gain alone read 15 to 30 dB high there. The widths bound the scalefactors, which is
+//   from the gain 13 to 20 dB higher there than at the constant rates. The widths bound the scalefactors, which is
 //   all the side information tells of them: 1.1 dB for each step a width allows is the fit.
 // - Stereo. Two channels of noise coded as mid and side read 15 dB apart from the same noise in
 //   one channel under the largest block; their energy mean does not.

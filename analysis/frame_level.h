@@ -103,21 +103,26 @@ constexpr double Log2OfTableMiddle(uint32_t table) {
 
 // A region's share of its block's level in half decibels, from its Huffman table: 15.8 * log2 of
 // the table's middle |q| (a line of |q| decodes to |q|^(4/3) steps; frame_level.cpp tells why
-// 15.8 and not 16). Table 0 codes only zeros: such a region adds nothing.
-constexpr std::array<uint8_t, 32> kTableShare = [] {
-  std::array<uint8_t, 32> shares{};
-  for (uint32_t t = 0; t < 32; ++t) {
-    shares[t] = static_cast<uint8_t>(level_tables::Rounded(15.814 * level_tables::Log2OfTableMiddle(t)));
+// 15.8 and not 16). Table 0 codes only zeros: such a region adds nothing, which kNoShare, far
+// below any share, makes it do without a branch.
+constexpr int16_t kNoShare = -4000;
+constexpr std::array<int16_t, 32> kTableShare = [] {
+  std::array<int16_t, 32> shares{};
+  shares[0] = kNoShare;
+  for (uint32_t t = 1; t < 32; ++t) {
+    shares[t] = static_cast<int16_t>(level_tables::Rounded(15.814 * level_tables::Log2OfTableMiddle(t)));
   }
   return shares;
 }();
 
 // A region's share from its count of lines, in half decibels: 2.1 * log2 n (energy grows with
-// the lines that carry it, less than in proportion: frame_level.cpp).
-constexpr std::array<uint8_t, 577> kLinesShare = [] {
-  std::array<uint8_t, 577> shares{};
+// the lines that carry it, less than in proportion: frame_level.cpp); a region of no lines adds
+// nothing.
+constexpr std::array<int16_t, 577> kLinesShare = [] {
+  std::array<int16_t, 577> shares{};
+  shares[0] = kNoShare;
   for (uint32_t n = 1; n < shares.size(); ++n) {
-    shares[n] = static_cast<uint8_t>(level_tables::Rounded(2.1012 * level_tables::Log2(n)));
+    shares[n] = static_cast<int16_t>(level_tables::Rounded(2.1012 * level_tables::Log2(n)));
   }
   return shares;
 }();
@@ -202,13 +207,15 @@ inline uint32_t WidthOfBand(uint32_t packed, uint32_t band) {
   return group == kNoGroup ? 0 : packed >> (3 * group) & 7;
 }
 
-// A level in half decibels so low that it adds nothing to any other.
+// A level in half decibels so low that it adds nothing to any other; a block's level below
+// kNoTableLevel comes of regions that all add nothing.
 constexpr int32_t kNoLevel = -100000;
+constexpr int32_t kNoTableLevel = kNoShare / 2;
 
 // A block's level in half decibels above its form's base, from its fields: 3 * global_gain and
 // the sum, as energies, of its big-value regions' shares, each the share of its table and of its
-// lines less the cost of its scalefactors' width (frame_level.cpp); kNoLevel when no region has
-// a table. head is the 64-bit word from the block's first bit on (part2_3_length at the top),
+// lines less the cost of its scalefactors' width (frame_level.cpp); below kNoTableLevel when no
+// region has a table and lines. head is the 64-bit word from the block's first bit on (part2_3_length at the top),
 // tail the 64 bits that end at the byte where the block ends, tailShift the bits of tail behind
 // the block's last bit.
 template <bool kMpeg1>
@@ -243,14 +250,11 @@ template <bool kMpeg1>
   uint32_t begin = 0;
   for (uint32_t r = 0; r < 3; ++r) {
     const uint32_t end = std::min(ends[r], lines), count = end > begin ? end - begin : 0;
-    if (count != 0 && tables[r] != 0) {
-      const int32_t share = kTableShare[tables[r]] + kLinesShare[count] -
-                            kWidthCost[scale][WidthOfBand(packed, bands[r])];
-      level = SummedLevel(level, share);
-    }
+    level = SummedLevel(level, kTableShare[tables[r]] + kLinesShare[count] -
+                                   kWidthCost[scale][WidthOfBand(packed, bands[r])]);
     begin = std::max(begin, end);
   }
-  return level == kNoLevel ? kNoLevel : level + static_cast<int32_t>(3 * gain);
+  return level + static_cast<int32_t>(3 * gain);
 }
 
 // The level of a Layer III frame of that form from form.bytes bytes behind its header: its
@@ -291,7 +295,7 @@ template <bool kMpeg1>
   if (bad) return kLevelUnknown;
   if (!audio) return kLevelSilence;
   // Audio bits but no region with a table (count1 values only): as quiet as a level goes.
-  return loudest < kNoLevel / 2 ? 2 : ClampedLevel(loudest + form.base);
+  return loudest < kNoTableLevel ? 2 : ClampedLevel(loudest + form.base);
 }
 
 // Layer3LevelIn made for each of the forms, whose fields are then constants: the compiler turns
