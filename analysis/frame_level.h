@@ -227,7 +227,8 @@ template <bool kMpeg1>
   const auto field = [&](uint32_t at, uint32_t width) {
     return static_cast<uint32_t>(tail >> (tailShift + kStride - at - width)) & ((1u << width) - 1);
   };
-  const uint32_t lines = 2 * static_cast<uint32_t>(head >> 43 & 0x1FF);
+  // More than 576 lines makes the frame's level unknown (Layer3LevelIn); held to 576 meanwhile.
+  const uint32_t lines = std::min(2 * static_cast<uint32_t>(head >> 43 & 0x1FF), 576u);
   const uint32_t gain = static_cast<uint32_t>(head >> 35 & 0xFF);
   const uint32_t compress = field(29, kCompressBits);
   const uint32_t packed = kMpeg1 ? kWidthsMpeg1[compress] : kWidthsMpeg2[compress];

@@ -97,6 +97,7 @@ TEST(FrameLevel, Layer3FromTheLoudestGranulesGainTablesAndLines) {
       {"above full scale is full scale", kMpeg1Mono, {{400, 50, 255, 31}, {400, 50, 200}}, kLevelLoudest},
       {"the quietest level there is", kMpeg1Mono, {{400, 50, 20, 1}, {400, 50, 0}}, 2},
       {"more big values than 576 lines hold", kMpeg1, {{900, 289, 150, 7}, {800, 90, 170}, {10, 1, 160}, {5, 1, 120}}, kLevelUnknown},
+      {"the most big values a block can claim", kMpeg1Mono, {{900, 511, 150, 7}, {800, 511, 170, 31}}, kLevelUnknown},
   };
   for (const Layer3Row& row : rows) {
     EXPECT_EQ(Layer3Level(row), row.level) << row.what;
