@@ -2,51 +2,75 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "analysis/frame_header.h"
 
 // How the bits a frame begins with become a level.
 //
 // Layer III: a granule's global gain sets the coarsest quantizer step of its channel, 2^(gain/4),
-// 1.5 dB a step, and a line quantized to |q| decodes to |q|^(4/3) steps (the scalefactors only
-// make steps finer). Each big-value region's Huffman table bounds its |q| (kTableShare in
-// frame_level.h), and encoders take the smallest table that holds the region's largest value,
-// so the gain and the largest table of a block give the amplitude of its loudest line. The level
-// of a block is 1.5 * gain + 9.2 * log2|q| - 333.5 dB in MPEG-1 and - 329.5 dB in MPEG-2 and 2.5
-// (the two fitted apart); the frame's is its loudest block's.
+// 1.5 dB a step, and a line quantized to |q| decodes to |q|^(4/3) steps; the scalefactors, which
+// lie in the audio data and are not read here, make the steps of their bands finer. The big
+// values fall in up to three regions, each coded with the smallest Huffman table that holds its
+// largest |q| (kTableShare takes the middle of what the table holds). A block's energy is taken as
+// the sum over its regions of
 //
-// Found by measurement: tones of 100 Hz to 10 kHz, white and pink noise and music-like sound
-// (chords with harmonics, noise, fades) of -6 to -62 dBFS, encoded with lame (128 and 320 kbit/s,
-// -V 2, -V 5, 22.05 and 24 kHz, 8 and 11.025 kHz) and ffmpeg (192 kbit/s, -q:a 4), against the
-// RMS that ffmpeg decodes. The constants and the slope of the table share (9.2 dB where |q|^(4/3)
-// alone gives 8) are the least-squares fit over all of them; a term for the count of big values,
-// the bits per line, the scalefactor scale or the scalefactors' widths brought the error down by
-// less than a decibel, and none tells tones from noise. What remains is the encoders' own (the
-// calibration test holds each bound): a file's median level less its decoded RMS is within 3 dB
-// for pink noise at 128 kbit/s, 192 kbit/s, 22.05 and 24 kHz, white noise at 320 kbit/s and
-// tones at 11.025 kHz; elsewhere pink noise reads -6 to +8 dB, white noise -12 (11.025 kHz) to
-// +15 dB (-V 5, -q:a 4), tones -5 to +11 dB (-V 2), and a -43 dB passage of music stays more than
-// 5 dB above a -62 dB noise floor at every setting. A block's level follows its sound's loudness
-// decibel for decibel, so half-second steps of music correlate with the decoded RMS at r = 0.90
-// to 0.99, and at 0.8 to 0.89 under the variable rates whose quantizers jump most. The gain
-// alone, without the tables, read the same noise -9 to +32 dB off and a pure tone 30 to 60 dB
-// low: a tone's band gets a fine step and a large value, and the gain follows the noise floor
-// around it. Noise that is the same in both channels reads 12 to 19 dB below noise that is not,
-// at the same RMS: the encoders code it as one channel, with finer steps and larger scalefactors,
-// which lie in the audio data.
+//   2^(gain / 2) * middle|q|^(2.63) * lines^0.35 * 2^(-0.37 * (2^slen - 1) * (1 + scalefac_scale))
+//
+// with slen the scalefactors' width (from scalefac_compress) of the band the region begins in;
+// in half decibels 3 * gain + 15.8 * log2|q| + 2.1 * log2 lines - 2.24 * (2^slen - 1) * (1 +
+// scalefac_scale), the regions summed as energies (kSumGain). A granule's level is the energy
+// mean of its channels, so that mid and side, which together hold what left and right hold, read
+// as left and right would; the frame's is its loudest granule's, 378 half decibels below the sum
+// in MPEG-1 and 375 in MPEG-2 and 2.5.
+//
+// Why each term, found by measurement: per granule, the side information of tones (100 Hz to
+// 8 kHz), white, pink and brown noise (one channel, two alike, two apart) and tones over noise at
+// -10 to -65 dBFS, encoded with lame (128 and 320 kbit/s, -V 2, -V 5, 22.05, 24, 11.025 and
+// 8 kHz) and ffmpeg (128 and 192 kbit/s, -q:a 4), against the RMS of each channel (or of mid and
+// side) that ffmpeg decodes. The encoders differ by some 35 dB at the same loudness under the gain
+// and the largest table alone, for three reasons:
+// - How the energy spreads. A tone's lies in a line or two, which the largest table bounds; noise
+//   spreads over hundreds of lines of smaller values, and at low rates the encoder codes fewer
+//   lines with larger tables. The lines' share (0.35 of their count's decibels) and the regions
+//   summed are what fits both; the slope of the table's share (2.63 where |q|^(4/3) alone gives
+//   2.67) too.
+// - The scalefactors. Under the variable rates the gain is the step of the coarsest band and
+//   large scalefactors (widths 4 and 3, 15 and 7 steps of 3 dB) make the others finer: noise read
+//   from the gain 13 to 20 dB higher there than at the constant rates. The widths bound the scalefactors, which is
+//   all the side information tells of them: 1.1 dB for each step a width allows is the fit.
+// - Stereo. Two channels of noise coded as mid and side read 15 dB apart from the same noise in
+//   one channel under the largest block; their energy mean does not.
+// The bits per line, the region counts' place, the block type and the granule's length (576 lines
+// in MPEG-2 and 2.5 too) brought less than a decibel more. The constants are the least-squares
+// fit of the files' median levels, with the errors beyond 3 dB weighed more, then 2 dB added
+// to the base so that white noise, which finding pauses rests on, reads around its RMS at the
+// constant rates where it read 3 to 6 dB low. What remains (the calibration test holds each
+// bound): noise within 3 dB at 320 kbit/s and white noise at 22.05 and 11.025 kHz, elsewhere up to
+// 10 dB high at constant rates and 12 dB at variable ones; tones within 3 dB at 320 and
+// 192 kbit/s and 8 kHz, up to 12 dB high at 128 kbit/s and 22.05 kHz, and up to 15 dB low at
+// -V 2, -V 5 and -q:a 4, where a tone's band needs no finer step than the gain's and the widths
+// that the noise around it asks for take too much off. On a made album (white noise at -43 dB
+// inside music, a pause of -62 dB noise) the two stay on either side of -50 dB at every setting
+// above, stereo and mono, but 11.025 kHz, whose low-pass takes the -43 dB noise itself down to
+// -50 dB; half-second steps of music correlate with the decoded RMS at r = 0.91 to 0.99, and at
+// 0.87 (-V 2) and 0.83 (-q:a 4).
 //
 // Now and then an encoder gives a single granule a large table and large scalefactors (at the
 // start of a note, say), which the side information cannot tell from a loud granule: the scan
-// takes each frame between two frames with levels to the median of the three (SmoothLevels),
-// which took the correlation of music at -V 2 from 0.76 to 0.83 and at 8 kHz from 0.87 to 0.96.
+// takes each frame between two frames with levels to the median of the three (SmoothLevels).
 // A granule whose channel has no audio bits (part2_3_length 0) decodes to zeros: silence.
 //
 // Layers I and II: a scalefactor index i scales a subband's samples by 2^(1 - i/3), 6 dB - 2 dB
-// a step, and is chosen as the smallest scale above the subband's peak; the loudest subband over
-// the channels gives the frame's peak. For a sine, whose RMS is 3 dB below its peak, and the
-// scale's own rounding up, the level is 1 dB - 2 dB * i: on sines from -6 to -60 dBFS made into
-// Layer II at 64 and 192 kbit/s it came within 0.2 dB of the decoded RMS. A frame with no subband
-// allocated decodes to zeros: silence.
+// a step, and is chosen as the smallest scale above the peak of its part of the frame (a third in
+// Layer II, whose selection says which parts share one). The level is the channels' mean of the
+// sum of the scales' squares, each weighed by the parts it scales, 6 dB less: a sine's RMS lies
+// 3 dB below its peak and noise's further (the peak of 12 samples of noise is some 6 dB above
+// their RMS), and the scale rounds up by a decibel on average, so tones read 1 to 3 dB low and
+// noise 1 to 3 dB high. Measured on sines and noise from -6 to -65 dBFS made into Layer II at
+// 64 kbit/s mono and 192 kbit/s stereo: within 3 dB of the decoded RMS; the largest scalefactor
+// alone read white noise 7 dB low, its energy spread over all the subbands. A frame with no
+// subband allocated decodes to zeros: silence.
 
 namespace {
 
@@ -116,23 +140,42 @@ uint8_t SubbandLevel(const FrameHeader& h, uint32_t bitrate, BitReader bits) {
     }
   }
   std::array<std::array<uint8_t, 32>, 2> scales{};  // how many scalefactors each one has
+  std::array<std::array<uint8_t, 32>, 2> selections{};
   for (uint32_t sb = 0; sb < subbands; ++sb) {
     for (uint32_t ch = 0; ch < channels; ++ch) {
       if (allocation[ch][sb] == 0) continue;
       constexpr std::array<uint8_t, 4> kScalesBySelection = {3, 2, 1, 2};
-      scales[ch][sb] = layer1 ? 1 : kScalesBySelection[bits.Read(2)];
+      selections[ch][sb] = static_cast<uint8_t>(layer1 ? 2 : bits.Read(2));
+      scales[ch][sb] = kScalesBySelection[selections[ch][sb]];
     }
   }
-  uint32_t smallest = 64;
+  // Each scalefactor weighs by the parts of the frame (of three) that it scales; scale 2^(1 - i/3)
+  // at index i, whose square kScaleEnergy holds.
+  static const std::array<float, 64> kScaleEnergy = [] {
+    std::array<float, 64> energies{};
+    for (uint32_t i = 0; i < 63; ++i) energies[i] = std::exp2(2.0f * (1.0f - static_cast<float>(i) / 3.0f));
+    return energies;
+  }();
+  constexpr float kThird = 1.0f / 3.0f;
+  constexpr std::array<std::array<float, 3>, 4> kWeightsBySelection = {{
+      {kThird, kThird, kThird}, {2 * kThird, kThird, 0}, {1, 0, 0}, {kThird, 2 * kThird, 0}}};
+  float energy = 0;
+  bool anyAllocated = false, forbidden = false;
   for (uint32_t sb = 0; sb < subbands; ++sb) {
     for (uint32_t ch = 0; ch < channels; ++ch) {
-      for (uint32_t i = 0; i < scales[ch][sb]; ++i) smallest = std::min(smallest, bits.Read(6));
+      for (uint32_t i = 0; i < scales[ch][sb]; ++i) {
+        const uint32_t index = bits.Read(6);
+        forbidden |= index == 63;  // not a scale
+        energy += kScaleEnergy[index] * (layer1 ? 1.0f : kWeightsBySelection[selections[ch][sb]][i]);
+        anyAllocated = true;
+      }
     }
   }
-  if (bits.overrun || smallest == 63) return kLevelUnknown;  // index 63 is not a scale
-  if (smallest == 64) return kLevelSilence;
-  // In half decibels from 0 dBFS at 255: 2 - 4 * index (the mapping above).
-  return ClampedLevel(257 - 4 * static_cast<int32_t>(smallest));
+  if (bits.overrun || forbidden) return kLevelUnknown;
+  if (!anyAllocated) return kLevelSilence;
+  // In half decibels from 0 dBFS at 255: the channels' mean energy, 6 dB below (the mapping above).
+  const float decibels = 10.0f * std::log10(energy / static_cast<float>(channels)) - 6.0f;
+  return ClampedLevel(kLevelLoudest + static_cast<int32_t>(std::lround(2.0f * decibels)));
 }
 
 }  // namespace
@@ -141,7 +184,14 @@ Layer3Form Layer3FormOf(const uint8_t* header) {
   FrameHeader h{};
   DecodeFrameHeader(h, header);
   if (!IsLayer3(h)) return Layer3Form{};
-  return kLayer3Forms[(IsMpeg1(h) ? 0 : 4) + (h.channelMode == 3 ? 2 : 0) + (h.protection == 0 ? 1 : 0)];
+  Layer3Form form =
+      kLayer3Forms[(IsMpeg1(h) ? 0 : 4) + (h.channelMode == 3 ? 2 : 0) + (h.protection == 0 ? 1 : 0)];
+  // kBandEdges by version (MPEG-1, 2, 2.5) and rate index: 16, 11.025 and 12 kHz have the bands of
+  // 22.05 kHz.
+  constexpr uint8_t kBands[3][3] = {{0, 1, 2}, {3, 4, 3}, {3, 3, 5}};
+  const uint32_t version = IsMpeg1(h) ? 0 : h.version == 2 ? 1 : 2;
+  form.bands = kBands[version][std::min<uint32_t>(static_cast<uint32_t>(h.sampleRateIndex), 2)];
+  return form;
 }
 
 uint8_t FrameLevel(const uint8_t* header, const uint8_t* body, uint32_t count) {

@@ -143,7 +143,8 @@ struct Scan {
   uint32_t lastLength = 0;
   uint32_t lastBitrate = 0;
   // Where the side information of the walk's frames holds their levels, and the header bits that
-  // it follows from (version, layer, protection, channel mode), asked again only when they change.
+  // it follows from (version, layer, protection, channel mode, sample rate), asked again only
+  // when they change.
   Layer3Form form{};
   uint32_t formBits = UINT32_MAX;
   FrameSequence frames{};
@@ -253,7 +254,8 @@ template <bool kLevels>
   if constexpr (kLevels) {
     const Bytes4 header = BytesOf(scan.candidate);
     const uint32_t formBits = (header[1] & (kVersionMask | kLayerMask | kProtectionMask)) |
-                              (header[3] & kChannelModeMask) << 8;
+                              (header[3] & kChannelModeMask) << 8 |
+                              (header[2] & kSampleRateIndexMask) << 16;
     if (formBits != scan.formBits) [[unlikely]] {
       scan.form = Layer3FormOf(header.data());
       scan.formBits = formBits;

@@ -57,25 +57,47 @@ uint8_t Layer3Level(const Layer3Row& row, uint32_t count = kLevelBytes) {
   return FrameLevel(frame.data(), frame.data() + 4, std::min<uint32_t>(count, frame.size() - 4));
 }
 
-TEST(FrameLevel, Layer3FromTheLoudestGranulesGainAndTables) {
-  // 1.5 dB a step of the gain and the share of the block's largest table (kTableShare): the byte
-  // is 3 * gain + share - 412 in MPEG-1, - 404 in MPEG-2 and 2.5.
+TEST(FrameLevel, Layer3FromTheLoudestGranulesGainTablesAndLines) {
+  // In half decibels: 3 * gain, and the regions' shares summed as energies, each its table's
+  // share (15.8 * log2 of its middle |q|) and its lines' (2.1 * log2 n) less its scalefactors'
+  // width's cost (2.24 a step that the width allows, twice that when scaled); two channels' mean;
+  // the loudest granule; less 378 in MPEG-1 and 375 in MPEG-2 and 2.5. With big_values 50 and
+  // both region counts 0 (the first region ends at line 4, the second at 8), the last region holds
+  // 92 lines: a share of 14.
   const std::vector<Layer3Row> rows = {
-      {"the loudest gain of four blocks", kMpeg1, {{900, 100, 150}, {800, 90, 170}, {10, 1, 160}, {5, 1, 120}}, 98},
-      {"a table's bound outweighs a larger gain", kMpeg1, {{900, 100, 150, 13}, {800, 90, 160}, {10, 1, 120}, {5, 1, 120}}, 110},
-      {"a table with linbits", kMpeg1, {{900, 100, 100, 31}, {800, 90, 120}, {10, 1, 120}, {5, 1, 120}}, 109},
-      {"a switching window's tables", kMpeg1, {{900, 100, 150, 13, true}, {800, 90, 160}, {10, 1, 120}, {5, 1, 120}}, 110},
-      {"the last block's table", kMpeg1, {{900, 100, 170}, {800, 90, 170}, {10, 1, 160}, {5, 1, 120, 31}}, 169},
-      {"behind a check word", kMpeg1Checked, {{900, 100, 150}, {800, 90, 170}, {10, 1, 160}, {5, 1, 120, 31}}, 169},
-      {"mono, two granules", kMpeg1Mono, {{400, 50, 180, 7}, {400, 50, 185}}, 171},
-      {"MPEG-2, one granule of two channels", kMpeg2, {{700, 80, 190, 24}, {600, 70, 200}}, 253},
-      {"MPEG-2.5 mono, a switching window", kMpeg25Mono, {{300, 40, 180, 5, true}}, 165},
-      {"a block without audio bits has no level", kMpeg1, {{0, 0, 210, 31}, {800, 90, 150}, {0, 0, 255}, {5, 1, 120}}, 38},
+      // 3 * 180 + 37 (table 7, |q| up to 5) + 14 - 378.
+      {"mono, the loudest granule", kMpeg1Mono, {{400, 50, 180, 7}, {400, 50, 170, 7}}, 213},
+      {"a table's share outweighs a larger gain", kMpeg1Mono, {{400, 50, 180, 13}, {400, 50, 190, 1}}, 238},
+      // Table 31 holds 2063 to 8206: 15.8 * log2 of their middle, 190.
+      {"a table with linbits", kMpeg1Mono, {{400, 50, 100, 31}, {400, 50, 100, 16}}, 126},
+      {"a region coded with table 0 adds nothing", kMpeg1Mono, {{400, 50, 180}, {400, 50, 170, 7}}, 183},
+      {"audio bits but no table: as quiet as can be", kMpeg1Mono, {{400, 50, 180}, {400, 0, 170, 7}}, 2},
+      // region0_count 9: the first region holds 52 lines (49 with table 7), the last 38 (48); the
+      // two summed, 55.
+      {"regions' energies add", kMpeg1Mono,
+       {{400, 50, 180, 7, false, 7, 0, false, 9, 0}, {0, 0, 0}}, 217},
+      // The width 4 of scalefac_compress 15 allows 15 steps: 34 off; scaled, 67.
+      {"scalefactors' widths cost", kMpeg1Mono, {{400, 50, 180, 7, false, 0, 15}, {0, 0, 0}}, 179},
+      {"scaled scalefactors cost twice", kMpeg1Mono, {{400, 50, 180, 7, false, 0, 15, true}, {0, 0, 0}}, 146},
+      // Bands 11 and on take the second width: 3 of scalefac_compress 15, 7 steps, 16 off.
+      {"the second width from band 11", kMpeg1Mono, {{400, 50, 180, 7, false, 0, 15, false, 9, 0}, {0, 0, 0}}, 194},
+      // The first region of a switching window ends at line 36; the second holds the rest.
+      {"a switching window's regions", kMpeg1Mono, {{400, 50, 180, 7, true}, {0, 0, 0}}, 212},
+      // Two channels' mean: the same block in both reads as one; one of them alone, 3 dB less.
+      {"both channels alike", kMpeg1, {{400, 50, 180, 7}, {400, 50, 180, 7}, {0, 0, 0}, {0, 0, 0}}, 213},
+      {"one channel of two", kMpeg1, {{400, 50, 180, 7}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, 207},
+      {"the second granule's channels", kMpeg1, {{0, 0, 0}, {0, 0, 0}, {400, 50, 170, 7}, {400, 50, 180, 7}}, 207},
+      {"behind a check word", kMpeg1Checked, {{400, 50, 180, 7}, {400, 50, 180, 7}, {0, 0, 0}, {0, 0, 0}}, 213},
+      // MPEG-2 at 22.05 kHz: the first region ends at line 6, the second at 12; 88 lines remain.
+      {"MPEG-2, one granule of two channels", kMpeg2, {{700, 50, 180, 7}, {600, 50, 180, 7}}, 216},
+      {"MPEG-2's scalefactor widths", kMpeg2, {{700, 50, 180, 7, false, 0, 399}, {600, 50, 180, 7, false, 0, 399}}, 182},
+      {"MPEG-2.5 mono, a switching window", kMpeg25Mono, {{300, 40, 180, 5, true}}, 201},
       {"no audio bits at all: silence", kMpeg1, {{0, 0, 150}, {0, 0, 150}, {0, 0, 150}, {0, 0, 150}}, kLevelSilence},
       {"MPEG-2 silence", kMpeg2, {{0, 0, 0}, {0, 0, 0}}, kLevelSilence},
-      {"above full scale is full scale", kMpeg1Mono, {{400, 50, 255}, {400, 50, 200}}, kLevelLoudest},
-      {"the quietest level there is", kMpeg1Mono, {{400, 50, 20}, {400, 50, 0}}, 2},
-      {"more big values than 576 lines hold", kMpeg1, {{900, 289, 150}, {800, 90, 170}, {10, 1, 160}, {5, 1, 120}}, kLevelUnknown},
+      {"above full scale is full scale", kMpeg1Mono, {{400, 50, 255, 31}, {400, 50, 200}}, kLevelLoudest},
+      {"the quietest level there is", kMpeg1Mono, {{400, 50, 20, 1}, {400, 50, 0}}, 2},
+      {"more big values than 576 lines hold", kMpeg1, {{900, 289, 150, 7}, {800, 90, 170}, {10, 1, 160}, {5, 1, 120}}, kLevelUnknown},
+      {"the most big values a block can claim", kMpeg1Mono, {{900, 511, 150, 7}, {800, 511, 170, 31}}, kLevelUnknown},
   };
   for (const Layer3Row& row : rows) {
     EXPECT_EQ(Layer3Level(row), row.level) << row.what;
@@ -83,8 +105,8 @@ TEST(FrameLevel, Layer3FromTheLoudestGranulesGainAndTables) {
 }
 
 TEST(FrameLevel, Layer3SideInformationCutShortIsUnknown) {
-  const Layer3Row row{"", kMpeg1, {{900, 100, 150}, {800, 90, 170}, {10, 1, 160}, {5, 1, 120, 31}}, 0};
-  EXPECT_EQ(Layer3Level(row, 32), 169);
+  const Layer3Row row{"", kMpeg1, {{400, 50, 180, 7}, {400, 50, 180, 7}, {0, 0, 0}, {0, 0, 0}}, 0};
+  EXPECT_EQ(Layer3Level(row, 32), 213);
   EXPECT_EQ(Layer3Level(row, 31), kLevelUnknown);
   EXPECT_EQ(Layer3Level(row, 0), kLevelUnknown);
 }
@@ -152,27 +174,29 @@ const std::vector<uint32_t> k8 = Widths({{2, 4}, {6, 3}});
 const std::vector<uint32_t> k12 = Widths({{2, 4}, {10, 3}});
 const std::vector<uint32_t> kLowRate = Widths({{4, 4}, {7, 3}, {19, 2}});
 
-TEST(FrameLevel, Layers1And2FromTheLargestScalefactor) {
-  // 1 dB - 2 dB an index: the byte is 257 - 4 * index.
+TEST(FrameLevel, Layers1And2FromTheScalefactorsEnergy) {
+  // Each scalefactor of index i a scale 2^(1 - i/3), whose square weighs by the parts of the frame
+  // it scales; the channels' mean, 6 dB less: one scalefactor of index i for the whole of a mono
+  // frame reads 6 - 2 * i - 6 dB, the byte 255 - 4 * i; in a stereo frame 3 dB less.
   const std::vector<SubbandRow> rows = {
       // MPEG-1 Layer II, 192 kbit/s stereo at 44.1 kHz: 30 subbands; at 48 kHz: 27.
-      {"the last of 30 subbands", 0xFFFDA004, k30, 30, {{29, 1, 1, 2, {20}}}, 177},
-      {"the last of 27 subbands", 0xFFFDA404, k27, 27, {{26, 0, 3, 1, {30, 12}}}, 209},
+      {"the last of 30 subbands", 0xFFFDA004, k30, 30, {{29, 1, 1, 2, {20}}}, 169},
+      {"the last of 27 subbands", 0xFFFDA404, k27, 27, {{26, 0, 3, 1, {30, 12}}}, 191},
       {"three scalefactors, the last the largest", 0xFFFDA004, k30, 30,
-       {{0, 0, 5, 0, {20, 30, 10}}, {3, 1, 2, 3, {15, 40}}}, 217},
-      {"one scalefactor for the whole frame", 0xFFFDA004, k30, 30, {{5, 0, 4, 2, {0}}}, 255},
+       {{0, 0, 5, 0, {20, 30, 10}}, {3, 1, 2, 3, {15, 40}}}, 200},
+      {"one scalefactor for the whole frame", 0xFFFDA004, k30, 30, {{5, 0, 4, 2, {0}}}, 249},
       // Joint stereo, mode extension 0: the two channels share the allocation from subband 4 on.
       {"a shared allocation, a scalefactor each", 0xFFFDA044, k30, 4,
-       {{10, 0, 2, 2, {40}}, {10, 1, 2, 2, {8}}}, 225},
+       {{10, 0, 2, 2, {40}}, {10, 1, 2, 2, {8}}}, 217},
       // Mono, 32 kbit/s: 8 subbands at 44.1 kHz, 12 at 32 kHz.
-      {"the last of 8 subbands", 0xFFFD10C4, k8, 8, {{7, 0, 1, 2, {25}}}, 157},
-      {"the last of 12 subbands", 0xFFFD18C4, k12, 12, {{11, 0, 1, 2, {25}}}, 157},
+      {"the last of 8 subbands", 0xFFFD10C4, k8, 8, {{7, 0, 1, 2, {25}}}, 155},
+      {"the last of 12 subbands", 0xFFFD18C4, k12, 12, {{11, 0, 1, 2, {25}}}, 155},
       // MPEG-2 Layer II, 64 kbit/s stereo at 22.05 kHz: the one table of 30 subbands.
-      {"MPEG-2's table", 0xFFF58004, kLowRate, 30, {{29, 0, 1, 2, {33}}, {12, 1, 1, 2, {34}}}, 125},
+      {"MPEG-2's table", 0xFFF58004, kLowRate, 30, {{29, 0, 1, 2, {33}}, {12, 1, 1, 2, {34}}}, 121},
       {"no subband allocated: silence", 0xFFFDA004, k30, 30, {}, kLevelSilence},
       {"the scalefactor that is none", 0xFFFDA004, k30, 30, {{2, 0, 1, 2, {63}}}, kLevelUnknown},
       // MPEG-1 Layer I, 128 kbit/s stereo at 44.1 kHz: 32 subbands of 4 bits, one scalefactor each.
-      {"Layer I", 0xFFFF4004, {}, 32, {{31, 1, 3, 0, {9}}, {0, 0, 14, 0, {11}}}, 221},
+      {"Layer I", 0xFFFF4004, {}, 32, {{31, 1, 3, 0, {9}}, {0, 0, 14, 0, {11}}}, 216},
       {"Layer I's forbidden allocation", 0xFFFF4004, {}, 32, {{4, 0, 15, 0, {9}}}, kLevelUnknown},
   };
   for (const SubbandRow& row : rows) {
@@ -216,7 +240,7 @@ TEST(FrameLevel, SmoothingTakesSingleFramesToTheirNeighbours) {
 // A stream of frames of a known level around a damaged frame, a silent frame and a last frame
 // that the file cuts short.
 TEST(FrameLevel, TheScanKeepsALevelForEveryFrame) {
-  const std::vector<fixture::GranuleFields> loud = {{900, 100, 170}, {800, 90, 170}, {10, 1, 160}, {5, 1, 120, 31}};
+  const std::vector<fixture::GranuleFields> loud = {{400, 50, 180, 7}, {400, 50, 180, 7}, {0, 0, 0}, {0, 0, 0}};
   const Bytes frame = fixture::SideInfoFrame(kMpeg1, loud);
   const Bytes damaged(frame.begin(), frame.end() - 40);  // the next header comes 40 bytes early
   const Bytes stream = frame + frame + damaged + frame + fixture::Frame(kMpeg1) + frame +
@@ -227,14 +251,14 @@ TEST(FrameLevel, TheScanKeepsALevelForEveryFrame) {
   const fixture::ScannedFile scanned = fixture::ScanFile(path);
   ASSERT_STREQ(scanned.result, "Done");
   EXPECT_EQ(scanned.info.badFrameCount, 1u);
-  const std::vector<uint8_t> want = {169, 169, kLevelUnknown, 169, kLevelSilence, 169, kLevelUnknown};
+  const std::vector<uint8_t> want = {213, 213, kLevelUnknown, 213, kLevelSilence, 213, kLevelUnknown};
   EXPECT_EQ(scanned.levels, want);
 }
 
 // Every frame's bytes handed out in pieces of every size: a level whose bytes lie across two
 // reads is the same as one read whole.
 TEST(FrameLevel, ALevelAcrossReadsIsTheSame) {
-  const std::vector<fixture::GranuleFields> loud = {{900, 100, 170}, {800, 90, 170}, {10, 1, 160}, {5, 1, 120, 31}};
+  const std::vector<fixture::GranuleFields> loud = {{400, 50, 180, 7}, {400, 50, 180, 7}, {0, 0, 0}, {0, 0, 0}};
   const Bytes frame = fixture::SideInfoFrame(kMpeg1, loud);
   Bytes stream;
   for (int i = 0; i < 20; ++i) stream = stream + frame;
@@ -244,7 +268,7 @@ TEST(FrameLevel, ALevelAcrossReadsIsTheSame) {
   for (uint32_t bufferSize : {7u, 64u, 100u, 419u, 4096u}) {
     const fixture::ScannedFile scanned = fixture::ScanFile(path, {}, 0, bufferSize);
     ASSERT_STREQ(scanned.result, "Done");
-    EXPECT_EQ(scanned.levels, std::vector<uint8_t>(20, 169)) << bufferSize;
+    EXPECT_EQ(scanned.levels, std::vector<uint8_t>(20, 213)) << bufferSize;
   }
 }
 

@@ -153,10 +153,10 @@ TEST(LevelCalibration, Layer3SteadySoundsWithinTheMeasuredBounds) {
     double pink, white, sine;
   };
   const std::vector<Row> rows = {
-      {kLayer3[0], 3, 10, 10}, {kLayer3[1], 7, 3, 5},  {kLayer3[2], 4, 9, 12},
-      {kLayer3[3], 7, 16, 4},  {kLayer3[4], 3, 7, 10}, {kLayer3[5], 3, 5, 5},
-      {kLayer3[6], 5, 14, 3},  {kLayer3[7], 8, 7, 4},  {kLayer3[8], 3, 8, 4},
-      {kLayer3[9], 9, 14, 6},
+      {kLayer3[0], 7, 7, 12.5}, {kLayer3[1], 3, 3, 3},    {kLayer3[2], 5.5, 8, 8},
+      {kLayer3[3], 6.5, 12, 6.5}, {kLayer3[4], 5, 3, 11.5}, {kLayer3[5], 8.5, 4.5, 7.5},
+      {kLayer3[6], 6, 3, 5},    {kLayer3[7], 9.5, 10.5, 3}, {kLayer3[8], 6, 6, 3},
+      {kLayer3[9], 6, 12, 9.5},
   };
   TempDir dir;
   struct Sound {
@@ -179,8 +179,9 @@ TEST(LevelCalibration, Layer3SteadySoundsWithinTheMeasuredBounds) {
 }
 
 // What finding pauses rests on, for every encoding: digital silence reads as silence, a noise
-// floor of -62 dB reads below -50 dB, and a passage of music at -43 dB reads well above that
-// floor (by the measured gap, at least 5 dB).
+// floor of -62 dB reads below -50 dB, and a passage of music at -43 dB reads above that floor (by
+// more than 4 dB: the least measured, 5 dB, is under -V 2 and -V 5, whose tones read low and
+// whose noise reads high).
 TEST(LevelCalibration, Layer3QuietSoundsStayApart) {
   if (!HaveTools()) GTEST_SKIP() << "needs ffmpeg and lame";
   TempDir dir;
@@ -196,7 +197,7 @@ TEST(LevelCalibration, Layer3QuietSoundsStayApart) {
     const double noise = Median(InnerLevels(Encoded(dir, floor, encoding)));
     const double music = Median(InnerLevels(Encoded(dir, passage, encoding)));
     EXPECT_LT(noise, -50) << encoding.what;
-    EXPECT_GT(music - noise, 5) << encoding.what << ": " << music << " dB against " << noise;
+    EXPECT_GT(music - noise, 4) << encoding.what << ": " << music << " dB against " << noise;
   }
 }
 
@@ -232,7 +233,7 @@ double Correlation(const std::vector<double>& a, const std::vector<double>& b) {
 // Music-like sound whose loudness steps and fades between -10 and -65 dB: the loudest level of
 // each half second against its decoded RMS, over the steps louder than -70 dB, correlate at
 // r >= 0.9 for most encodings, and at the measured bound less a little for the variable rates
-// whose quantizers jump most from frame to frame (-V 2, -V 5, -q:a 4) and for 8 kHz.
+// whose scalefactors move most from frame to frame (-V 2 at 0.87, -q:a 4 at 0.83).
 TEST(LevelCalibration, Layer3FollowsMusic) {
   if (!HaveTools()) GTEST_SKIP() << "needs ffmpeg and lame";
   TempDir dir;
@@ -243,7 +244,7 @@ TEST(LevelCalibration, Layer3FollowsMusic) {
       "if(lt(t\\,18)\\,-40+7.5*(t-14)\\,if(lt(t\\,20)\\,-65\\,-25)))))";
   const std::string wave = Made(dir, "music", MusicSource(envelope, 24));
   // The least correlation of each of kLayer3's encodings.
-  const std::vector<double> bounds = {0.9, 0.9, 0.78, 0.86, 0.9, 0.9, 0.9, 0.88, 0.9, 0.78};
+  const std::vector<double> bounds = {0.9, 0.9, 0.84, 0.9, 0.9, 0.9, 0.9, 0.9, 0.9, 0.8};
   ASSERT_EQ(bounds.size(), kLayer3.size());
   for (size_t e = 0; e < kLayer3.size(); ++e) {
     const Encoding& encoding = kLayer3[e];

@@ -45,6 +45,13 @@ const Source kSources[] = {
     {"Mpeg2Layer3", "lame --quiet -b 64 --resample 22.05 album.wav album.mp3", 576, 22050, "lame"},
     {"Mpeg1Layer2", "ffmpeg -v error -i album.wav -c:a mp2 -b:a 192k -f mp2 album.mp3", 1152, 44100,
      "ffmpeg"},
+    // Settings whose levels lie furthest from the decoded RMS, one way or the other
+    // (analysis/frame_level.cpp), and stereo coded as mid and side.
+    {"Mpeg1Layer3Cbr128", "lame --quiet -b 128 album.wav album.mp3", 1152, 44100, "lame"},
+    {"Mpeg1Layer3Cbr320", "lame --quiet -b 320 album.wav album.mp3", 1152, 44100, "lame"},
+    {"Mpeg1Layer3VbrLow", "lame --quiet -V 5 album.wav album.mp3", 1152, 44100, "lame"},
+    {"Mpeg1Layer3Stereo",
+     "ffmpeg -v error -i album.wav -ac 2 -c:a libmp3lame -b:a 128k album.mp3", 1152, 44100, "ffmpeg"},
 };
 
 void PrintTo(const Source& source, std::ostream* out) { *out << source.encode; }

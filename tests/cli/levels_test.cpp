@@ -24,9 +24,10 @@ struct Outcome {
   std::string out, err;
 };
 
-// A frame whose loudest granule has this gain and only Huffman tables 0: 1.5 * gain - 333.5 dB.
+// A frame whose loudest block has this gain and 92 lines of table 1 (|q| of 1), its granule's
+// other channel 15 dB quieter: 1.5 * gain - 312.5 dB.
 Bytes LevelFrame(uint32_t gain) {
-  return fixture::SideInfoFrame(kCbr128, {{500, 50, gain}, {500, 50, gain - 10}, {0, 0, 0}, {0, 0, 0}});
+  return fixture::SideInfoFrame(kCbr128, {{500, 50, gain, 1}, {500, 50, gain - 10, 1}, {0, 0, 0}, {0, 0, 0}});
 }
 
 Bytes Repeated(uint32_t count, const Bytes& frame) {
@@ -54,8 +55,8 @@ class LevelsTest : public testing::Test {
 // Behind a header frame: 40 frames at -29 dB, 40 of silence, 40 at -59 dB. Half a second holds
 // 19.1 frames: frames 0-19, 20-38, 39-57, 58-76, 77-95, 96-114 and 115-119 start in the steps.
 const Bytes kStream = fixture::XingFrame(kCbr128, 36, "Info", 3, 120, 120 * 417) +
-                      Repeated(40, LevelFrame(203)) + Repeated(40, fixture::Frame(kCbr128)) +
-                      Repeated(40, LevelFrame(183));
+                      Repeated(40, LevelFrame(189)) + Repeated(40, fixture::Frame(kCbr128)) +
+                      Repeated(40, LevelFrame(169));
 
 TEST_F(LevelsTest, StepsOfPlayingTimeAsTextAndAsJson) {
   Outcome o = Levels(kStream, "--step 0.5");
@@ -76,7 +77,7 @@ TEST_F(LevelsTest, StepsOfPlayingTimeAsTextAndAsJson) {
 // With --step 0, a line a frame at the frame's own start; a step shorter than a frame leaves out
 // the steps that no frame starts in.
 TEST_F(LevelsTest, AStepOfOneFrame) {
-  const Bytes stream = Repeated(2, LevelFrame(203)) + fixture::Frame(kCbr128) + LevelFrame(183);
+  const Bytes stream = Repeated(2, LevelFrame(189)) + fixture::Frame(kCbr128) + LevelFrame(169);
   Outcome o = Levels(stream, "--step 0");
   EXPECT_EQ(o.out, "0:00.000 -29.0 dB\n0:00.026 -29.0 dB\n0:00.052 silence\n0:00.078 -59.0 dB\n");
   o = Levels(stream, "--step 0.01 --json");
@@ -90,7 +91,7 @@ TEST_F(LevelsTest, AStepOfOneFrame) {
 TEST_F(LevelsTest, ABadFramesLevelIsUnknown) {
   const Bytes whole = fixture::Frame(kCbr128);
   const Bytes damaged(whole.begin(), whole.end() - 40);  // the next header comes 40 bytes early
-  const Bytes stream = Repeated(2, fixture::Frame(kCbr128)) + damaged + Repeated(2, LevelFrame(183));
+  const Bytes stream = Repeated(2, fixture::Frame(kCbr128)) + damaged + Repeated(2, LevelFrame(169));
   Outcome o = Levels(stream, "--step 0 --json");
   EXPECT_EQ(o.out,
             "{\"startMs\":0,\"db\":-144.0}\n{\"startMs\":26,\"db\":-144.0}\n"

@@ -25,9 +25,10 @@ struct Outcome {
   std::string out, err;
 };
 
-// A frame whose loudest granule has this gain: 1.5 * gain - 284 dB.
+// A frame whose loudest block has this gain and 92 lines of table 1 (|q| of 1), its granule's
+// other channel 15 dB quieter: 1.5 * gain - 312.5 dB.
 Bytes LevelFrame(uint32_t gain) {
-  return fixture::SideInfoFrame(kCbr128, {{500, 50, gain}, {500, 50, gain - 10}, {0, 0, 0}, {0, 0, 0}});
+  return fixture::SideInfoFrame(kCbr128, {{500, 50, gain, 1}, {500, 50, gain - 10, 1}, {0, 0, 0}, {0, 0, 0}});
 }
 
 Bytes Repeated(uint32_t count, const Bytes& frame) {
@@ -36,8 +37,8 @@ Bytes Repeated(uint32_t count, const Bytes& frame) {
   return bytes;
 }
 
-const Bytes kLoud = LevelFrame(170);   // -29 dB
-const Bytes kQuiet = LevelFrame(150);  // -59 dB
+const Bytes kLoud = LevelFrame(189);   // -29 dB
+const Bytes kQuiet = LevelFrame(169);  // -59 dB
 const Bytes kSilent = fixture::Frame(kCbr128);
 
 // Frames 0-39 loud, 40-139 silent (2.61 s), 140-179 loud, 180-259 at -59 dB (2.09 s), 260-299

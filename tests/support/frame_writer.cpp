@@ -106,11 +106,22 @@ Bytes SideInfoFrame(uint32_t header, const std::vector<GranuleFields>& blocks) {
     put(block.audioBits, 12);
     put(block.bigValues, 9);
     put(block.gain, 8);
-    at += mpeg1 ? 4 : 9;  // scalefac_compress
+    put(block.compress, mpeg1 ? 4 : 9);
     put(block.switching ? 1 : 0, 1);
-    if (block.switching) put(2 << 1, 3);  // block_type 2, mixed_block_flag 0
-    at += block.switching ? 5 : 10;       // the regions' tables before the last
-    put(block.table, 5);
+    if (block.switching) {
+      put(2 << 1, 3);  // block_type 2, mixed_block_flag 0
+      put(block.firstTable, 5);
+      put(block.table, 5);
+      at += 9;  // subblock_gain
+    } else {
+      put(block.firstTable, 5);
+      at += 5;
+      put(block.table, 5);
+      put(block.region0, 4);
+      put(block.region1, 3);
+    }
+    at += mpeg1 ? 1 : 0;  // preflag
+    put(block.scaled ? 1 : 0, 1);
     at = start + (mpeg1 ? 59 : 63);       // the rest of the block
   }
   return frame;

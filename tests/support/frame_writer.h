@@ -39,14 +39,20 @@ Bytes VbriFrame(uint32_t header, uint32_t frames, uint32_t bytes);
 // MPEG-2 and 2.5), behind the check word when the protection bit is 0. Every other bit of the
 // frame's body is set, so that a reader taking a bit too many or a byte too early is seen.
 Bytes ReservoirFrame(uint32_t header, uint32_t mainDataBegin);
-// The first fields of a Layer III granule's side information for one channel.
+// The fields of a Layer III granule's side information for one channel that its level is read
+// from.
 struct GranuleFields {
   uint32_t audioBits;       // part2_3_length, 12 bits
   uint32_t bigValues;       // 9 bits
   uint32_t gain;            // global_gain, 8 bits
   uint32_t table = 0;       // table_select of the last region (the third, or the second when the
-                            // window switches), 5 bits; the others are 0
+                            // window switches), 5 bits
   bool switching = false;   // window_switching_flag, with block_type 2 behind it
+  uint32_t firstTable = 0;  // table_select of the first region; the second's (of three) is 0
+  uint32_t compress = 0;    // scalefac_compress, 4 bits in MPEG-1, 9 in MPEG-2 and 2.5
+  bool scaled = false;      // scalefac_scale
+  uint32_t region0 = 0;     // region0_count and region1_count, when the window does not switch
+  uint32_t region1 = 0;
 };
 // A Layer III frame of zeros whose side information holds these fields, granule by granule and
 // channel by channel (two granules in MPEG-1, one in MPEG-2 and 2.5), behind the check word when
