@@ -53,28 +53,24 @@ bool PrintStep(uint64_t startTicks, uint8_t level, bool json) {
   return PrintOut("%s %.1f dB\n", start.c_str(), LevelDecibels(level));
 }
 
-// The steps on the decoded timeline, the one that quiet and split give their times on, each the
-// frames that start within its span (one frame each for a step of 0); a frame that starts before
-// the timeline does (its first samples the decoders drop) counts from 0:00. A step that no frame
-// starts in is left out. Stops at the first write that fails.
+// The steps from the first audio frame on, each the frames that start within its span of
+// playing time (one frame each for a step of 0); a step that no frame starts in is left out.
+// Stops at the first write that fails.
 void PrintSteps(uint64_t stepTicks, bool json) {
   const uint32_t count = appRecord.streamInfo.frameCount;
   const FrameEntry* table = appRecord.frameTable;
   const uint8_t* levels = FrameLevels(table, count);
-  uint32_t i = FirstAudioFrame(appRecord.vbrHeader);
-  const uint64_t origin = i < count ? TimelineOrigin(table, appRecord.vbrHeader) : 0;
-  const auto onTimeline = [origin](uint64_t ticks) { return ticks > origin ? ticks - origin : 0; };
   EntryDecoder decode;
-  uint64_t elapsed = 0;  // at the start of frame i, after the first audio frame's
+  uint64_t elapsed = 0;  // at the start of frame i
+  uint32_t i = FirstAudioFrame(appRecord.vbrHeader);
   BeginBreakableOutput();
   while (i < count) {
-    const uint64_t at = onTimeline(elapsed);
-    const uint64_t start = stepTicks == 0 ? at : at - at % stepTicks;
+    const uint64_t start = stepTicks == 0 ? elapsed : elapsed - elapsed % stepTicks;
     const uint32_t begin = i;
     do {
       elapsed += FrameTicks(decode(table[i]));
       ++i;
-    } while (i < count && onTimeline(elapsed) < start + stepTicks);
+    } while (i < count && elapsed < start + stepTicks);
     if (!PrintStep(start, StepLevel(levels, begin, i), json)) break;
   }
   EndBreakableOutput();
