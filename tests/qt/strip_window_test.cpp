@@ -23,10 +23,11 @@ using fixture::kCbr128;
 
 constexpr uint32_t kFrames = 200;
 
-// Loud music (a high gain, values up to 15), a pause of digital silence from frame 80 to 119,
+// Music well below full scale (a bar at full height would paint the top, where the test looks for
+// the background), a pause of digital silence from frame 80 to 119,
 // music again.
 Bytes Album() {
-  const fixture::GranuleFields music{900, 100, 190, 15};
+  const fixture::GranuleFields music{500, 50, 200, 1};  // about -12 dB
   const Bytes loud = fixture::SideInfoFrame(kCbr128, {music, music, music, music});
   const Bytes silent = fixture::Frame(kCbr128);
   Bytes album;
