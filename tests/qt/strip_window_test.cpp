@@ -24,8 +24,7 @@ using fixture::kCbr128;
 constexpr uint32_t kFrames = 200;
 
 // Music well below full scale (a bar at full height would paint the top, where the test looks for
-// the background), a pause of digital silence from frame 80 to 119,
-// music again.
+// the background), a pause of digital silence from frame 80 to 119, music again.
 Bytes Album() {
   const fixture::GranuleFields music{500, 50, 200, 1};  // about -12 dB
   const Bytes loud = fixture::SideInfoFrame(kCbr128, {music, music, music, music});
