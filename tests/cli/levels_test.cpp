@@ -17,24 +17,14 @@ namespace {
 using fixture::Bytes;
 using fixture::operator+;
 
-constexpr uint32_t kCbr128 = 0xFFFB9064;  // 26.12 ms a frame
+using fixture::kCbr128;  // 26.12 ms a frame
+using fixture::LevelFrame;
+using fixture::Repeated;
 
 struct Outcome {
   int status;
   std::string out, err;
 };
-
-// A frame whose loudest block has this gain and 92 lines of table 1 (|q| of 1), its granule's
-// other channel 15 dB quieter: 1.5 * gain - 312.5 dB.
-Bytes LevelFrame(uint32_t gain) {
-  return fixture::SideInfoFrame(kCbr128, {{500, 50, gain, 1}, {500, 50, gain - 10, 1}, {0, 0, 0}, {0, 0, 0}});
-}
-
-Bytes Repeated(uint32_t count, const Bytes& frame) {
-  Bytes bytes;
-  for (uint32_t i = 0; i < count; ++i) bytes.insert(bytes.end(), frame.begin(), frame.end());
-  return bytes;
-}
 
 class LevelsTest : public testing::Test {
  protected:

@@ -176,6 +176,16 @@ Bytes operator+(const Bytes& left, const Bytes& right) {
 
 Bytes Repeat(uint8_t value, size_t count) { return Bytes(count, value); }
 
+Bytes Repeated(uint32_t count, const Bytes& bytes) {
+  Bytes all;
+  for (uint32_t i = 0; i < count; ++i) all.insert(all.end(), bytes.begin(), bytes.end());
+  return all;
+}
+
+Bytes LevelFrame(uint32_t gain) {
+  return SideInfoFrame(kCbr128, {{500, 50, gain, 1}, {500, 50, gain - 10, 1}, {0, 0, 0}, {0, 0, 0}});
+}
+
 Bytes BigEndian32(uint32_t value) { return HeaderBytes(value); }
 
 void Put(Bytes& bytes, size_t offset, const Bytes& part) {

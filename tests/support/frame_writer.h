@@ -72,6 +72,12 @@ Bytes Wave(const Bytes& stream);
 
 Bytes operator+(const Bytes& left, const Bytes& right);
 Bytes Repeat(uint8_t value, size_t count);
+// count copies of bytes, one after the other.
+Bytes Repeated(uint32_t count, const Bytes& bytes);
+
+// A kCbr128 frame whose level is known: its loudest block has this gain and 92 lines of table 1
+// (|q| of 1), its granule's other channel 15 dB quieter: 1.5 * gain - 312.5 dB.
+Bytes LevelFrame(uint32_t gain);
 Bytes BigEndian32(uint32_t value);
 // Writes `part` over bytes[offset...]; bytes must be long enough.
 void Put(Bytes& bytes, size_t offset, const Bytes& part);
