@@ -58,8 +58,8 @@ bool HasLocks(AppRecord& app) {
 // be loaded for want of the locks is not shown as if it were.
 void LoadChosenFile(AppRecord& app, const char* path) {
   if (path[0] != '\0' && HasLocks(app) && StartLoadJob(app, path)) {
-    ClearStrip(app);  // the job has let the frames go
     EnterBusyState(app, JobKind::Load);
+    ClearStrip(app);  // the job lets the frames go
     return;
   }
   if (path[0] == '\0') app.inputPath[0] = '\0';

@@ -13,8 +13,9 @@ namespace {
 
 WindowHandle Strip(const AppRecord& app) { return GetDialogItem(app.dialogWindow, IDC_STRIP); }
 
+// While a load runs its job owns the table and the stream's figures: not even read then.
 bool HasFrames(const AppRecord& app) {
-  return app.frameTable != nullptr && app.streamInfo.frameCount > 0 && !app.loadRunning;
+  return !app.loadRunning && app.frameTable != nullptr && app.streamInfo.frameCount > 0;
 }
 
 void Redraw(AppRecord& app) {
@@ -23,8 +24,8 @@ void Redraw(AppRecord& app) {
   StripDescription description;
   if (HasFrames(app)) {
     const uint32_t count = app.streamInfo.frameCount;
-    // The levels are behind the table only where the load was asked for them.
-    const uint8_t* levels = app.levelsWanted ? FrameLevels(app.frameTable, count) : nullptr;
+    // The levels are behind the table only where the load read them.
+    const uint8_t* levels = app.streamInfo.hasLevels ? FrameLevels(app.frameTable, count) : nullptr;
     const StripFile file{app.frameTable, levels, count, FirstAudioFrame(app.vbrHeader)};
     const StripState& s = app.strip;
     StripMarks marks{};
