@@ -29,8 +29,10 @@ namespace {
 
 // Waits on the device in steps this short, so that a stop is heard well within 100 ms.
 constexpr uint32_t kWaitStep = 5;
-// How long the server may take to answer when asked why there is no device.
+// How long the server may take to answer when asked why there is no device, or to stop a stream.
 constexpr uint32_t kAnswerSteps = 200;
+// Long enough for the server's last answers about a stopped stream to arrive.
+constexpr uint32_t kSettleMilliseconds = 20;
 
 // Why the sound server cannot be reached: its client library's words, or "" when it can be.
 std::string ServerFailure() {
@@ -144,8 +146,19 @@ uint64_t HeardSamples(AudioOutput* output) {
 void CloseAudioOutput(AudioOutput* output) {
   if (output == nullptr) return;
   if (output->sink != nullptr) {
-    // Drops what the server holds of the stream: nothing more is heard.
+    // Drops what the server holds of the stream: nothing more is heard. The sink's answers from the
+    // sound server's thread may still be on their way (Qt 6.4 calls the sink from there as the
+    // flush completes, and crashed on a sink already deleted): it is deleted once it has stopped
+    // and a last round of the server's answers has been taken.
     output->sink->reset();
+    output->sink->stop();
+    for (uint32_t step = 0; step < kAnswerSteps && output->sink->state() != QAudio::StoppedState;
+         ++step) {
+      output->events.processEvents();
+      SleepMilliseconds(kWaitStep);
+    }
+    SleepMilliseconds(kSettleMilliseconds);
+    output->events.processEvents();
     delete output->sink;
   }
   delete output;
