@@ -7,6 +7,7 @@
 
 #include "platform/named_mutex.h"
 #include "ui/job_starts.h"
+#include "ui/play_control.h"
 
 namespace {
 
@@ -38,7 +39,8 @@ std::string Refused(int error) {
 std::string MakeWindowLocks(AppRecord& app) {
   const std::pair<NamedLock*, const char*> locks[] = {{&app.cutLock, kCutLockName},
                                                       {&app.loadLock, kLoadLockName},
-                                                      {&app.splitLock, kSplitLockName}};
+                                                      {&app.splitLock, kSplitLockName},
+                                                      {&app.playLock, kPlayLockName}};
   for (const auto& [lock, name] : locks) {
     if (lock->handle != nullptr) continue;
     errno = 0;
