@@ -47,15 +47,6 @@ bool AnyJobRuns(const AppRecord& app) {
   return app.loadRunning || app.cutRunning || app.splitRunning;
 }
 
-// Whether the window has the locks that its jobs need, made now if the copy of the program that
-// held them has ended since; if not, a box says why, at each try, since the try does nothing else.
-bool HasLocks(AppRecord& app) {
-  const std::string missingLocks = MakeWindowLocks(app);
-  if (missingLocks.empty()) return true;
-  ShowMessageBox(app.dialogWindow, missingLocks.c_str(), kInfosCaption);
-  return false;
-}
-
 // What "Input File" does once its chooser has filled path (empty: no file). A file that cannot
 // be loaded for want of the locks is not shown as if it were.
 void LoadChosenFile(AppRecord& app, const char* path) {

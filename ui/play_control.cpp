@@ -13,6 +13,7 @@
 #include "ui/cut_notes.h"
 #include "ui/file_choosers.h"
 #include "ui/strip_control.h"
+#include "ui/window_locks.h"
 
 ThreadRoutine playRoutine = nullptr;
 std::atomic<uint32_t> playControl{0};
@@ -132,7 +133,7 @@ void PlayCommand(AppRecord& app, PlayChoice choice) {
     RequestStop(app.playLock, playControl);
     return;
   }
-  if (MayPlay(app)) StartPlaying(app, choice);
+  if (MayPlay(app) && HasLocks(app)) StartPlaying(app, choice);
 }
 
 void PlayTimer(AppRecord& app) {

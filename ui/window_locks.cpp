@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/named_mutex.h"
+#include "ui/file_choosers.h"
 #include "ui/job_starts.h"
 #include "ui/play_control.h"
 
@@ -49,4 +50,11 @@ std::string MakeWindowLocks(AppRecord& app) {
     return HeldElsewhere(name) ? kHeldByAnotherCopy : Refused(error);
   }
   return "";
+}
+
+bool HasLocks(AppRecord& app) {
+  const std::string missingLocks = MakeWindowLocks(app);
+  if (missingLocks.empty()) return true;
+  ShowMessageBox(app.dialogWindow, missingLocks.c_str(), kInfosCaption);
+  return false;
 }
