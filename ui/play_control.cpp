@@ -48,11 +48,19 @@ bool ReadPlayRange(const AppRecord& app, uint32_t& begin, uint32_t& end, std::st
   }
   const bool byTime = ReadCheckState(Item(app, IDC_BY_TIME)) == kChecked;
   const uint32_t first = FirstAudioFrame(app.vbrHeader);
-  // A box left empty stands for the file's start or its end, written as the mode reads them: the
-  // end in the Time mode as its last whole second, the frame at the end then taken for it.
-  const uint64_t wholeSeconds = PlayingTicks(app.frameTable, first, info.frameCount) / kTicksPerSecond;
-  const std::string fileEnd = byTime ? ClockText(wholeSeconds * kTicksPerSecond, ClockForm::WholeSeconds)
-                                     : std::to_string(info.frameCount);
+  const uint64_t total = PlayingTicks(app.frameTable, first, info.frameCount);
+  uint64_t ticks = 0;
+  if (byTime && endText.empty() && ReadTimeText(beginText, ticks, false) && ticks < total) {
+    // Begin alone in the Time mode: the frame the cut would begin with, up to the last second.
+    begin = ticks == 0 ? first : FramesAtTimes(app.frameTable, first, info.frameCount, {ticks})[0];
+    end = info.frameCount;
+    return true;
+  }
+  // A box left empty stands for the file's start or its end, written as the mode reads them (the
+  // end in the Time mode as its last whole second, which tells why a Begin after it is refused).
+  const std::string fileEnd =
+      byTime ? ClockText(total / kTicksPerSecond * kTicksPerSecond, ClockForm::WholeSeconds)
+             : std::to_string(info.frameCount);
   const std::string fileStart = byTime ? ClockText(0, ClockForm::WholeSeconds) : "0";
   if (!ReadCutRange(beginText.empty() ? fileStart : beginText, endText.empty() ? fileEnd : endText,
                     byTime, false, info, app.frameTable, first, begin, end, why)) {
