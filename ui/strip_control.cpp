@@ -14,7 +14,8 @@ namespace {
 WindowHandle Strip(const AppRecord& app) { return GetDialogItem(app.dialogWindow, IDC_STRIP); }
 
 bool HasFrames(const AppRecord& app) {
-  return app.frameTable != nullptr && app.streamInfo.frameCount > 0 && !app.loadRunning;
+  // The running load writes the table and the count: they are read only once it has ended.
+  return !app.loadRunning && app.frameTable != nullptr && app.streamInfo.frameCount > 0;
 }
 
 void Redraw(AppRecord& app) {
