@@ -32,6 +32,8 @@ constexpr uint32_t kMessageCommand = 0x0111;     // wParam: the control id in it
 // Files dropped on a dialog that accepts them; wParam: the drop, which DroppedFile reads while
 // this message is handled.
 constexpr uint32_t kMessageDropFiles = 0x0233;
+// A timer of the dialog (StartWindowTimer) has run out again; wParam: the timer's id.
+constexpr uint32_t kMessageTimer = 0x0113;
 constexpr uint32_t kMessageUser = 0x0400;        // the first message a program may define
 // Input on a picture control (ShowPicture); wParam: the control id in its low 16 bits, lParam: a
 // PictureInput, which lives while this message is handled.
@@ -110,6 +112,11 @@ void AcceptDroppedFiles(WindowHandle dialog, bool accept);
 // OutsideCodePage; Cancelled when the drop holds no file. The buffer is empty unless Chosen.
 ChooserResult DroppedFile(uintptr_t drop, char* buffer, uint32_t bufferSize);
 
+// The dialog's procedure gets kMessageTimer with timerId every intervalMs milliseconds, from now
+// until StopWindowTimer; starting a timer that runs starts it afresh. A timer id is not 0.
+void StartWindowTimer(WindowHandle dialog, uint32_t timerId, uint32_t intervalMs);
+void StopWindowTimer(WindowHandle dialog, uint32_t timerId);
+
 // Any thread. Queues a message for the dialog's procedure, with wParam and lParam 0.
 void PostWindowMessage(WindowHandle dialog, uint32_t message);
 void PostProgressRange(WindowHandle progressBar, int32_t low, int32_t high);
@@ -125,13 +132,14 @@ enum class PictureInputKind : uint8_t {
   Scroll,      // a sideways wheel, or the wheel with Shift: steps > 0 to the right
   Key,
 };
-enum class PictureKey : uint8_t { Left, Right, Home, End, B, N };
+enum class PictureKey : uint8_t { Left, Right, Home, End, B, N, Space };
 struct PictureInput {
   PictureInputKind kind;
   int32_t x;
   int32_t steps;
   PictureKey key;
   bool shift;  // with Shift held (keys)
+  bool control;  // with Ctrl held (keys)
 };
 
 // The room of a picture control; all zero for a null handle or a control that shows no pictures.

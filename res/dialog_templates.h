@@ -119,23 +119,27 @@ inline constexpr DialogTemplate kAboutDialog{
 static_assert(kMainDialog.controls.size() == 42);
 
 // Below the main window's controls and across it, after them in Tab order: the overview strip,
-// which each window layer paints itself. The window grows by the strip's band.
+// which each window layer paints itself, and under it the button that plays the range.
 inline constexpr ControlTemplate kMainStrip{IDC_STRIP, ControlClass::Picture, "", 7, 196, 216, 56,
                                             style::kChild | style::kVisible | style::kTabStop};
+inline constexpr ControlTemplate kMainPlay{IDC_PLAY, ControlClass::Button, "Play", kMainStrip.x,
+                                           kMainStrip.y + kMainStrip.height + 4, 65, 14,
+                                           dialog_rows::kButton};
+inline constexpr std::array<ControlTemplate, 2> kMainAdded{kMainStrip, kMainPlay};
 
-constexpr std::array<ControlTemplate, 43> WithStrip(const std::array<ControlTemplate, 42>& controls) {
-  std::array<ControlTemplate, 43> all{};
+constexpr std::array<ControlTemplate, 44> WithStrip(const std::array<ControlTemplate, 42>& controls) {
+  std::array<ControlTemplate, 44> all{};
   for (size_t i = 0; i < controls.size(); ++i) all[i] = controls[i];
-  all[42] = kMainStrip;
+  for (size_t i = 0; i < kMainAdded.size(); ++i) all[controls.size() + i] = kMainAdded[i];
   return all;
 }
-inline constexpr std::array<ControlTemplate, 43> kMainControlsWithStrip =
+inline constexpr std::array<ControlTemplate, 44> kMainControlsWithStrip =
     WithStrip(dialog_rows::kMainControls);
 
-// The main window as every window layer makes it: the template's controls, then the strip.
+// The main window as every window layer makes it: the template's controls, then those below it.
 inline constexpr DialogTemplate kMainDialogWithStrip{
     IDD_MAIN, kMainDialog.caption, kMainDialog.x, kMainDialog.y, kMainDialog.width,
-    kMainStrip.y + kMainStrip.height + 7, kMainDialog.style, kMainDialog.fontName,
+    kMainPlay.y + kMainPlay.height + 7, kMainDialog.style, kMainDialog.fontName,
     kMainDialog.pointSize, kMainControlsWithStrip};
 static_assert(kAboutDialog.controls.size() == 4);
 

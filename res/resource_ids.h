@@ -34,3 +34,4 @@ constexpr int IDC_MPEG_VERSION = 1037;
 constexpr int IDC_LAYER = 1038;
 constexpr int IDC_VBR_TAG = 1039;
 constexpr int IDC_STRIP = 1040;
+constexpr int IDC_PLAY = 1045;

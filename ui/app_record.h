@@ -43,6 +43,13 @@ struct AppRecord {
   ChooserResult startFile;
   char startPath[kPathSize];
   StripState strip;              // the overview strip's view, cursor and the range it set
+  // The play (ui/play_control.h), which has a worker, a lock and a thread of its own, as it may
+  // run beside a cut or a split.
+  bool playRunning;              // from the worker's start until it is joined
+  NamedLock playLock;
+  ThreadHandle playThread;
+  uint32_t playThreadId;
+  uint32_t playSamplesPerFrame;  // of the file that plays, for the cursor
 };
 
 extern AppRecord appRecord;

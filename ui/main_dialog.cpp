@@ -8,6 +8,7 @@
 #include "res/resource_ids.h"
 #include "ui/about_box.h"
 #include "ui/file_choosers.h"
+#include "ui/play_control.h"
 #include "ui/result_box.h"
 #include "ui/stream_info_text.h"
 #include "ui/strip_control.h"
@@ -39,24 +40,17 @@ void EnableBusyControls(AppRecord& app, JobKind job, bool enabled) {
   EnableControl(Item(app, OtherStartButton(job)), enabled);
   EnableControl(Item(app, IDC_BY_FRAME), enabled);
   EnableControl(Item(app, IDC_BY_TIME), enabled);
+  if (job == JobKind::Load) EnableControl(Item(app, IDC_PLAY), enabled);  // a load lets the frames go
 }
 
 bool AnyJobRuns(const AppRecord& app) {
   return app.loadRunning || app.cutRunning || app.splitRunning;
 }
 
-// Whether the window has the locks that its jobs need, made now if the copy of the program that
-// held them has ended since; if not, a box says why, at each try, since the try does nothing else.
-bool HasLocks(AppRecord& app) {
-  const std::string missingLocks = MakeWindowLocks(app);
-  if (missingLocks.empty()) return true;
-  ShowMessageBox(app.dialogWindow, missingLocks.c_str(), kInfosCaption);
-  return false;
-}
-
 // What "Input File" does once its chooser has filled path (empty: no file). A file that cannot
 // be loaded for want of the locks is not shown as if it were.
 void LoadChosenFile(AppRecord& app, const char* path) {
+  if (path[0] != '\0') StopPlaying(app);
   if (path[0] != '\0' && HasLocks(app) && StartLoadJob(app, path)) {
     EnterBusyState(app, JobKind::Load);
     ClearStrip(app);  // the job lets the frames go
@@ -145,6 +139,8 @@ void CutDone(AppRecord& app) {
 void SplitDone(AppRecord& app) { JoinEndedJob(app, JobKind::Split); }
 
 void Close(AppRecord& app) {
+  StopPlaying(app);  // before the frames it reads are freed
+  app.playLock.Close();
   ShutdownJobs(app);
   EndDialogWindow(app.dialogWindow, 1);
 }
@@ -167,9 +163,24 @@ void Command(AppRecord& app, int id) {
     case IDC_INPUT_FILE:
       InputCommand(app);
       break;
+    case IDC_PLAY:
+      PlayCommand(app, PlayChoice::Range);
+      break;
     default:  // kCommandOk included: Enter does nothing
       break;
   }
+}
+
+// Space on the strip plays (Shift: around the cut; Ctrl: the ends) or stops; the rest is the
+// strip's.
+void PictureInputCame(AppRecord& app, const PictureInput& input) {
+  if (input.kind != PictureInputKind::Key || input.key != PictureKey::Space) {
+    StripInput(app, input);
+    return;
+  }
+  PlayCommand(app, input.control ? PlayChoice::Ends
+                   : input.shift ? PlayChoice::AroundCut
+                                 : PlayChoice::Range);
 }
 
 }  // namespace
@@ -186,6 +197,8 @@ void InitMainDialog(AppRecord& app, WindowHandle dialog) {
   app.cutLock.Reset();
   app.loadLock.Reset();
   app.splitLock.Reset();
+  app.playLock.Reset();
+  app.playRunning = false;
   SetControlText(Item(app, IDC_GO), kGoCaption);
   SetCheckState(Item(app, IDC_BY_FRAME), kChecked);
   ClearStrip(app);
@@ -261,7 +274,13 @@ intptr_t MainDialogProc(WindowHandle dialog, uint32_t message, uintptr_t wParam,
       DropFiles(app, wParam);
       break;
     case kMessagePictureInput:
-      StripInput(app, *reinterpret_cast<const PictureInput*>(lParam));
+      PictureInputCame(app, *reinterpret_cast<const PictureInput*>(lParam));
+      break;
+    case WM_PLAYDONE:
+      PlayDone(app);
+      break;
+    case kMessageTimer:
+      if (CommandId(wParam) == static_cast<int>(kPlayTimer)) PlayTimer(app);
       break;
     default:
       break;

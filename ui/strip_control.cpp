@@ -124,6 +124,8 @@ void KeyInput(AppRecord& app, const PictureInput& input) {
     case PictureKey::N:
       if (MaySetRange(app)) SetEnd(app, s.cursor);
       break;
+    case PictureKey::Space:  // the dialog's to play (ui/play_control.h)
+      break;
   }
   s.view = ViewShowing(s.view, s.cursor);
 }
@@ -148,5 +150,12 @@ void StripInput(AppRecord& app, const PictureInput& input) {
   } else {
     PointerInput(app, input, PictureAreaOf(Strip(app)).width);
   }
+  Redraw(app);
+}
+
+void ShowFrameHeard(AppRecord& app, uint32_t frame) {
+  if (!HasFrames(app) || frame == app.strip.cursor) return;
+  app.strip.cursor = frame;
+  app.strip.view = ViewShowing(app.strip.view, frame);
   Redraw(app);
 }

@@ -25,3 +25,7 @@ void ClearStrip(AppRecord& app);
 // After a load: the whole file in view, the cursor at its start, nothing set.
 void ShowLoadedStrip(AppRecord& app);
 void StripInput(AppRecord& app, const PictureInput& input);
+// While a play runs: the cursor at the frame being heard, in view. The play's cursor is the
+// strip's own, so that a stop leaves it where the sound was, and a play from the cursor goes on
+// from there.
+void ShowFrameHeard(AppRecord& app, uint32_t frame);

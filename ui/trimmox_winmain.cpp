@@ -7,11 +7,13 @@
 
 #include <string>
 
+#include "cutting/play_job.h"
 #include "platform/win32/code_page.h"
 #include "platform/window.h"
 #include "res/resource_ids.h"
 #include "ui/app_record.h"
 #include "ui/main_dialog.h"
+#include "ui/play_control.h"
 
 namespace {
 
@@ -35,5 +37,6 @@ void OpenNamedFile() {
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   OpenNamedFile();
   appRecord.levelsWanted = true;  // the overview strip draws them
+  playRoutine = PlayJob;          // this program carries the decoder and the output
   return static_cast<int>(RunDialog(IDD_MAIN, nullptr, MainDialogProc));
 }

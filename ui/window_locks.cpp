@@ -6,7 +6,9 @@
 #include <utility>
 
 #include "platform/named_mutex.h"
+#include "ui/file_choosers.h"
 #include "ui/job_starts.h"
+#include "ui/play_control.h"
 
 namespace {
 
@@ -38,7 +40,8 @@ std::string Refused(int error) {
 std::string MakeWindowLocks(AppRecord& app) {
   const std::pair<NamedLock*, const char*> locks[] = {{&app.cutLock, kCutLockName},
                                                       {&app.loadLock, kLoadLockName},
-                                                      {&app.splitLock, kSplitLockName}};
+                                                      {&app.splitLock, kSplitLockName},
+                                                      {&app.playLock, kPlayLockName}};
   for (const auto& [lock, name] : locks) {
     if (lock->handle != nullptr) continue;
     errno = 0;
@@ -47,4 +50,11 @@ std::string MakeWindowLocks(AppRecord& app) {
     return HeldElsewhere(name) ? kHeldByAnotherCopy : Refused(error);
   }
   return "";
+}
+
+bool HasLocks(AppRecord& app) {
+  const std::string missingLocks = MakeWindowLocks(app);
+  if (missingLocks.empty()) return true;
+  ShowMessageBox(app.dialogWindow, missingLocks.c_str(), kInfosCaption);
+  return false;
 }

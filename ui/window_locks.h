@@ -7,7 +7,10 @@
 
 #include "ui/app_record.h"
 
-// Makes whichever of them is missing: the cut job's first, the load and split jobs' only once the
-// cut job's exists. "" once both exist; else the "Infos" text that tells why they do not: another
+// Makes whichever of them is missing: the cut job's first, the load, split and play jobs' once the
+// cut job's exists. "" once all exist; else the "Infos" text that tells why they do not: another
 // copy holds them, or the system refused them.
 std::string MakeWindowLocks(AppRecord& app);
+// Whether the window has the locks that its jobs need, made now if the copy of the program that
+// held them has ended since; if not, a box says why, at each try, since the try does nothing else.
+bool HasLocks(AppRecord& app);

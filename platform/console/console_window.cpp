@@ -256,3 +256,7 @@ void PostProgressPosition(WindowHandle progressBar, int32_t position) {
   if (!progressBar->drawn) return;  // nobody sees this bar
   Queue(DialogOf(progressBar), {Event::Position, progressBar, 0, position, 0, {}});
 }
+
+// The command line starts nothing that a timer would follow.
+void StartWindowTimer(WindowHandle, uint32_t, uint32_t) {}
+void StopWindowTimer(WindowHandle, uint32_t) {}

@@ -73,9 +73,9 @@ void PictureControl::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {
     pressX_ = x;
     dragging_ = false;
-    Send({PictureInputKind::LeftPress, x, 0, PictureKey::Left, false});
+    Send({PictureInputKind::LeftPress, x, 0, PictureKey::Left, false, false});
   } else if (event->button() == Qt::RightButton) {
-    Send({PictureInputKind::RightPress, x, 0, PictureKey::Left, false});
+    Send({PictureInputKind::RightPress, x, 0, PictureKey::Left, false, false});
   } else {
     QWidget::mousePressEvent(event);
     return;
@@ -87,7 +87,7 @@ void PictureControl::mouseMoveEvent(QMouseEvent* event) {
   if (!(event->buttons() & Qt::LeftButton)) return;
   const int x = static_cast<int>(std::floor(event->position().x()));
   dragging_ = dragging_ || std::abs(x - pressX_) >= QApplication::startDragDistance();
-  if (dragging_) Send({PictureInputKind::LeftDrag, x, 0, PictureKey::Left, false});
+  if (dragging_) Send({PictureInputKind::LeftDrag, x, 0, PictureKey::Left, false, false});
 }
 
 void PictureControl::wheelEvent(QWheelEvent* event) {
@@ -101,16 +101,13 @@ void PictureControl::wheelEvent(QWheelEvent* event) {
   const int x = static_cast<int>(std::floor(event->position().x()));
   // Turned away from the user: in, or to the file's start.
   Send({sideways ? PictureInputKind::Scroll : PictureInputKind::Wheel, x, sideways ? -steps : steps,
-        PictureKey::Left, false});
+        PictureKey::Left, false, false});
 }
 
 void PictureControl::keyPressEvent(QKeyEvent* event) {
   const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-  const bool shift = modifiers == Qt::ShiftModifier;
-  if (modifiers != Qt::NoModifier && !shift) {
-    QWidget::keyPressEvent(event);
-    return;
-  }
+  const bool shift = (modifiers & Qt::ShiftModifier) != 0;
+  const bool control = (modifiers & Qt::ControlModifier) != 0;
   PictureKey key;
   switch (event->key()) {
     case Qt::Key_Left: key = PictureKey::Left; break;
@@ -119,11 +116,19 @@ void PictureControl::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_End: key = PictureKey::End; break;
     case Qt::Key_B: key = PictureKey::B; break;
     case Qt::Key_N: key = PictureKey::N; break;
+    case Qt::Key_Space: key = PictureKey::Space; break;
     default:
       QWidget::keyPressEvent(event);  // Esc and the rest go on to the dialog
       return;
   }
-  Send({PictureInputKind::Key, 0, 0, key, shift});
+  // Shift on every key; Ctrl on Space alone (the strip's other keys leave Ctrl to the system).
+  const Qt::KeyboardModifiers taken =
+      key == PictureKey::Space ? Qt::ShiftModifier | Qt::ControlModifier : Qt::ShiftModifier;
+  if ((modifiers & ~taken) != 0) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  Send({PictureInputKind::Key, 0, 0, key, shift, control});
 }
 
 void PictureControl::Send(PictureInput input) {

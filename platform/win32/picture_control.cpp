@@ -97,10 +97,12 @@ void SendKey(HWND window, WPARAM key) {
     case VK_END: pressed = PictureKey::End; break;
     case 'B': pressed = PictureKey::B; break;
     case 'N': pressed = PictureKey::N; break;
+    case VK_SPACE: pressed = PictureKey::Space; break;
     default: return;
   }
   const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
-  Send(window, {PictureInputKind::Key, 0, 0, pressed, shift});
+  const bool control = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+  Send(window, {PictureInputKind::Key, 0, 0, pressed, shift, control});
 }
 
 // A wheel's turn: the wheel zooms around the pointer, Shift with it or a sideways wheel scrolls.
@@ -112,11 +114,11 @@ void SendWheel(HWND window, PictureState& state, WPARAM wParam, LPARAM lParam, b
   state.wheel -= steps * WHEEL_DELTA;
   if (steps == 0) return;
   if (sideways) {
-    Send(window, {PictureInputKind::Scroll, point.x, steps, PictureKey::Left, false});
+    Send(window, {PictureInputKind::Scroll, point.x, steps, PictureKey::Left, false, false});
   } else if ((GET_KEYSTATE_WPARAM(wParam) & MK_SHIFT) != 0) {
-    Send(window, {PictureInputKind::Scroll, point.x, -steps, PictureKey::Left, false});
+    Send(window, {PictureInputKind::Scroll, point.x, -steps, PictureKey::Left, false, false});
   } else {
-    Send(window, {PictureInputKind::Wheel, point.x, steps, PictureKey::Left, false});
+    Send(window, {PictureInputKind::Wheel, point.x, steps, PictureKey::Left, false, false});
   }
 }
 
@@ -152,14 +154,14 @@ LRESULT CALLBACK PictureProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
       SetCapture(window);
       state->pressX = GET_X_LPARAM(lParam);
       state->dragging = false;
-      Send(window, {PictureInputKind::LeftPress, GET_X_LPARAM(lParam), 0, PictureKey::Left, false});
+      Send(window, {PictureInputKind::LeftPress, GET_X_LPARAM(lParam), 0, PictureKey::Left, false, false});
       return 0;
     case WM_MOUSEMOVE:
       if ((wParam & MK_LBUTTON) == 0) return 0;
       state->dragging = state->dragging ||
                         std::abs(GET_X_LPARAM(lParam) - state->pressX) >= GetSystemMetrics(SM_CXDRAG);
       if (state->dragging) {
-        Send(window, {PictureInputKind::LeftDrag, GET_X_LPARAM(lParam), 0, PictureKey::Left, false});
+        Send(window, {PictureInputKind::LeftDrag, GET_X_LPARAM(lParam), 0, PictureKey::Left, false, false});
       }
       return 0;
     case WM_LBUTTONUP:
@@ -167,7 +169,7 @@ LRESULT CALLBACK PictureProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
       return 0;
     case WM_RBUTTONDOWN:
       SetFocus(window);
-      Send(window, {PictureInputKind::RightPress, GET_X_LPARAM(lParam), 0, PictureKey::Left, false});
+      Send(window, {PictureInputKind::RightPress, GET_X_LPARAM(lParam), 0, PictureKey::Left, false, false});
       return 0;
     case WM_MOUSEWHEEL:
     case WM_MOUSEHWHEEL:

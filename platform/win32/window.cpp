@@ -268,6 +268,13 @@ WindowHandle GetDialogItem(WindowHandle dialog, int controlId) {
 
 void EnableControl(WindowHandle control, bool enabled) { EnableWindow(Window(control), enabled); }
 
+// WM_TIMER reaches the procedure as every other message does: its number is kMessageTimer's.
+void StartWindowTimer(WindowHandle dialog, uint32_t timerId, uint32_t intervalMs) {
+  SetTimer(Window(dialog), timerId, intervalMs, nullptr);
+}
+
+void StopWindowTimer(WindowHandle dialog, uint32_t timerId) { KillTimer(Window(dialog), timerId); }
+
 void SetControlText(WindowHandle control, const char* text) {
   HWND window = Window(control);
   if (OnWindowThread(window)) {

@@ -79,7 +79,8 @@ TEST(Win32Window, TheMainTemplateWithEveryControl) {
     EXPECT_EQ(TextOf(Window(dialog)), "Trimmox");
     int children = 0;
     for (HWND c = GetWindow(Window(dialog), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) ++children;
-    EXPECT_EQ(children, 43);  // the template's 42 and the overview strip
+    // The template's 42, the overview strip and Play.
+    EXPECT_EQ(children, static_cast<int>(kMainDialogWithStrip.controls.size()));
     for (const ControlTemplate& control : kMainDialogWithStrip.controls) {
       if (control.id == kNoControlId) continue;
       HWND item = Window(GetDialogItem(dialog, control.id));

@@ -272,7 +272,8 @@ TEST_F(MainWindowTest, TabWalksTheTabStopsFromTheFirst) {
   RunMainWindow([](QDialog* window) {
     const int order[] = {IDC_INPUT_PATH, IDC_INPUT_FILE, IDC_OUTPUT_PATH, IDC_OUTPUT_FILE,
                          IDC_BY_FRAME,   IDC_BEGIN,      IDC_END,         IDC_GO,
-                         IDC_EXIT,       IDC_ABOUT,      IDC_STRIP,       IDC_INPUT_PATH};
+                         IDC_EXIT,       IDC_ABOUT,      IDC_STRIP,       IDC_PLAY,
+                         IDC_INPUT_PATH};
     for (int controlId : order) {
       EXPECT_EQ(window->focusWidget(), Control(window, controlId)) << controlId;
       PressKey(window, Qt::Key_Tab);

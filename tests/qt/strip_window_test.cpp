@@ -138,7 +138,7 @@ TEST_F(StripWindowTest, TheKeysMoveTheCursorAndSetTheRange) {
     EXPECT_EQ(TextOf(Control(window, IDC_BEGIN)), "38");
     EXPECT_EQ(TextOf(Control(window, IDC_END)), std::to_string(kFrames - 1));
     PressKey(window, Qt::Key_Tab);
-    EXPECT_EQ(window->focusWidget(), Control(window, IDC_INPUT_PATH));
+    EXPECT_EQ(window->focusWidget(), Control(window, IDC_PLAY));
     Click(window, IDC_EXIT);
   });
 }

@@ -284,15 +284,17 @@ TEST(MainDialogTemplate, ThePercentageStandsOverTheProgressBarAcrossTheWindow) {
 }
 
 // The main window as the window layers make it: the template's controls as they are, then the
-// overview strip under all of them, across the window, the tab stop after About.
-TEST(MainDialogTemplate, TheStripComesUnderAndAfterTheControls) {
+// overview strip under all of them, across the window, the tab stop after About, and the Play
+// button under the strip, last in Tab order.
+TEST(MainDialogTemplate, TheStripAndPlayComeUnderAndAfterTheControls) {
   const std::span<const ControlTemplate> controls = kMainDialogWithStrip.controls;
-  ASSERT_EQ(controls.size(), kMainDialog.controls.size() + 1);
+  ASSERT_EQ(controls.size(), kMainDialog.controls.size() + 2);
   EXPECT_TRUE(std::equal(kMainDialog.controls.begin(), kMainDialog.controls.end(), controls.begin(),
                          [](const ControlTemplate& a, const ControlTemplate& b) {
                            return a.id == b.id && a.x == b.x && a.y == b.y && a.style == b.style;
                          }));
-  const ControlTemplate& strip = controls.back();
+  const ControlTemplate& strip = controls[kMainDialog.controls.size()];
+  const ControlTemplate& play = controls.back();
   EXPECT_EQ(strip.id, IDC_STRIP);
   EXPECT_TRUE(HasStyle(strip.style, style::kTabStop | style::kVisible));
   for (const ControlTemplate& control : kMainDialog.controls) {
@@ -301,7 +303,11 @@ TEST(MainDialogTemplate, TheStripComesUnderAndAfterTheControls) {
   const ControlTemplate& bar = *FindControl(kMainDialog, IDC_PROGRESS);
   EXPECT_EQ(strip.x, bar.x);
   EXPECT_EQ(strip.width, bar.width);
-  EXPECT_EQ(kMainDialogWithStrip.height - (strip.y + strip.height), strip.x);
+  EXPECT_EQ(play.id, IDC_PLAY);
+  EXPECT_STREQ(play.text, "Play");
+  EXPECT_TRUE(HasStyle(play.style, style::kTabStop | style::kVisible));
+  EXPECT_GT(play.y, strip.y + strip.height);
+  EXPECT_EQ(kMainDialogWithStrip.height - (play.y + play.height), strip.x);
   EXPECT_EQ(kMainDialogWithStrip.width, kMainDialog.width);
 }
 

@@ -7,7 +7,8 @@
 // - in the first, presses "Input File", types the sample's path into the system's open chooser and
 //   presses Enter; clicks the overview strip at 30 % with the left button and at 60 % with the
 //   right one, and expects Begin and End within a frame of those places; cuts frames 10 to 19 into OUTPUT, chosen with the save chooser, and closes the
-//   "Infos" box that says "Done" with Enter; then presses Esc and expects exit status 1;
+//   "Infos" box that says "Done" with Enter; presses Play and closes the box that says there is no
+//   audio output device (Wine's, here) with Enter; then presses Esc and expects exit status 1;
 // - starts it with a file that does not exist, whose "Infos" box says "Can't open file" and why on
 //   a second line;
 // - every "Infos" box comes over the main window, on the screen before the box.
@@ -220,7 +221,9 @@ int main(int argc, char** argv) {
   if (!Start(exe, L" \"" + Wide(sample) + L"\"", first)) return Fail("cannot start the program");
   HWND main = WaitForDialog(first, "Trimmox");
   if (main == nullptr) return Fail("no window captioned \"Trimmox\"");
-  if (CountChildren(main) != 43) return Fail("the window does not hold its 42 controls and the strip");
+  if (CountChildren(main) != 44) {
+    return Fail("the window does not hold its 42 controls, the strip and Play");
+  }
   if (TextOf(GetDlgItem(main, IDC_GO)) != "Go !") return Fail("IDC_GO does not read \"Go !\"");
   HWND frameCount = GetDlgItem(main, IDC_FRAMES);
   HWND input = GetDlgItem(main, IDC_INPUT_FILE);
@@ -300,6 +303,17 @@ int main(int argc, char** argv) {
   if (written.nFileSizeLow < 4170 || written.nFileSizeLow > 4180) return Fail("wrong output size");
   std::printf("Cut: %lu bytes\n", written.nFileSizeLow);
   if (TextOf(GetDlgItem(main, IDC_GO)) != "Go !") return Fail("IDC_GO does not read \"Go !\" again");
+
+  // Play, where Wine has no audio output: the box with the system's reason, and Play again.
+  HWND play = GetDlgItem(main, IDC_PLAY);
+  if (play == nullptr || TextOf(play) != "Play") return Fail("no button that reads \"Play\"");
+  PostMessageA(play, BM_CLICK, 0, 0);
+  const bool toldNoDevice = InfosBoxSays(
+      first, [](const std::string& text) { return text.rfind("No audio output device: ", 0) == 0; },
+      said);
+  if (!toldNoDevice) return Fail("Play without an audio output shows no box that says so");
+  std::printf("Play: %s\n", said.c_str());
+  if (!WaitUntil([&] { return TextOf(play) == "Play"; }, 10s)) return Fail("Play does not read \"Play\" again");
 
   if (hold) {
     std::printf("loaded\n");

@@ -457,3 +457,7 @@ bool WaitForMessage(uint32_t message, std::chrono::milliseconds timeout) {
 }
 
 }  // namespace recording
+
+// No test of the dialog logic waits for a timer: the window tests run the real ones.
+void StartWindowTimer(WindowHandle, uint32_t, uint32_t) {}
+void StopWindowTimer(WindowHandle, uint32_t) {}

@@ -17,7 +17,7 @@ using fixture::Frames;
 using fixture::kCbr128;
 
 PictureInput Pointer(PictureInputKind kind, int32_t x, int32_t steps = 0) {
-  return {kind, x, steps, PictureKey::Left, false};
+  return {kind, x, steps, PictureKey::Left, false, false};
 }
 
 class StripControlTest : public testing::Test {
