@@ -7,6 +7,7 @@
 #include "res/dialog_style.h"
 #include "res/dialog_template.h"
 #include "res/resource_ids.h"
+#include "res/split_template.h"
 
 // The rows of the two templates and the shorthand they are written in.
 namespace dialog_rows {
@@ -123,25 +124,34 @@ static_assert(kMainDialog.controls.size() == 42);
 inline constexpr ControlTemplate kMainStrip{IDC_STRIP, ControlClass::Picture, "", 7, 196, 216, 56,
                                             style::kChild | style::kVisible | style::kTabStop};
 
-constexpr std::array<ControlTemplate, 43> WithStrip(const std::array<ControlTemplate, 42>& controls) {
-  std::array<ControlTemplate, 43> all{};
+// Under the strip, after it in Tab order: the button that opens the Split dialog.
+inline constexpr ControlTemplate kMainSplitButton{
+    IDC_SPLIT, ControlClass::Button, "Split...", kMainStrip.x, kMainStrip.y + kMainStrip.height + 5,
+    65, 14, style::kChild | style::kVisible | style::kTabStop | style::kPushButton};
+constexpr size_t kMainAddedControls = 2;
+
+constexpr std::array<ControlTemplate, 42 + kMainAddedControls> WithStrip(
+    const std::array<ControlTemplate, 42>& controls) {
+  std::array<ControlTemplate, 42 + kMainAddedControls> all{};
   for (size_t i = 0; i < controls.size(); ++i) all[i] = controls[i];
   all[42] = kMainStrip;
+  all[43] = kMainSplitButton;
   return all;
 }
-inline constexpr std::array<ControlTemplate, 43> kMainControlsWithStrip =
+inline constexpr std::array<ControlTemplate, 42 + kMainAddedControls> kMainControlsWithStrip =
     WithStrip(dialog_rows::kMainControls);
 
 // The main window as every window layer makes it: the template's controls, then the strip.
 inline constexpr DialogTemplate kMainDialogWithStrip{
     IDD_MAIN, kMainDialog.caption, kMainDialog.x, kMainDialog.y, kMainDialog.width,
-    kMainStrip.y + kMainStrip.height + 7, kMainDialog.style, kMainDialog.fontName,
+    kMainSplitButton.y + kMainSplitButton.height + 7, kMainDialog.style, kMainDialog.fontName,
     kMainDialog.pointSize, kMainControlsWithStrip};
 static_assert(kAboutDialog.controls.size() == 4);
 
-// The template with this id as the windows make it (IDD_MAIN with the strip, IDD_ABOUT), or null.
+// The template with this id as the windows make it (IDD_MAIN with the strip, IDD_ABOUT,
+// IDD_SPLIT), or null.
 constexpr const DialogTemplate* FindDialogTemplate(int templateId) {
-  for (const DialogTemplate* dialogTemplate : {&kMainDialogWithStrip, &kAboutDialog}) {
+  for (const DialogTemplate* dialogTemplate : {&kMainDialogWithStrip, &kAboutDialog, &kSplitDialog}) {
     if (dialogTemplate->id == templateId) return dialogTemplate;
   }
   return nullptr;

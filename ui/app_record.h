@@ -12,6 +12,7 @@
 #include "jobs/named_lock.h"
 #include "platform/thread.h"
 #include "platform/window.h"
+#include "ui/split_dialog.h"
 #include "ui/strip_control.h"
 
 struct AppRecord {
@@ -43,6 +44,7 @@ struct AppRecord {
   ChooserResult startFile;
   char startPath[kPathSize];
   StripState strip;              // the overview strip's view, cursor and the range it set
+  SplitDialogState splitDialog;  // the Split dialog's plan, which the window's split job runs
 };
 
 extern AppRecord appRecord;

@@ -3,12 +3,14 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "jobs/result_texts.h"
 #include "res/resource_ids.h"
 #include "ui/about_box.h"
 #include "ui/file_choosers.h"
 #include "ui/result_box.h"
+#include "ui/split_dialog.h"
 #include "ui/stream_info_text.h"
 #include "ui/strip_control.h"
 #include "ui/window_locks.h"
@@ -18,6 +20,7 @@ namespace {
 constexpr const char* kStop = "Stop";
 constexpr const char* kInputFileCaption = "Input File";
 constexpr const char* kGoCaption = "Go !";
+constexpr const char* kSplitCaption = "Split...";
 // The save chooser's buffer: longer than a path, so that a longer name is seen and refused.
 constexpr uint32_t kTextSize = 512;
 
@@ -29,8 +32,15 @@ WindowHandle Item(const AppRecord& app, int controlId) {
   return GetDialogItem(app.dialogWindow, controlId);
 }
 
-int StartButton(JobKind job) { return job == JobKind::Load ? IDC_INPUT_FILE : IDC_GO; }
+int StartButton(JobKind job) {
+  return job == JobKind::Load ? IDC_INPUT_FILE : job == JobKind::Cut ? IDC_GO : IDC_SPLIT;
+}
 int OtherStartButton(JobKind job) { return job == JobKind::Load ? IDC_GO : IDC_INPUT_FILE; }
+const char* StartCaption(JobKind job) {
+  return job == JobKind::Load ? kInputFileCaption : job == JobKind::Cut ? kGoCaption : kSplitCaption;
+}
+
+bool HasFile(const AppRecord& app) { return app.frameTable != nullptr && app.streamInfo.frameCount > 0; }
 
 // The controls a job disables, in the order it disables them; its own button and About stay.
 void EnableBusyControls(AppRecord& app, JobKind job, bool enabled) {
@@ -39,6 +49,9 @@ void EnableBusyControls(AppRecord& app, JobKind job, bool enabled) {
   EnableControl(Item(app, OtherStartButton(job)), enabled);
   EnableControl(Item(app, IDC_BY_FRAME), enabled);
   EnableControl(Item(app, IDC_BY_TIME), enabled);
+  // A split starts from the loaded file; its own button stays, and so do the cut's ones.
+  if (job == JobKind::Split) EnableControl(Item(app, IDC_GO), enabled);
+  if (job != JobKind::Split) EnableControl(Item(app, IDC_SPLIT), enabled && HasFile(app));
 }
 
 bool AnyJobRuns(const AppRecord& app) {
@@ -141,8 +154,30 @@ void CutDone(AppRecord& app) {
   LeaveBusyState(app, JobKind::Cut);
 }
 
-// Nothing of the window shows a split: the front end that started it tells its pieces.
-void SplitDone(AppRecord& app) { JoinEndedJob(app, JobKind::Split); }
+// A split the window started ends with its box; another front end tells its pieces itself.
+void SplitDone(AppRecord& app) {
+  JoinEndedJob(app, JobKind::Split);
+  if (!app.splitDialog.started) return;
+  app.splitDialog.started = false;
+  ShowMessageBox(app.dialogWindow, SplitResultBox(app).c_str(), kInfosCaption);
+  MarkStripPauses(app, {});
+  LeaveBusyState(app, JobKind::Split);
+}
+
+// The Split dialog plans the pieces of the loaded file; Enter there starts the job here.
+void SplitCommand(AppRecord& app) {
+  if (app.splitRunning) {
+    RequestStop(app, JobKind::Split);
+    return;
+  }
+  if (!HasFile(app) || RunDialog(IDD_SPLIT, app.dialogWindow, SplitDialogProc) != 1) return;
+  if (!HasLocks(app) || !StartSplitJob(app, std::move(app.splitDialog.request))) {
+    MarkStripPauses(app, {});
+    return;
+  }
+  app.splitDialog.started = true;
+  EnterBusyState(app, JobKind::Split);
+}
 
 void Close(AppRecord& app) {
   ShutdownJobs(app);
@@ -167,6 +202,9 @@ void Command(AppRecord& app, int id) {
     case IDC_INPUT_FILE:
       InputCommand(app);
       break;
+    case IDC_SPLIT:
+      SplitCommand(app);
+      break;
     default:  // kCommandOk included: Enter does nothing
       break;
   }
@@ -188,6 +226,8 @@ void InitMainDialog(AppRecord& app, WindowHandle dialog) {
   app.splitLock.Reset();
   SetControlText(Item(app, IDC_GO), kGoCaption);
   SetCheckState(Item(app, IDC_BY_FRAME), kChecked);
+  EnableControl(Item(app, IDC_SPLIT), false);  // until a file is loaded
+  app.splitDialog.started = false;
   ClearStrip(app);
   AcceptDroppedFiles(dialog, true);
   // A second running copy finds both names held: it gets no lock, and starts no job until the
@@ -219,7 +259,7 @@ void EnterBusyState(AppRecord& app, JobKind job) {
 }
 
 void LeaveBusyState(AppRecord& app, JobKind job) {
-  SetControlText(Item(app, StartButton(job)), job == JobKind::Load ? kInputFileCaption : kGoCaption);
+  SetControlText(Item(app, StartButton(job)), StartCaption(job));
   EnableBusyControls(app, job, true);
   AcceptDroppedFiles(app.dialogWindow, true);
   SetControlText(Item(app, IDC_PERCENT), "");

@@ -284,15 +284,16 @@ TEST(MainDialogTemplate, ThePercentageStandsOverTheProgressBarAcrossTheWindow) {
 }
 
 // The main window as the window layers make it: the template's controls as they are, then the
-// overview strip under all of them, across the window, the tab stop after About.
-TEST(MainDialogTemplate, TheStripComesUnderAndAfterTheControls) {
+// overview strip under all of them, across the window, the tab stop after About, and under it the
+// Split button, the tab stop after the strip.
+TEST(MainDialogTemplate, TheStripAndTheSplitButtonComeUnderAndAfterTheControls) {
   const std::span<const ControlTemplate> controls = kMainDialogWithStrip.controls;
-  ASSERT_EQ(controls.size(), kMainDialog.controls.size() + 1);
+  ASSERT_EQ(controls.size(), kMainDialog.controls.size() + 2);
   EXPECT_TRUE(std::equal(kMainDialog.controls.begin(), kMainDialog.controls.end(), controls.begin(),
                          [](const ControlTemplate& a, const ControlTemplate& b) {
                            return a.id == b.id && a.x == b.x && a.y == b.y && a.style == b.style;
                          }));
-  const ControlTemplate& strip = controls.back();
+  const ControlTemplate& strip = controls[kMainDialog.controls.size()];
   EXPECT_EQ(strip.id, IDC_STRIP);
   EXPECT_TRUE(HasStyle(strip.style, style::kTabStop | style::kVisible));
   for (const ControlTemplate& control : kMainDialog.controls) {
@@ -301,7 +302,14 @@ TEST(MainDialogTemplate, TheStripComesUnderAndAfterTheControls) {
   const ControlTemplate& bar = *FindControl(kMainDialog, IDC_PROGRESS);
   EXPECT_EQ(strip.x, bar.x);
   EXPECT_EQ(strip.width, bar.width);
-  EXPECT_EQ(kMainDialogWithStrip.height - (strip.y + strip.height), strip.x);
+  const ControlTemplate& split = controls.back();
+  EXPECT_EQ(split.id, IDC_SPLIT);
+  EXPECT_STREQ(split.text, "Split...");
+  EXPECT_EQ(style::ButtonType(split.style), style::kPushButton);
+  EXPECT_TRUE(HasStyle(split.style, style::kTabStop | style::kVisible));
+  EXPECT_GT(split.y, strip.y + strip.height);
+  EXPECT_EQ(split.x, strip.x);
+  EXPECT_EQ(kMainDialogWithStrip.height - (split.y + split.height), strip.x);
   EXPECT_EQ(kMainDialogWithStrip.width, kMainDialog.width);
 }
 
