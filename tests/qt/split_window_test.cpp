@@ -11,29 +11,14 @@
 #include "res/resource_ids.h"
 #include "tests/qt/window_driver.h"
 #include "tests/support/frame_writer.h"
+#include "tests/support/pause_album.h"
 #include "tests/support/temp_dir.h"
 #include "ui/app_record.h"
 
 namespace {
 
 using fixture::Bytes;
-using fixture::operator+;
-using fixture::kCbr128;
-
-// Frames of 1152 samples at 44.1 kHz: 100 of them last 2.6 s, longer than the 2 s that make a
-// pause by default.
-constexpr uint32_t kRun = 100;
-
-// Music (a high gain, values up to 15) and digital silence by turns: music, a pause, music, a
-// pause, music; 500 frames, 13 s.
-Bytes Album() {
-  const fixture::GranuleFields music{900, 100, 190, 15};
-  const Bytes loud = fixture::SideInfoFrame(kCbr128, {music, music, music, music});
-  const Bytes silent = fixture::Frame(kCbr128);
-  Bytes album;
-  for (uint32_t i = 0; i < 5 * kRun; ++i) album = album + ((i / kRun) % 2 == 1 ? silent : loud);
-  return album;
-}
+using fixture::PauseAlbum;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -51,7 +36,7 @@ class SplitWindowTest : public testing::Test {
   TempDir dir;
   std::string album = dir.File("album.mp3");
 
-  void SetUp() override { fixture::WriteBytes(album, Album()); }
+  void SetUp() override { fixture::WriteBytes(album, PauseAlbum()); }
 
   static bool Idle(QDialog* window) { return TextOf(Control(window, IDC_SPLIT)) == "Split..."; }
 
@@ -99,7 +84,7 @@ TEST_F(SplitWindowTest, EnterSplitsTheAlbumAtItsPausesBesideIt) {
     bytes += piece.size();
   }
   // Every frame of the album went into one piece, with a header frame and priming in front.
-  EXPECT_GE(bytes, Album().size());
+  EXPECT_GE(bytes, PauseAlbum().size());
 }
 
 // The list follows each change of the options: another way, another count, a name template,
