@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QDialog>
 #include <sstream>
 #include <string>
@@ -62,6 +63,12 @@ TEST_F(SplitWindowTest, EnterSplitsTheAlbumAtItsPausesBesideIt) {
     Load(window);
     ASSERT_TRUE(Control(window, IDC_SPLIT)->isEnabled());
     OnSplit(window, [&](QDialog* split) {
+      // Each button's text has room: a click beside it would be taken for none.
+      for (QWidget* control : Controls(split)) {
+        if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+          EXPECT_LE(button->sizeHint().width(), button->width()) << TextOf(button);
+        }
+      }
       EXPECT_EQ(TextOf(Control(split, IDC_SPLIT_FOLDER)), dir.path());
       EXPECT_EQ(TextOf(Control(split, IDC_SPLIT_NAME)), "{stem}-{n:02}.mp3");
       const std::vector<std::string> pieces = Listed(split);
