@@ -49,7 +49,8 @@ void EnableBusyControls(AppRecord& app, JobKind job, bool enabled) {
   EnableControl(Item(app, OtherStartButton(job)), enabled);
   EnableControl(Item(app, IDC_BY_FRAME), enabled);
   EnableControl(Item(app, IDC_BY_TIME), enabled);
-  // A split starts from the loaded file; its own button stays, and so do the cut's ones.
+  // A split disables "Go !" too; the other jobs disable "Split...", and enable it again only with
+  // a file to split.
   if (job == JobKind::Split) EnableControl(Item(app, IDC_GO), enabled);
   if (job != JobKind::Split) EnableControl(Item(app, IDC_SPLIT), enabled && HasFile(app));
 }
@@ -170,8 +171,10 @@ void SplitCommand(AppRecord& app) {
     RequestStop(app, JobKind::Split);
     return;
   }
-  if (!HasFile(app) || RunDialog(IDD_SPLIT, app.dialogWindow, SplitDialogProc) != 1) return;
-  if (!HasLocks(app) || !StartSplitJob(app, std::move(app.splitDialog.request))) {
+  // Without the locks nothing is planned: the box says why at once.
+  if (!HasFile(app) || !HasLocks(app)) return;
+  if (RunDialog(IDD_SPLIT, app.dialogWindow, SplitDialogProc) != 1) return;
+  if (!StartSplitJob(app, std::move(app.splitDialog.request))) {
     MarkStripPauses(app, {});
     return;
   }
