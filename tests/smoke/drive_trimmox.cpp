@@ -220,7 +220,9 @@ int main(int argc, char** argv) {
   if (!Start(exe, L" \"" + Wide(sample) + L"\"", first)) return Fail("cannot start the program");
   HWND main = WaitForDialog(first, "Trimmox");
   if (main == nullptr) return Fail("no window captioned \"Trimmox\"");
-  if (CountChildren(main) != 43) return Fail("the window does not hold its 42 controls and the strip");
+  if (CountChildren(main) != 44) {
+    return Fail("the window does not hold its 42 controls, the strip and \"Split...\"");
+  }
   if (TextOf(GetDlgItem(main, IDC_GO)) != "Go !") return Fail("IDC_GO does not read \"Go !\"");
   HWND frameCount = GetDlgItem(main, IDC_FRAMES);
   HWND input = GetDlgItem(main, IDC_INPUT_FILE);
