@@ -155,13 +155,13 @@ void CutDone(AppRecord& app) {
   LeaveBusyState(app, JobKind::Cut);
 }
 
-// A split the window started ends with its box; another front end tells its pieces itself.
+// A split the window started ends with its box, the pauses it split at still marked; another
+// front end tells its pieces itself.
 void SplitDone(AppRecord& app) {
   JoinEndedJob(app, JobKind::Split);
   if (!app.splitDialog.started) return;
   app.splitDialog.started = false;
   ShowMessageBox(app.dialogWindow, SplitResultBox(app).c_str(), kInfosCaption);
-  MarkStripPauses(app, {});
   LeaveBusyState(app, JobKind::Split);
 }
 

@@ -157,6 +157,10 @@ bool PlanChoices(WindowHandle dialog, AppRecord& app, std::vector<FrameRange>& p
   request.keepExisting = true;
   request.replaceLinks = true;  // a link at a piece's name never leads outside the folder
   std::vector<size_t> moved;  // the list shows the spans as their headers state them
+  if (made && request.tags == PieceTags::Cue && !byCue) {
+    error = "tags from the CUE sheet need a split at a CUE sheet";
+    made = false;
+  }
   if (made && state.folder.empty()) {
     error = "no folder is given for the pieces";
     made = false;

@@ -80,7 +80,7 @@ TEST_F(SplitWindowTest, EnterSplitsTheAlbumAtItsPausesBesideIt) {
       PressKey(split, Qt::Key_Return);
     });
     ASSERT_TRUE(WaitUntil([&] { return !box.empty() && Idle(window); }));
-    EXPECT_TRUE(appRecord.strip.pauses.empty());
+    EXPECT_EQ(appRecord.strip.pauses.size(), 2u);  // still marked where the album was split
     Click(window, IDC_EXIT);
   });
   EXPECT_EQ(box, "Done\n3 pieces written into " + dir.path());

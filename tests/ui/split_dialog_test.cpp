@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -76,6 +77,8 @@ class SplitDialogTest : public testing::Test {
 
 constexpr std::initializer_list<int> kWays = {IDC_SPLIT_PAUSES, IDC_SPLIT_PARTS, IDC_SPLIT_EVERY,
                                               IDC_SPLIT_CUE};
+constexpr std::initializer_list<int> kTags = {IDC_SPLIT_TAGS_NONE, IDC_SPLIT_TAGS_COPY,
+                                              IDC_SPLIT_TAGS_CUE};
 
 // What the dialog shows first: the split at pauses of -50 dB for 2 s into the input's folder,
 // gapless, without tags, and its plan listed with the pauses on the strip.
@@ -121,9 +124,44 @@ TEST_F(SplitDialogTest, TheWayTheFormAndTheTagsFollowTheirButtons) {
   recording::SetCheckState(IDC_SPLIT_GAPLESS, kUnchecked);
   Click(IDC_SPLIT_GAPLESS);
   EXPECT_EQ(app.splitDialog.request.form, PieceForm::Fresh);
-  Choose({IDC_SPLIT_TAGS_NONE, IDC_SPLIT_TAGS_COPY, IDC_SPLIT_TAGS_CUE}, IDC_SPLIT_TAGS_COPY);
+  Choose(kTags, IDC_SPLIT_TAGS_COPY);
   EXPECT_EQ(app.splitDialog.request.tags, PieceTags::Copy);
   EXPECT_EQ(app.splitDialog.pieces.back().name, "2.mp3");
+  // The sheet's tags come only with the sheet's tracks.
+  Choose(kTags, IDC_SPLIT_TAGS_CUE);
+  EXPECT_FALSE(app.splitDialog.planned);
+  EXPECT_EQ(recording::ControlText(IDC_SPLIT_PIECES), "Tags from the CUE sheet need a split at a CUE sheet");
+}
+
+// "Sheet..." chooses a CUE sheet with the open chooser: the split is then at its tracks, named by
+// their titles, and may take its tags.
+TEST_F(SplitDialogTest, ASheetChosenSplitsAtItsTracksByTheirTitles) {
+  const std::string sheet = dir.File("album.cue");
+  std::ofstream(sheet) << "TITLE \"Album\"\nFILE \"album.mp3\" MP3\n"
+                          "  TRACK 01 AUDIO\n    TITLE \"One\"\n    INDEX 01 00:00:00\n"
+                          "  TRACK 02 AUDIO\n    TITLE \"Two\"\n    INDEX 01 00:04:00\n"
+                          "  TRACK 03 AUDIO\n    TITLE \"Three\"\n    INDEX 01 00:09:00\n";
+  Send(kMessageInitDialog);
+  recording::SetChoice(sheet);
+  Click(IDC_SPLIT_CUE_FILE);
+  EXPECT_EQ(recording::ControlText(IDC_SPLIT_CUE_PATH), sheet);
+  EXPECT_EQ(recording::CheckState(IDC_SPLIT_CUE), kChecked);
+  EXPECT_EQ(recording::CheckState(IDC_SPLIT_PAUSES), kUnchecked);
+  EXPECT_TRUE(app.strip.pauses.empty());
+  Choose(kTags, IDC_SPLIT_TAGS_CUE);
+  ASSERT_TRUE(app.splitDialog.planned) << recording::ControlText(IDC_SPLIT_PIECES);
+  EXPECT_EQ(Listed(), 3u);
+  const std::vector<Piece>& pieces = app.splitDialog.pieces;
+  EXPECT_EQ(pieces[1].name, "02 Two.mp3");
+  EXPECT_EQ(pieces[1].path, dir.File("02 Two.mp3"));
+  EXPECT_EQ(app.splitDialog.request.pieces[2].tag.title, "Three");
+  EXPECT_NE(recording::ControlText(IDC_SPLIT_PIECES).find("2  0:04.000  0:05.000  02 Two.mp3"),
+            std::string::npos)
+      << recording::ControlText(IDC_SPLIT_PIECES);
+  // A sheet that cannot be read says so, naming it.
+  recording::SetChoice(dir.File("missing.cue"));
+  Click(IDC_SPLIT_CUE_FILE);
+  EXPECT_FALSE(app.splitDialog.planned);
 }
 
 // Enter ends the dialog only with a plan that stands, else a box says why; Esc and the close
