@@ -14,8 +14,9 @@ namespace {
 
 WindowHandle Strip(const AppRecord& app) { return GetDialogItem(app.dialogWindow, IDC_STRIP); }
 
+// A running load writes the table and its count: they are read only once it has ended.
 bool HasFrames(const AppRecord& app) {
-  return app.frameTable != nullptr && app.streamInfo.frameCount > 0 && !app.loadRunning;
+  return !app.loadRunning && app.frameTable != nullptr && app.streamInfo.frameCount > 0;
 }
 
 void Redraw(AppRecord& app) {
