@@ -54,8 +54,3 @@ bool ReadyPieceFolder(const std::string& folder, bool make, bool& missing, std::
   }
   return true;
 }
-
-std::string PiecePath(const std::string& folder, const std::string& name) {
-  if (folder == ".") return name;
-  return IsPathSeparator(folder.back()) ? folder + name : folder + "/" + name;
-}

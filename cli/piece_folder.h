@@ -9,6 +9,3 @@
 // make, the missing folders are made. False with the reason in error: a file that stands in the
 // way ("out: not a folder"), or what the system said.
 bool ReadyPieceFolder(const std::string& folder, bool make, bool& missing, std::string& error);
-
-// The path of a piece of that name in the folder ("." is the current folder, named no further).
-std::string PiecePath(const std::string& folder, const std::string& name);

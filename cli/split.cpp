@@ -31,6 +31,7 @@
 #include "ui/cut_notes.h"
 #include "ui/diagnosis.h"
 #include "ui/file_probes.h"
+#include "ui/split_pieces.h"
 
 namespace {
 
@@ -38,18 +39,6 @@ const AppRecord& record = appRecord;
 
 // Why a piece's name is refused when a file has it; split replaces such files only when told.
 constexpr const char* kPieceExists = "exists; --overwrite replaces it";
-
-// A CUE sheet is text of a few kilobytes; anything larger than this is no sheet.
-constexpr uint32_t kLargestSheet = 1 << 20;
-
-struct Piece {
-  uint32_t number;
-  uint32_t begin, end;  // frames of the table
-  uint64_t startTicks;  // where a plan by time starts it, after the first audio frame's start
-  uint64_t from, to;    // the samples it gives, as its lead was planned (Priming)
-  std::string title, performer;
-  std::string name, path;
-};
 
 // The length of --every's pieces: one time.
 bool ReadLength(const std::string& text, uint64_t& ticks, std::string& error) {
@@ -59,36 +48,6 @@ bool ReadLength(const std::string& text, uint64_t& ticks, std::string& error) {
   }
   if (!ReadTimeText(text, ticks)) {
     error = std::string("--every: not a time (") + kTimeTextForm + "): '" + text + "'";
-    return false;
-  }
-  return true;
-}
-
-// Only a regular file is read: its open never waits (a FIFO with no writer, a terminal), and a
-// directory or a device is refused at once, with the system's reason.
-bool ReadSheet(const std::string& path, CueSheet& sheet, std::string& error) {
-  File in{};
-  if (!OpenFileForReading(in, path.c_str())) {
-    const std::string why = WhyNotReadable(path);
-    error = path + ": cannot be read" + (why.empty() ? "" : " (" + why + ")");
-    return false;
-  }
-  // One byte more than a sheet may have tells one that is too large, also one that grows.
-  std::string text(kLargestSheet + 1, '\0');
-  const uint32_t got = ReadFileBytes(in, text.data(), kLargestSheet + 1);
-  const bool failed = in.readError;
-  CloseFile(in);
-  if (failed) {
-    error = path + ": cannot be read";
-    return false;
-  }
-  if (got > kLargestSheet) {
-    error = path + ": too large for a CUE sheet (more than 1 MiB)";
-    return false;
-  }
-  text.resize(got);
-  if (!ReadCueSheet(text, sheet, error)) {
-    error = path + ": " + error;
     return false;
   }
   return true;
@@ -150,7 +109,7 @@ bool PlanPieces(const Options& options, uint32_t first, std::vector<Piece>& piec
   } else {
     std::vector<uint64_t> starts;  // the first track starts with the stream
     std::vector<std::string> names;
-    made = ReadSheet(points.cue, sheet, error);
+    made = ReadCueSheetFile(points.cue, sheet, error);
     for (size_t i = 1; made && i < sheet.tracks.size(); ++i) {
       starts.push_back(sheet.tracks[i].startTicks);
       names.push_back(CueStartName(sheet.tracks[i]));
@@ -168,59 +127,19 @@ bool PlanPieces(const Options& options, uint32_t first, std::vector<Piece>& piec
     sources.byFrames = false;
   }
   if (!made) return false;
-  pieces.reserve(planned.size());
-  for (size_t i = 0; i < planned.size(); ++i) {
-    if (InterruptSignal() != 0) return false;
-    Piece piece{static_cast<uint32_t>(i + 1), planned[i].begin, planned[i].end,
-                planned[i].startTicks, 0, 0, "", "", "", ""};
-    if (i < sheet.tracks.size()) {
-      piece.number = sheet.tracks[i].number;
-      piece.title = sheet.tracks[i].title;
-      piece.performer = sheet.tracks[i].performer;
-    }
-    pieces.push_back(piece);
-  }
-  return true;
+  return ListPieces(planned, sheet, pieces, [] { return InterruptSignal() == 0; });
 }
 
 // Every piece's name and path, each its own, as the system compares names; a name taken already
 // refuses the split, unless it is to be replaced. False with error empty when an interrupt came.
 bool NamePieces(const Options& options, std::vector<Piece>& pieces, std::string& error) {
-  const std::string pattern =
+  const PieceNaming naming{
       !options.name.empty()
           ? options.name
-          : DefaultPieceName(!options.points.cue.empty(), record.streamInfo.layerNumber);
-  const std::string stem = StemOf(options.inputs.front());
-  std::map<std::u32string, const Piece*> taken;
-  for (Piece& piece : pieces) {
-    if (InterruptSignal() != 0) return false;
-    if (!ExpandPieceName(pattern, {stem, piece.number, piece.title, piece.performer}, piece.name,
-                         error)) {
-      return false;
-    }
-    piece.path = PiecePath(options.folder, piece.name);
-    const std::string which = "piece " + std::to_string(piece.number) + " (" + piece.path + ")";
-    if (piece.path.size() >= kPathSize) {
-      error = which + ": a path longer than " + std::to_string(kPathSize - 1) + " bytes";
-      return false;
-    }
-    const auto [other, added] = taken.emplace(NameKey(piece.name, kSystemNameComparison), &piece);
-    if (!added) {
-      const Piece& first = *other->second;
-      error = which + ": " +
-              (first.name == piece.name
-                   ? std::string("another piece has that name too")
-                   : "this system takes it for the name of piece " + std::to_string(first.number) +
-                         ", " + first.name + ", as it tells no letter case apart") +
-              "; give --name a field that tells them apart";
-      return false;
-    }
-    if (!options.overwrite && FileExists(piece.path)) {
-      error = which + ": " + kPieceExists;
-      return false;
-    }
-  }
-  return true;
+          : DefaultPieceName(!options.points.cue.empty(), record.streamInfo.layerNumber),
+      StemOf(options.inputs.front()), options.folder, options.overwrite ? nullptr : kPieceExists,
+      "give --name a field that tells them apart"};
+  return ::NamePieces(naming, pieces, error, [] { return InterruptSignal() == 0; });
 }
 
 // Its times are its span's on the decoded timeline, the one that its times are read on.
@@ -265,7 +184,6 @@ void PrintPlan(const std::vector<Piece>& pieces, bool json) {
 // when a piece cannot be given gapless; asked before anything is written.
 bool RequestPieces(File& input, const Options& options, const PlanSources& sources,
                    std::vector<Piece>& pieces, SplitRequest& request, std::string& error) {
-  const CueSheet& sheet = sources.sheet;
   request.form = options.raw || !request.source.isLayer3 ? PieceForm::Raw
                  : options.gapless                      ? PieceForm::Gapless
                                                         : PieceForm::Fresh;
@@ -274,43 +192,16 @@ bool RequestPieces(File& input, const Options& options, const PlanSources& sourc
                                          : PieceTags::None;
   request.keepExisting = !options.overwrite;
   request.replaceLinks = true;  // a link at a piece's name never leads outside the folder
-  const uint32_t tracks = sheet.tracks.empty() ? 0 : sheet.tracks.back().number;
-  // A plan by times gives each gapless piece the samples from its start to the next one's, each
-  // the sample nearest to its time; a plan by frames, or of equal parts to a frame, the frames'.
-  const bool byFrames = sources.byFrames;
-  const auto sampleAt = [](uint64_t ticks) {
-    return NearestSample(record.frameTable, record.vbrHeader, ticks);
-  };
-  request.pieces.reserve(pieces.size());
-  for (size_t i = 0; i < pieces.size(); ++i) {
-    const Piece& piece = pieces[i];
-    const uint64_t from = byFrames ? 0 : sampleAt(piece.startTicks);
-    const uint64_t to = byFrames              ? 0
-                        : i + 1 < pieces.size() ? sampleAt(pieces[i + 1].startTicks)
-                                                : UINT64_MAX;  // the source's last sample
-    request.pieces.push_back(
-        {piece.begin, piece.end, from, to, Priming{}, piece.path,
-         PieceTag{piece.title, piece.performer, sheet.title, piece.number, tracks}, 0});
+  std::vector<size_t> moved;
+  if (!::RequestPieces(input, record, sources.sheet, sources.byFrames, pieces, request, moved, error,
+                     [] { return InterruptSignal() == 0; })) {
+    return false;
   }
-  size_t failed = 0;
-  const auto going = [] { return InterruptSignal() == 0; };
-  if (PlanPieceLeads(input, record.frameTable, record.streamInfo.frameCount, request, failed,
-                     error, going)) {
-    for (size_t i = 0; i < pieces.size(); ++i) {
-      const Priming& lead = request.pieces[i].lead;
-      pieces[i].begin = lead.begin;
-      pieces[i].end = lead.end;
-      pieces[i].from = lead.from;
-      pieces[i].to = lead.to;
-      if (lead.snapped) {
-        std::fprintf(stderr, "trimmox-cli: warning: piece %u (%s): %s\n", pieces[i].number,
-                     pieces[i].path.c_str(), kSpanMoved);
-      }
-    }
-    return true;
+  for (size_t i : moved) {
+    std::fprintf(stderr, "trimmox-cli: warning: piece %u (%s): %s\n", pieces[i].number,
+                 pieces[i].path.c_str(), kSpanMoved);
   }
-  error = "piece " + std::to_string(pieces[failed].number) + " (" + pieces[failed].path + "): " + error;
-  return false;
+  return true;
 }
 
 // What the pieces' lines need as the job goes: the pieces as planned.
@@ -366,18 +257,12 @@ int WritePieces(WindowHandle dialog, const Options& options, const std::vector<P
     return kExitDone;
   }
   const size_t index = std::min<size_t>(split.piece, pieces.size() - 1);
-  const Piece& piece = pieces[index];
-  const std::string& input = options.inputs.front();
+  Diagnosis diagnosis = DiagnosePieceFailure(record, pieces, result,
+                                             options.overwrite ? nullptr : kPieceExists, StopReason());
   if (!split.leadError.empty()) {
-    std::fprintf(stderr, "trimmox-cli: %s: %s\n", input.c_str(),
-                 LeadFailureText(input, split.leadError, split.readErrorCode, record.inputStamp,
-                                 record.frameTable, record.streamInfo.frameCount, piece.end).c_str());
+    std::fprintf(stderr, "trimmox-cli: %s: %s\n", diagnosis.path.c_str(), diagnosis.reason.c_str());
     return kExitFailed;
   }
-  CutCase cut{input, piece.path, "", options.overwrite ? nullptr : kPieceExists,
-              record.inputStamp, StopReason(), record.frameTable, record.streamInfo.frameCount,
-              piece.end};
-  Diagnosis diagnosis = DiagnoseCut(cut, result);
   diagnosis.path = Which(lines, index) + ", " + diagnosis.path;
   return Fail(result, diagnosis);
 }

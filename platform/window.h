@@ -47,6 +47,10 @@ constexpr int kUnchecked = 0;
 constexpr int kChecked = 1;
 
 constexpr int CommandId(uintptr_t wParam) { return static_cast<int>(wParam & 0xFFFF); }
+// What a command tells of its control, in the high 16 bits of wParam: 0 for a click; for an
+// edit box, that its text changed, by the user or by SetControlText.
+constexpr uint32_t kEditChanged = 0x0300;
+constexpr uint32_t CommandCode(uintptr_t wParam) { return static_cast<uint32_t>((wParam >> 16) & 0xFFFF); }
 
 // Creates the dialog of a template (res/dialog_templates.h), modal to owner (null: none), sends
 // it kMessageInitDialog and runs until EndDialogWindow; returns the result given there, or -1

@@ -21,6 +21,7 @@ constexpr uint32_t kVisible = 0x10000000;
 constexpr uint32_t kDisabled = 0x08000000;
 constexpr uint32_t kCaption = 0x00C00000;  // a title bar; includes kBorder
 constexpr uint32_t kBorder = 0x00800000;
+constexpr uint32_t kVerticalScroll = 0x00200000;  // a scroll bar at the right edge
 constexpr uint32_t kSystemMenu = 0x00080000;
 
 // Window bits of a control: a group begins at a control with kGroup and runs to the next one;
@@ -41,6 +42,7 @@ constexpr uint32_t kDialogCenter = 0x00000800;     // centred on the screen
 constexpr uint32_t kButtonTypeMask = 0x0000000F;
 constexpr uint32_t kPushButton = 0;
 constexpr uint32_t kDefPushButton = 1;  // the button that Enter presses
+constexpr uint32_t kAutoCheckBox = 3;  // a check box that a click checks and unchecks
 constexpr uint32_t kGroupBox = 7;
 constexpr uint32_t kAutoRadioButton = 9;  // checking it unchecks the others of its group
 
@@ -51,6 +53,7 @@ constexpr uint32_t kStaticCenter = 1;
 constexpr uint32_t kStaticIcon = 3;  // shows an icon resource instead of a text
 
 // Edit box options.
+constexpr uint32_t kEditMultiline = 0x00000004;  // lines, not one line
 constexpr uint32_t kEditAutoHScroll = 0x00000080;  // scrolls rather than stop at the edge
 constexpr uint32_t kEditReadOnly = 0x00000800;
 

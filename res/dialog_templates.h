@@ -7,6 +7,7 @@
 #include "res/dialog_style.h"
 #include "res/dialog_template.h"
 #include "res/resource_ids.h"
+#include "res/split_template.h"
 
 // The rows of the two templates and the shorthand they are written in.
 namespace dialog_rows {
@@ -119,21 +120,27 @@ inline constexpr DialogTemplate kAboutDialog{
 static_assert(kMainDialog.controls.size() == 42);
 
 // Below the main window's controls and across it, after them in Tab order: the overview strip,
-// which each window layer paints itself, and under it the button that plays the range.
+// which each window layer paints itself, and under it the buttons that play the range and open
+// the Split dialog.
 inline constexpr ControlTemplate kMainStrip{IDC_STRIP, ControlClass::Picture, "", 7, 196, 216, 56,
                                             style::kChild | style::kVisible | style::kTabStop};
 inline constexpr ControlTemplate kMainPlay{IDC_PLAY, ControlClass::Button, "Play", kMainStrip.x,
                                            kMainStrip.y + kMainStrip.height + 4, 65, 14,
                                            dialog_rows::kButton};
-inline constexpr std::array<ControlTemplate, 2> kMainAdded{kMainStrip, kMainPlay};
+// Beside Play, after it in Tab order: the button that opens the Split dialog.
+inline constexpr ControlTemplate kMainSplitButton{
+    IDC_SPLIT, ControlClass::Button, "Split...", kMainPlay.x + kMainPlay.width + 4, kMainPlay.y,
+    65, 14, dialog_rows::kButton};
+inline constexpr std::array<ControlTemplate, 3> kMainAdded{kMainStrip, kMainPlay,
+                                                           kMainSplitButton};
 
-constexpr std::array<ControlTemplate, 44> WithStrip(const std::array<ControlTemplate, 42>& controls) {
-  std::array<ControlTemplate, 44> all{};
+constexpr std::array<ControlTemplate, 45> WithStrip(const std::array<ControlTemplate, 42>& controls) {
+  std::array<ControlTemplate, 45> all{};
   for (size_t i = 0; i < controls.size(); ++i) all[i] = controls[i];
   for (size_t i = 0; i < kMainAdded.size(); ++i) all[controls.size() + i] = kMainAdded[i];
   return all;
 }
-inline constexpr std::array<ControlTemplate, 44> kMainControlsWithStrip =
+inline constexpr std::array<ControlTemplate, 45> kMainControlsWithStrip =
     WithStrip(dialog_rows::kMainControls);
 
 // The main window as every window layer makes it: the template's controls, then those below it.
@@ -143,9 +150,10 @@ inline constexpr DialogTemplate kMainDialogWithStrip{
     kMainDialog.pointSize, kMainControlsWithStrip};
 static_assert(kAboutDialog.controls.size() == 4);
 
-// The template with this id as the windows make it (IDD_MAIN with the strip, IDD_ABOUT), or null.
+// The template with this id as the windows make it (IDD_MAIN with the strip, IDD_ABOUT,
+// IDD_SPLIT), or null.
 constexpr const DialogTemplate* FindDialogTemplate(int templateId) {
-  for (const DialogTemplate* dialogTemplate : {&kMainDialogWithStrip, &kAboutDialog}) {
+  for (const DialogTemplate* dialogTemplate : {&kMainDialogWithStrip, &kAboutDialog, &kSplitDialog}) {
     if (dialogTemplate->id == templateId) return dialogTemplate;
   }
   return nullptr;

@@ -110,6 +110,7 @@ void WriteWindowScript(std::ostream& out) {
   out << IDI_APP << " ICON \"res/trimmox.ico\"\n\n";
   WriteDialog(out, kMainDialogWithStrip);
   WriteDialog(out, kAboutDialog);
+  WriteDialog(out, kSplitDialog);
   WriteVersion(out, kProductName);
 }
 

@@ -35,3 +35,26 @@ constexpr int IDC_LAYER = 1038;
 constexpr int IDC_VBR_TAG = 1039;
 constexpr int IDC_STRIP = 1040;
 constexpr int IDC_PLAY = 1045;
+
+// The Split dialog and the button that opens it.
+constexpr int IDD_SPLIT = 102;
+constexpr int IDC_SPLIT = 1041;
+// Cancel has the system's id (IDCANCEL), which Esc sends as well.
+constexpr int IDC_CANCEL = 2;
+constexpr int IDC_SPLIT_PAUSES = 1101;
+constexpr int IDC_SPLIT_PARTS = 1102;
+constexpr int IDC_SPLIT_EVERY = 1103;
+constexpr int IDC_SPLIT_CUE = 1104;
+constexpr int IDC_SPLIT_DECIBELS = 1105;
+constexpr int IDC_SPLIT_SECONDS = 1106;
+constexpr int IDC_SPLIT_PART_COUNT = 1107;
+constexpr int IDC_SPLIT_LENGTH = 1108;
+constexpr int IDC_SPLIT_CUE_PATH = 1109;
+constexpr int IDC_SPLIT_CUE_FILE = 1110;
+constexpr int IDC_SPLIT_FOLDER = 1111;
+constexpr int IDC_SPLIT_NAME = 1112;
+constexpr int IDC_SPLIT_GAPLESS = 1113;
+constexpr int IDC_SPLIT_TAGS_NONE = 1114;
+constexpr int IDC_SPLIT_TAGS_COPY = 1115;
+constexpr int IDC_SPLIT_TAGS_CUE = 1116;
+constexpr int IDC_SPLIT_PIECES = 1117;

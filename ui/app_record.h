@@ -12,6 +12,7 @@
 #include "jobs/named_lock.h"
 #include "platform/thread.h"
 #include "platform/window.h"
+#include "ui/split_dialog.h"
 #include "ui/strip_control.h"
 
 struct AppRecord {
@@ -50,6 +51,7 @@ struct AppRecord {
   ThreadHandle playThread;
   uint32_t playThreadId;
   uint32_t playSamplesPerFrame;  // of the file that plays, for the cursor
+  SplitDialogState splitDialog;  // the Split dialog's plan, which the window's split job runs
 };
 
 extern AppRecord appRecord;

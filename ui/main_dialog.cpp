@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "jobs/result_texts.h"
 #include "res/resource_ids.h"
@@ -10,6 +11,7 @@
 #include "ui/file_choosers.h"
 #include "ui/play_control.h"
 #include "ui/result_box.h"
+#include "ui/split_dialog.h"
 #include "ui/stream_info_text.h"
 #include "ui/strip_control.h"
 #include "ui/window_locks.h"
@@ -19,6 +21,7 @@ namespace {
 constexpr const char* kStop = "Stop";
 constexpr const char* kInputFileCaption = "Input File";
 constexpr const char* kGoCaption = "Go !";
+constexpr const char* kSplitCaption = "Split...";
 // The save chooser's buffer: longer than a path, so that a longer name is seen and refused.
 constexpr uint32_t kTextSize = 512;
 
@@ -30,8 +33,15 @@ WindowHandle Item(const AppRecord& app, int controlId) {
   return GetDialogItem(app.dialogWindow, controlId);
 }
 
-int StartButton(JobKind job) { return job == JobKind::Load ? IDC_INPUT_FILE : IDC_GO; }
+int StartButton(JobKind job) {
+  return job == JobKind::Load ? IDC_INPUT_FILE : job == JobKind::Cut ? IDC_GO : IDC_SPLIT;
+}
 int OtherStartButton(JobKind job) { return job == JobKind::Load ? IDC_GO : IDC_INPUT_FILE; }
+const char* StartCaption(JobKind job) {
+  return job == JobKind::Load ? kInputFileCaption : job == JobKind::Cut ? kGoCaption : kSplitCaption;
+}
+
+bool HasFile(const AppRecord& app) { return app.frameTable != nullptr && app.streamInfo.frameCount > 0; }
 
 // The controls a job disables, in the order it disables them; its own button and About stay.
 void EnableBusyControls(AppRecord& app, JobKind job, bool enabled) {
@@ -41,6 +51,10 @@ void EnableBusyControls(AppRecord& app, JobKind job, bool enabled) {
   EnableControl(Item(app, IDC_BY_FRAME), enabled);
   EnableControl(Item(app, IDC_BY_TIME), enabled);
   if (job == JobKind::Load) EnableControl(Item(app, IDC_PLAY), enabled);  // a load lets the frames go
+  // A split disables "Go !" too; the other jobs disable "Split...", and enable it again only with
+  // a file to split.
+  if (job == JobKind::Split) EnableControl(Item(app, IDC_GO), enabled);
+  if (job != JobKind::Split) EnableControl(Item(app, IDC_SPLIT), enabled && HasFile(app));
 }
 
 bool AnyJobRuns(const AppRecord& app) {
@@ -135,8 +149,32 @@ void CutDone(AppRecord& app) {
   LeaveBusyState(app, JobKind::Cut);
 }
 
-// Nothing of the window shows a split: the front end that started it tells its pieces.
-void SplitDone(AppRecord& app) { JoinEndedJob(app, JobKind::Split); }
+// A split the window started ends with its box, the pauses it split at still marked; another
+// front end tells its pieces itself.
+void SplitDone(AppRecord& app) {
+  JoinEndedJob(app, JobKind::Split);
+  if (!app.splitDialog.started) return;
+  app.splitDialog.started = false;
+  ShowMessageBox(app.dialogWindow, SplitResultBox(app).c_str(), kInfosCaption);
+  LeaveBusyState(app, JobKind::Split);
+}
+
+// The Split dialog plans the pieces of the loaded file; Enter there starts the job here.
+void SplitCommand(AppRecord& app) {
+  if (app.splitRunning) {
+    RequestStop(app, JobKind::Split);
+    return;
+  }
+  // Without the locks nothing is planned: the box says why at once.
+  if (!HasFile(app) || !HasLocks(app)) return;
+  if (RunDialog(IDD_SPLIT, app.dialogWindow, SplitDialogProc) != 1) return;
+  if (!StartSplitJob(app, std::move(app.splitDialog.request))) {
+    MarkStripPauses(app, {});
+    return;
+  }
+  app.splitDialog.started = true;
+  EnterBusyState(app, JobKind::Split);
+}
 
 void Close(AppRecord& app) {
   StopPlaying(app);  // before the frames it reads are freed
@@ -165,6 +203,9 @@ void Command(AppRecord& app, int id) {
       break;
     case IDC_PLAY:
       PlayCommand(app, PlayChoice::Range);
+      break;
+    case IDC_SPLIT:
+      SplitCommand(app);
       break;
     default:  // kCommandOk included: Enter does nothing
       break;
@@ -201,6 +242,8 @@ void InitMainDialog(AppRecord& app, WindowHandle dialog) {
   app.playRunning = false;
   SetControlText(Item(app, IDC_GO), kGoCaption);
   SetCheckState(Item(app, IDC_BY_FRAME), kChecked);
+  EnableControl(Item(app, IDC_SPLIT), false);  // until a file is loaded
+  app.splitDialog.started = false;
   ClearStrip(app);
   AcceptDroppedFiles(dialog, true);
   // A second running copy finds both names held: it gets no lock, and starts no job until the
@@ -232,7 +275,7 @@ void EnterBusyState(AppRecord& app, JobKind job) {
 }
 
 void LeaveBusyState(AppRecord& app, JobKind job) {
-  SetControlText(Item(app, StartButton(job)), job == JobKind::Load ? kInputFileCaption : kGoCaption);
+  SetControlText(Item(app, StartButton(job)), StartCaption(job));
   EnableBusyControls(app, job, true);
   AcceptDroppedFiles(app.dialogWindow, true);
   SetControlText(Item(app, IDC_PERCENT), "");

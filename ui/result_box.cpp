@@ -1,5 +1,6 @@
 #include "ui/result_box.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "jobs/result_texts.h"
@@ -14,13 +15,6 @@ constexpr const char* kNoStopReason = "";
 // What the window asks for before "Go !", which the command line always has.
 constexpr const char* kNoInput = "No file is loaded: load one with \"Input File\"";
 constexpr const char* kNoOutput = "No output file is chosen: choose one with \"Output File\"";
-
-// A reason line begins with a capital letter, as the system's own texts ("Permission denied")
-// that stand on the same line do.
-std::string Capitalised(std::string reason) {
-  if (!reason.empty()) reason[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(reason[0])));
-  return reason;
-}
 
 std::string WithReason(const char* result, const std::string& reason) {
   return reason.empty() ? result : std::string(result) + "\n" + reason;
@@ -43,6 +37,11 @@ std::string RangeReason(const AppRecord& app) {
 
 }  // namespace
 
+std::string Capitalised(std::string reason) {
+  if (!reason.empty()) reason[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(reason[0])));
+  return reason;
+}
+
 std::string LoadResultBox(const AppRecord& app) {
   const char* result = app.loadBlock.job.text;
   return WithReason(result, Capitalised(DiagnoseLoad(app.loadingPath, result, kNoStopReason).reason));
@@ -62,4 +61,24 @@ std::string CutResultBox(const AppRecord& app) {
   if (reason.empty() || diagnosis.path.empty()) return WithReason(block.job.text, reason);
   // A cut concerns two files, whose paths the window shows: the line names the one it is about.
   return WithReason(block.job.text, FileName(diagnosis.path) + ": " + reason);
+}
+
+std::string SplitResultBox(const AppRecord& app) {
+  const std::string result = app.splitBlock.job.text;
+  const SplitDialogState& plan = app.splitDialog;
+  const size_t count = plan.pieces.size();
+  const auto written = [&plan](size_t pieces) {
+    return std::to_string(pieces) + (pieces == 1 ? " piece" : " pieces") + " written into " +
+           plan.folder;
+  };
+  if (result == kDone) return WithReason(kDone, written(count));
+  const size_t done = std::min<size_t>(app.splitBlock.piece, count);
+  if (result == kCanceled) return WithReason(kCanceled, written(done));
+  const Diagnosis diagnosis =
+      DiagnosePieceFailure(app, plan.pieces, result, kPieceNameTaken, kNoStopReason);
+  const Piece& piece = plan.pieces[std::min(done, count - 1)];
+  std::string line = "Piece " + std::to_string(piece.number) + " of " + std::to_string(count) +
+                     " (" + piece.name + ")";
+  if (!diagnosis.reason.empty()) line += ": " + Capitalised(diagnosis.reason);
+  return WithReason(result.c_str(), line + "\n" + written(done));
 }

@@ -10,3 +10,10 @@
 // On the window thread, while the job's completion message is handled.
 std::string LoadResultBox(const AppRecord& app);
 std::string CutResultBox(const AppRecord& app);
+// The result box of a split the window started: how many pieces were written and where, or the
+// piece and the reason of the failure.
+std::string SplitResultBox(const AppRecord& app);
+
+// A reason line begins with a capital letter, as the system's own texts ("Permission denied")
+// that stand on the same line do.
+std::string Capitalised(std::string reason);

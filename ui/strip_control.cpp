@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "analysis/playing_time.h"
 #include "analysis/time_texts.h"
@@ -33,6 +34,7 @@ void Redraw(AppRecord& app) {
       marks.range = FrameRange{std::min(s.begin, s.end), std::max(s.begin, s.end)};
     }
     marks.cursor = s.cursor;
+    marks.pauses = s.pauses;
     description = DescribeStrip(file, marks, s.view, area.width, area.letterWidth);
   }
   ShowPicture(strip, DrawStrip(description, area));
@@ -134,6 +136,11 @@ void KeyInput(AppRecord& app, const PictureInput& input) {
 
 void ClearStrip(AppRecord& app) {
   app.strip = StripState{};
+  Redraw(app);
+}
+
+void MarkStripPauses(AppRecord& app, std::vector<FrameRange> pauses) {
+  app.strip.pauses = std::move(pauses);
   Redraw(app);
 }
 

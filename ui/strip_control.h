@@ -4,8 +4,10 @@
 // layer; a window without the strip (IDC_STRIP) gets nothing drawn.
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/window.h"
+#include "ui/strip_drawing.h"
 #include "ui/strip_view.h"
 
 struct AppRecord;
@@ -18,6 +20,7 @@ struct StripState {
   bool hasBegin;
   bool hasEnd;
   uint32_t pressed;   // the frame where the left button went down: a drag runs from it
+  std::vector<FrameRange> pauses;  // the pauses the Split dialog splits at, marked
 };
 
 // Empty, as before a load and while one runs.
@@ -29,3 +32,5 @@ void StripInput(AppRecord& app, const PictureInput& input);
 // strip's own, so that a stop leaves it where the sound was, and a play from the cursor goes on
 // from there.
 void ShowFrameHeard(AppRecord& app, uint32_t frame);
+// The pauses marked from now on, in place of those before (none: no marks), until a load.
+void MarkStripPauses(AppRecord& app, std::vector<FrameRange> pauses);

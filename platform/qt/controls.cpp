@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <algorithm>
 #include <cstring>
@@ -61,6 +62,9 @@ void SetControlText(WindowHandle control, const char* text) {
     FitStaticToText(control);
   } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
     edit->setText(shown);
+  } else if (auto* lines = qobject_cast<QPlainTextEdit*>(widget)) {
+    // The dialog manager's edit box breaks its lines at "\r\n".
+    lines->setPlainText(QString(shown).remove(QLatin1Char('\r')));
   } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
     button->setText(shown);
   } else if (auto* box = qobject_cast<QGroupBox*>(widget)) {

@@ -1,12 +1,14 @@
 #include "platform/qt/dialog_builder.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QDialog>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -62,6 +64,7 @@ QWidget* MakeButton(const ControlTemplate& control, QWidget* parent) {
     return box;
   }
   if (type == style::kAutoRadioButton) return new QRadioButton(Text(control.text), parent);
+  if (type == style::kAutoCheckBox) return new QCheckBox(Text(control.text), parent);
   auto* button = new QPushButton(Text(control.text), parent);
   // Qt's own auto-default would keep the button that last had the focus as the dialog's default,
   // which Enter in an edit box then presses; the dialog's events give the role instead, as the
@@ -72,6 +75,14 @@ QWidget* MakeButton(const ControlTemplate& control, QWidget* parent) {
 }
 
 QWidget* MakeEdit(const ControlTemplate& control, QWidget* parent) {
+  if (HasStyle(control.style, style::kEditMultiline)) {
+    auto* lines = new QPlainTextEdit(Text(control.text), parent);
+    lines->setReadOnly(HasStyle(control.style, style::kEditReadOnly));
+    lines->setLineWrapMode(QPlainTextEdit::NoWrap);
+    lines->setTabChangesFocus(true);  // Tab leaves it, as it leaves the dialog manager's edit box
+    if (!HasStyle(control.style, style::kBorder)) lines->setFrameShape(QFrame::NoFrame);
+    return lines;
+  }
   auto* edit = new QLineEdit(Text(control.text), parent);
   edit->setReadOnly(HasStyle(control.style, style::kEditReadOnly));
   edit->setFrame(HasStyle(control.style, style::kBorder));

@@ -5,6 +5,7 @@
 #include <QDropEvent>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QObject>
 #include <QPushButton>
 #include <QRadioButton>
@@ -130,13 +131,19 @@ void ConnectDialogEvents(WindowObject& dialog) {
   auto* filter = new DialogEventFilter(dialog);
   dialog.widget->installEventFilter(filter);
   for (const std::unique_ptr<WindowObject>& control : dialog.controls) {
+    const auto id = static_cast<uintptr_t>(static_cast<uint16_t>(control->controlId));
+    // An edit box tells each change of its text, as the dialog manager's does.
+    if (auto* edit = qobject_cast<QLineEdit*>(control->widget)) {
+      QObject::connect(edit, &QLineEdit::textChanged, edit, [&dialog, id] {
+        Send(dialog, kMessageCommand, id | (uintptr_t{kEditChanged} << 16));
+      });
+    }
     auto* button = qobject_cast<QAbstractButton*>(control->widget);
     if (button == nullptr) continue;
     if (auto* pushButton = qobject_cast<QPushButton*>(button)) filter->WatchPushButton(pushButton);
     if (auto* radio = qobject_cast<QRadioButton*>(button)) filter->WatchRadioButton(radio);
     // The id travels in the low 16 bits, as the dialog manager sends it; a control without an
     // id sends 65535.
-    const auto id = static_cast<uintptr_t>(static_cast<uint16_t>(control->controlId));
     QObject::connect(button, &QAbstractButton::clicked, button,
                      [&dialog, id] { Send(dialog, kMessageCommand, id); });
   }

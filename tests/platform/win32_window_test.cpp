@@ -79,7 +79,7 @@ TEST(Win32Window, TheMainTemplateWithEveryControl) {
     EXPECT_EQ(TextOf(Window(dialog)), "Trimmox");
     int children = 0;
     for (HWND c = GetWindow(Window(dialog), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) ++children;
-    // The template's 42, the overview strip and Play.
+    // The template's 42, the overview strip, Play and "Split...".
     EXPECT_EQ(children, static_cast<int>(kMainDialogWithStrip.controls.size()));
     for (const ControlTemplate& control : kMainDialogWithStrip.controls) {
       if (control.id == kNoControlId) continue;
@@ -105,7 +105,7 @@ TEST(Win32Window, TheMainTemplateWithEveryControl) {
 // Each label shows its whole text in the font the system gives the dialog, which may be wider
 // than the template's (Wine's stand-in): the dialog is laid out wider then, as the Qt window is.
 TEST(Win32Window, EveryLabelShowsItsWholeText) {
-  for (const DialogTemplate* layout : {&kMainDialogWithStrip, &kAboutDialog}) {
+  for (const DialogTemplate* layout : {&kMainDialogWithStrip, &kAboutDialog, &kSplitDialog}) {
     SCOPED_TRACE(layout->caption);
     Script run;
     run.onInit = [&](WindowHandle dialog) {

@@ -221,7 +221,8 @@ TEST_F(MainWindowTest, TheTemplateControlByControl) {
         EXPECT_NEAR(widget->width(), control.width * xScale, 1.0);
       }
       EXPECT_TRUE(widget->isVisible());
-      EXPECT_TRUE(widget->isEnabled());
+      // "Split..." waits for a file to split.
+      EXPECT_EQ(widget->isEnabled(), control.id != IDC_SPLIT);
     }
 
     // One exclusive group, whose checked button alone Tab stops at; Frame is checked.

@@ -122,7 +122,8 @@ TEST_F(StripWindowTest, TheMouseWritesBeginAndEnd) {
 }
 
 // The arrows move the cursor by a frame, with Shift by a second (38 frames), Home and End to
-// the file's ends; B and N set Begin and End there. Tab leaves the strip for the first control.
+// the file's ends; B and N set Begin and End there. Tab leaves the strip for "Split...", and
+// that for the first control.
 TEST_F(StripWindowTest, TheKeysMoveTheCursorAndSetTheRange) {
   RunMainWindow([&](QDialog* window) {
     Load(window);
@@ -139,6 +140,8 @@ TEST_F(StripWindowTest, TheKeysMoveTheCursorAndSetTheRange) {
     EXPECT_EQ(TextOf(Control(window, IDC_END)), std::to_string(kFrames - 1));
     PressKey(window, Qt::Key_Tab);
     EXPECT_EQ(window->focusWidget(), Control(window, IDC_PLAY));
+    PressKey(window, Qt::Key_Tab);
+    EXPECT_EQ(window->focusWidget(), Control(window, IDC_SPLIT));
     Click(window, IDC_EXIT);
   });
 }

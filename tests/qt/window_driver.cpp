@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -155,6 +156,9 @@ QWidget* Control(const QWidget* dialog, int controlId) {
 std::string TextOf(const QWidget* control) {
   if (auto* label = qobject_cast<const QLabel*>(control)) return label->text().toStdString();
   if (auto* edit = qobject_cast<const QLineEdit*>(control)) return edit->text().toStdString();
+  if (auto* lines = qobject_cast<const QPlainTextEdit*>(control)) {
+    return lines->toPlainText().toStdString();
+  }
   if (auto* button = qobject_cast<const QAbstractButton*>(control)) {
     return button->text().toStdString();
   }

@@ -284,17 +284,17 @@ TEST(MainDialogTemplate, ThePercentageStandsOverTheProgressBarAcrossTheWindow) {
 }
 
 // The main window as the window layers make it: the template's controls as they are, then the
-// overview strip under all of them, across the window, the tab stop after About, and the Play
-// button under the strip, last in Tab order.
-TEST(MainDialogTemplate, TheStripAndPlayComeUnderAndAfterTheControls) {
+// overview strip under all of them, across the window, the tab stop after About, and under the
+// strip the Play and Split buttons, side by side, last in Tab order.
+TEST(MainDialogTemplate, TheStripPlayAndSplitComeUnderAndAfterTheControls) {
   const std::span<const ControlTemplate> controls = kMainDialogWithStrip.controls;
-  ASSERT_EQ(controls.size(), kMainDialog.controls.size() + 2);
+  ASSERT_EQ(controls.size(), kMainDialog.controls.size() + 3);
   EXPECT_TRUE(std::equal(kMainDialog.controls.begin(), kMainDialog.controls.end(), controls.begin(),
                          [](const ControlTemplate& a, const ControlTemplate& b) {
                            return a.id == b.id && a.x == b.x && a.y == b.y && a.style == b.style;
                          }));
   const ControlTemplate& strip = controls[kMainDialog.controls.size()];
-  const ControlTemplate& play = controls.back();
+  const ControlTemplate& play = controls[kMainDialog.controls.size() + 1];
   EXPECT_EQ(strip.id, IDC_STRIP);
   EXPECT_TRUE(HasStyle(strip.style, style::kTabStop | style::kVisible));
   for (const ControlTemplate& control : kMainDialog.controls) {
@@ -308,6 +308,13 @@ TEST(MainDialogTemplate, TheStripAndPlayComeUnderAndAfterTheControls) {
   EXPECT_TRUE(HasStyle(play.style, style::kTabStop | style::kVisible));
   EXPECT_GT(play.y, strip.y + strip.height);
   EXPECT_EQ(kMainDialogWithStrip.height - (play.y + play.height), strip.x);
+  const ControlTemplate& split = controls.back();
+  EXPECT_EQ(split.id, IDC_SPLIT);
+  EXPECT_STREQ(split.text, "Split...");
+  EXPECT_EQ(style::ButtonType(split.style), style::kPushButton);
+  EXPECT_TRUE(HasStyle(split.style, style::kTabStop | style::kVisible));
+  EXPECT_EQ(split.y, play.y);
+  EXPECT_GT(split.x, play.x + play.width);
   EXPECT_EQ(kMainDialogWithStrip.width, kMainDialog.width);
 }
 

@@ -104,11 +104,12 @@ void ExpectResourcesBesideTheDialogs(const std::string& script) {
       << "no icon " << IDI_APP;
 }
 
-TEST(ResourceScript, HoldsBothTemplatesControlByControl) {
+TEST(ResourceScript, HoldsEveryTemplateControlByControl) {
   const std::vector<ScriptDialog> dialogs = ReadScriptDialogs(ReadText(TRIMMOX_RC_FILE));
-  EXPECT_EQ(dialogs.size(), 2u);
+  EXPECT_EQ(dialogs.size(), 3u);
   ExpectDialogHoldsTemplate(dialogs, kMainDialogWithStrip, CompiledStyle);
   ExpectDialogHoldsTemplate(dialogs, kAboutDialog, CompiledStyle);
+  ExpectDialogHoldsTemplate(dialogs, kSplitDialog, CompiledStyle);
 }
 
 TEST(ResourceScript, NamesTheIconTheManifestAndTheVersion) {
@@ -153,9 +154,10 @@ TEST(ResourceScript, CompilesToTheTemplates) {
 
   const std::string script = ReadText(back);
   const std::vector<ScriptDialog> dialogs = ReadScriptDialogs(script);
-  EXPECT_EQ(dialogs.size(), 2u);
+  EXPECT_EQ(dialogs.size(), 3u);
   ExpectDialogHoldsTemplate(dialogs, kMainDialogWithStrip, StoredStyle);
   ExpectDialogHoldsTemplate(dialogs, kAboutDialog, StoredStyle);
+  ExpectDialogHoldsTemplate(dialogs, kSplitDialog, StoredStyle);
   ExpectResourcesBesideTheDialogs(script);
   // The icon group holds the two 16-colour images, 32 and 16 pixels.
   EXPECT_NE(script.find(R"("\040\040\020\000", 1, 4,)"), std::string::npos);

@@ -221,8 +221,8 @@ int main(int argc, char** argv) {
   if (!Start(exe, L" \"" + Wide(sample) + L"\"", first)) return Fail("cannot start the program");
   HWND main = WaitForDialog(first, "Trimmox");
   if (main == nullptr) return Fail("no window captioned \"Trimmox\"");
-  if (CountChildren(main) != 44) {
-    return Fail("the window does not hold its 42 controls, the strip and Play");
+  if (CountChildren(main) != 45) {
+    return Fail("the window does not hold its 42 controls, the strip, Play and \"Split...\"");
   }
   if (TextOf(GetDlgItem(main, IDC_GO)) != "Go !") return Fail("IDC_GO does not read \"Go !\"");
   HWND frameCount = GetDlgItem(main, IDC_FRAMES);
