@@ -317,6 +317,11 @@ template <size_t... kKinds>
 // that an encoder quantized far off its neighbours (frame_level.cpp) no longer stands out, while
 // a step in loudness, which lasts, stays where it is. Unknown and silent frames stay as they are.
 void SmoothLevels(uint8_t* levels, uint32_t count);
+// One frame's level so smoothed, from its own and its neighbours' levels before smoothing.
+inline uint8_t SmoothedLevel(uint8_t before, uint8_t self, uint8_t after) {
+  if (before <= kLevelSilence || self <= kLevelSilence || after <= kLevelSilence) return self;
+  return std::max(std::min(before, self), std::min(std::max(before, self), after));
+}
 
 // A level of 2 or more in dBFS (the RMS of a full-scale square wave is 0 dBFS).
 inline float LevelDecibels(uint8_t level) { return (static_cast<float>(level) - kLevelLoudest) * 0.5f; }
