@@ -53,6 +53,8 @@ uint8_t LevelOfSide(const uint8_t* side, uint8_t code) {
   return Layer3Level(side, form);
 }
 
+constexpr uint32_t kReadAhead = 24;
+
 unsigned ReadLevels(void* parameter) {
   LevelRing& ring = *static_cast<LevelRing*>(parameter);
   uint32_t taken = 0, rounds = 0;
@@ -72,11 +74,14 @@ unsigned ReadLevels(void* parameter) {
     rounds = 0;
     for (; taken != handed; ++taken) {
       const uint32_t slot = taken & (LevelRing::kSlots - 1);
-      const uint8_t code = ring.codes[slot];
+      // The slots come from the walk's processor: asked for some way ahead, their lines travel
+      // while the reader works on those before.
+      __builtin_prefetch(ring.sides[(slot + kReadAhead) & (LevelRing::kSlots - 1)]);
+      const uint8_t code = ring.sides[slot][0];
       if (code == kRetracted) {
         if (ring.count != 0) ring.levels[ring.count - 1] = kLevelUnknown;  // the last frame, not smoothed yet
       } else if (!ring.outOfMemory) {
-        const uint8_t level = code == kGivenLevel ? ring.sides[slot][0] : LevelOfSide(ring.sides[slot], code);
+        const uint8_t level = code == kGivenLevel ? ring.sides[slot][1] : LevelOfSide(ring.sides[slot], code);
         ring.outOfMemory = !AppendLevel(ring, before, level);
       }
       if ((taken + 1) % LevelRing::kBatch == 0) ring.taken.store(taken + 1, std::memory_order_release);

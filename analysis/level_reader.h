@@ -12,9 +12,11 @@
 #include "analysis/frame_level.h"
 #include "platform/thread.h"
 
-// What a slot holds, by its code: below kGivenLevel a Layer III frame's side information behind
-// its check word, the code its form's kind (as if without a check word) and bands (LevelCode); kGivenLevel a level that the walk read itself (a
-// frame of another layer, or one whose bytes are not all at hand), in the slot's first byte;
+// What a slot holds, by its code in its first byte: below kGivenLevel a Layer III frame's side
+// information behind its check word, the code its form's kind (as if without a check word) and
+// bands (LevelCode), over the first byte of main_data_begin, which the level does not read;
+// kGivenLevel a level that the walk read itself (a frame of another layer, or one whose bytes are
+// not all at hand), in the slot's second byte;
 // kRetracted that the frame before is unknown after all (no frame followed it where it said).
 constexpr uint8_t kGivenLevel = 64;
 constexpr uint8_t kRetracted = 65;
@@ -22,7 +24,8 @@ inline uint8_t LevelCode(Layer3Form form) { return static_cast<uint8_t>((form.ki
 
 // The bytes of a slot: the most side information a Layer III frame has behind its check word.
 constexpr uint32_t kSlotBytes = 32;
-static_assert(kLayer3Forms[0].bytes <= kSlotBytes && (kLayer3Forms[1].kind & 1) != 0);
+static_assert(kLayer3Forms[0].bytes <= kSlotBytes && (kLayer3Forms[1].kind & 1) != 0 &&
+              kLayer3Forms[6].first >= 8);
 
 struct LevelRing {
   // A power of two; 4096 slots of 33 bytes stay in the nearest caches of both processors.
@@ -35,7 +38,6 @@ struct LevelRing {
   std::atomic<bool> ended{false};  // the walk hands over no more: handedOver is the last count
   alignas(64) std::atomic<uint32_t> taken{0};
   alignas(64) uint8_t sides[kSlots][kSlotBytes];
-  uint8_t codes[kSlots];
   // The reader's levels, one a frame, on a cache line of their own: written by the reader only,
   // read after it is joined.
   alignas(64) uint8_t* levels = nullptr;
@@ -72,7 +74,7 @@ void FreeLevelReader(LevelHandOver handOver);
 
 // The slot is filled: it is handed over with its batch.
 [[gnu::always_inline]] inline void Filled(LevelHandOver& handOver, uint32_t slot, uint8_t code) {
-  handOver.ring->codes[slot] = code;
+  handOver.ring->sides[slot][0] = code;
   if (++handOver.handed % LevelRing::kBatch == 0) {
     handOver.ring->handedOver.store(handOver.handed, std::memory_order_release);
   }
@@ -83,6 +85,9 @@ void FreeLevelReader(LevelHandOver handOver);
 [[gnu::always_inline]] inline void HandOverSide(LevelHandOver& handOver, const uint8_t* body,
                                                 Layer3Form form) {
   const uint32_t slot = NextSlot(handOver);
+#if defined(__x86_64__)
+  asm volatile("prefetchw %0" : : "m"(handOver.ring->sides[(slot + 2 * LevelRing::kBatch) & (LevelRing::kSlots - 1)][0]));
+#endif
   std::memcpy(handOver.ring->sides[slot], body + (form.kind & 1) * 2, kSlotBytes);
   Filled(handOver, slot, LevelCode(form));
 }
@@ -90,6 +95,6 @@ void FreeLevelReader(LevelHandOver handOver);
 // Hands over a level read already, or kRetracted.
 [[gnu::always_inline]] inline void HandOverCode(LevelHandOver& handOver, uint8_t code, uint8_t level) {
   const uint32_t slot = NextSlot(handOver);
-  handOver.ring->sides[slot][0] = level;
+  handOver.ring->sides[slot][1] = level;
   Filled(handOver, slot, code);
 }
