@@ -154,6 +154,10 @@ struct Scan {
   Layer3Form form{};
   uint32_t formBits = UINT32_MAX;
   LevelHandOver handOver{};  // read beside the walk: where the walk stands in the reader's ring
+  // The bytes behind the header that have to be handed out for the walk to hand over the frame's
+  // side information (HandOverLevel): its whole body, and the slot's bytes; UINT32_MAX for other
+  // layers.
+  uint32_t handOverNeeds = UINT32_MAX;
   FrameSequence frames{};
   Totals totals{};
 };
@@ -271,6 +275,10 @@ template <LevelReading kReading>
   scan.lastHeader = scan.candidate;
   scan.lastLength = size.length;
   scan.lastBitrate = size.bitrate;
+  if constexpr (kReading == LevelReading::kBesideWalk) {
+    scan.handOverNeeds = scan.form.blocks == 0 ? UINT32_MAX
+                                               : std::max<uint32_t>(size.length - 4, kSlotBytes + kCheckWordLength);
+  }
   scan.totals.isVbr |= size.bitrate != scan.totals.firstBitrate;
 }
 
@@ -311,12 +319,12 @@ template <LevelReading kReading>
   return LevelLookedAt(scan.file, scan.candidate, scan.position, count);
 }
 
-// The same, handed over to the reader: a Layer III frame's side information where the slot's
-// bytes are handed out (they may run into the next frame, which the reading leaves alone), any
+// The same, handed over to the reader: a Layer III frame's side information where its body and
+// the slot's bytes are handed out (they may run into the next frame, which the reading leaves
+// alone; the bytes handed out end at the stream's end at the latest, so the frame is whole), any
 // other frame's level as LevelOf reads it.
 [[gnu::always_inline]] inline void HandOverLevel(Scan& scan) {
-  if (scan.form.blocks != 0 && kSlotBytes + kCheckWordLength <= Rest(scan) &&
-      scan.lastLength - 4 <= scan.streamEnd - scan.position) [[likely]] {
+  if (scan.handOverNeeds <= Rest(scan)) [[likely]] {
     HandOverSide(scan.handOver, scan.next, scan.form);
   } else {
     HandOverCode(scan.handOver, kGivenLevel, LevelOf(scan));
