@@ -28,8 +28,9 @@ static_assert(kLayer3Forms[0].bytes <= kSlotBytes && (kLayer3Forms[1].kind & 1) 
               kLayer3Forms[6].first >= 8);
 
 struct LevelRing {
-  // A power of two; 4096 slots of 33 bytes stay in the nearest caches of both processors.
-  static constexpr uint32_t kSlots = 4096;
+  // A power of two: 256 KB, which stay in the second-level caches, and room for the reader to
+  // fall some 8000 frames behind now and then without the walk waiting.
+  static constexpr uint32_t kSlots = 8192;
   // The walk tells the slots handed over, and the reader those it has read, a batch at a time:
   // each store sends its cache line to the other processor.
   static constexpr uint32_t kBatch = 64;
