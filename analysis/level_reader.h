@@ -9,14 +9,15 @@
 #include <cstdint>
 #include <cstring>
 
+#include "analysis/frame_header.h"
 #include "analysis/frame_level.h"
 #include "platform/thread.h"
 
-// What a slot holds, by its code in its first byte: below kGivenLevel a Layer III frame's side
-// information behind its check word, the code its form's kind (as if without a check word) and
-// bands (LevelCode), over the first byte of main_data_begin, which the level does not read;
-// kGivenLevel a level that the walk read itself (a frame of another layer, or one whose bytes are
-// not all at hand), in the slot's second byte;
+// What a slot holds, by the code in its first byte: below kGivenLevel a Layer III frame's side
+// information from behind its check word on, the code its form's kind (as if without a check
+// word) and bands (LevelCode), written over the first byte of main_data_begin, which the level
+// does not read (the blocks begin at bit 9 at the earliest); kGivenLevel a level that the walk read
+// itself (a frame of another layer, or one whose bytes are not all at hand) in the second byte;
 // kRetracted that the frame before is unknown after all (no frame followed it where it said).
 constexpr uint8_t kGivenLevel = 64;
 constexpr uint8_t kRetracted = 65;
@@ -25,7 +26,7 @@ inline uint8_t LevelCode(Layer3Form form) { return static_cast<uint8_t>((form.ki
 // The bytes of a slot: the most side information a Layer III frame has behind its check word.
 constexpr uint32_t kSlotBytes = 32;
 static_assert(kLayer3Forms[0].bytes <= kSlotBytes && (kLayer3Forms[1].kind & 1) != 0 &&
-              kLayer3Forms[6].first >= 8);
+              kLayer3Forms[6].first > 8);
 
 struct LevelRing {
   // A power of two: 256 KB, which stay in the second-level caches, and room for the reader to
@@ -87,9 +88,13 @@ void FreeLevelReader(LevelHandOver handOver);
                                                 Layer3Form form) {
   const uint32_t slot = NextSlot(handOver);
 #if defined(__x86_64__)
-  asm volatile("prefetchw %0" : : "m"(handOver.ring->sides[(slot + 2 * LevelRing::kBatch) & (LevelRing::kSlots - 1)][0]));
+  // The reader holds copies of the slots from their last round: the walk asks for their lines to
+  // be its own again two batches ahead, so that its stores do not wait for them.
+  asm volatile("prefetchw %0"
+               :
+               : "m"(handOver.ring->sides[(slot + 2 * LevelRing::kBatch) & (LevelRing::kSlots - 1)][0]));
 #endif
-  std::memcpy(handOver.ring->sides[slot], body + (form.kind & 1) * 2, kSlotBytes);
+  std::memcpy(handOver.ring->sides[slot], body + (form.kind & 1) * kCheckWordLength, kSlotBytes);
   Filled(handOver, slot, LevelCode(form));
 }
 
