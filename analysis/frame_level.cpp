@@ -207,10 +207,8 @@ uint8_t FrameLevel(const uint8_t* header, const uint8_t* body, uint32_t count) {
 void SmoothLevels(uint8_t* levels, uint32_t count) {
   uint8_t before = kLevelUnknown;  // the level the frame before had before this pass
   for (uint32_t i = 0; i + 1 < count; ++i) {
-    const uint8_t self = levels[i], after = levels[i + 1];
-    if (before > kLevelSilence && self > kLevelSilence && after > kLevelSilence) {
-      levels[i] = std::max(std::min(before, self), std::min(std::max(before, self), after));
-    }
+    const uint8_t self = levels[i];
+    levels[i] = SmoothedLevel(before, self, levels[i + 1]);
     before = self;
   }
 }

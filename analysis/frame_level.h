@@ -202,10 +202,26 @@ constexpr std::array<std::array<uint8_t, 22>, 4> kGroupOfBand = {{
     {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, kNoGroup},
     {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1},
 }};
-inline uint32_t WidthOfBand(uint32_t packed, uint32_t band) {
+constexpr uint32_t WidthOfBand(uint32_t packed, uint32_t band) {
   const uint32_t group = kGroupOfBand[packed >> 12][band];
   return group == kNoGroup ? 0 : packed >> (3 * group) & 7;
 }
+
+// What the scalefactors' width of each band takes off a region that begins in it (kWidthCost of
+// WidthOfBand), by scalefac_scale and scalefac_compress, scale * the compress values + compress:
+// one lookup a region where the width took three.
+template <size_t kValues>
+constexpr std::array<std::array<uint8_t, 22>, 2 * kValues> BandCosts(const std::array<uint16_t, kValues>& widths) {
+  std::array<std::array<uint8_t, 22>, 2 * kValues> costs{};
+  for (uint32_t scale = 0; scale < 2; ++scale) {
+    for (uint32_t c = 0; c < kValues; ++c) {
+      for (uint32_t band = 0; band < 22; ++band) costs[scale * kValues + c][band] = kWidthCost[scale][WidthOfBand(widths[c], band)];
+    }
+  }
+  return costs;
+}
+constexpr auto kBandCostsMpeg1 = BandCosts(kWidthsMpeg1);
+constexpr auto kBandCostsMpeg2 = BandCosts(kWidthsMpeg2);
 
 // A level in half decibels so low that it adds nothing to any other; a block's level below
 // kNoTableLevel comes of regions that all add nothing.
@@ -231,8 +247,11 @@ template <bool kMpeg1>
   const uint32_t lines = std::min(2 * static_cast<uint32_t>(head >> 43 & 0x1FF), 576u);
   const uint32_t gain = static_cast<uint32_t>(head >> 35 & 0xFF);
   const uint32_t compress = field(29, kCompressBits);
-  const uint32_t packed = kMpeg1 ? kWidthsMpeg1[compress] : kWidthsMpeg2[compress];
   const uint32_t scale = field(kStride - 2, 1);
+  const std::array<uint8_t, 22>& costs = [&]() -> const std::array<uint8_t, 22>& {
+    if constexpr (kMpeg1) return kBandCostsMpeg1[scale * kWidthsMpeg1.size() + compress];
+    return kBandCostsMpeg2[scale * kWidthsMpeg2.size() + compress];
+  }();
   const bool switches = field(kSwitch, 1) != 0;
   // The regions: a switching window's first ends at line 36 (72 at 8 kHz) and its second holds
   // the rest of the big values; otherwise region0_count and region1_count name their bands.
@@ -247,12 +266,14 @@ template <bool kMpeg1>
     ends[0] = edges[first], ends[1] = edges[second], ends[2] = lines;
     bands[1] = first, bands[2] = std::min(second, 21u);
   }
-  int32_t level = kNoLevel;
+  // The first region's share is the sum so far: every share lies far above kNoLevel, to which the
+  // sum would add nothing.
+  int32_t level = 0;
   uint32_t begin = 0;
   for (uint32_t r = 0; r < 3; ++r) {
     const uint32_t end = std::min(ends[r], lines), count = end > begin ? end - begin : 0;
-    level = SummedLevel(level, kTableShare[tables[r]] + kLinesShare[count] -
-                                   kWidthCost[scale][WidthOfBand(packed, bands[r])]);
+    const int32_t share = kTableShare[tables[r]] + kLinesShare[count] - costs[bands[r]];
+    level = r == 0 ? share : SummedLevel(level, share);
     begin = std::max(begin, end);
   }
   return level + static_cast<int32_t>(3 * gain);
@@ -317,6 +338,11 @@ template <size_t... kKinds>
 // that an encoder quantized far off its neighbours (frame_level.cpp) no longer stands out, while
 // a step in loudness, which lasts, stays where it is. Unknown and silent frames stay as they are.
 void SmoothLevels(uint8_t* levels, uint32_t count);
+// One frame's level so smoothed, from its own and its neighbours' levels before smoothing.
+inline uint8_t SmoothedLevel(uint8_t before, uint8_t self, uint8_t after) {
+  if (before <= kLevelSilence || self <= kLevelSilence || after <= kLevelSilence) return self;
+  return std::max(std::min(before, self), std::min(std::max(before, self), after));
+}
 
 // A level of 2 or more in dBFS (the RMS of a full-scale square wave is 0 dBFS).
 inline float LevelDecibels(uint8_t level) { return (static_cast<float>(level) - kLevelLoudest) * 0.5f; }

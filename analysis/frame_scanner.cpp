@@ -7,6 +7,7 @@
 
 #include "analysis/frame_header.h"
 #include "analysis/frame_level.h"
+#include "analysis/level_reader.h"
 #include "analysis/stream_start.h"
 #include "analysis/sync_search.h"
 #include "jobs/result_texts.h"
@@ -44,11 +45,16 @@ uint32_t WordOf(Bytes4 bytes) {
 // when the scan reads levels, then capacity level bytes, so that the table ends up with its levels
 // behind it (FrameLevels).
 //
-// Whether it reads them is a template argument of the walk's routines (kLevels), so that a scan
-// without them runs the walk as it is without any level code, not one that asks at every frame.
+// Whether and where it reads them is a template argument of the walk's routines (kReading), so
+// that a scan without them runs the walk as it is without any level code, not one that asks at
+// every frame. Read beside the walk, the levels come from the reader at the end (EndWalk): the
+// sequence keeps their room behind the entries but writes nothing there.
+constexpr bool Reads(LevelReading reading) { return reading != LevelReading::kNone; }
+constexpr bool ReadsOnWalk(LevelReading reading) { return reading == LevelReading::kOnWalk; }
+
 struct FrameSequence {
   FrameEntry* entries = nullptr;
-  uint8_t* levels = nullptr;  // entries + capacity; null without levels
+  uint8_t* levels = nullptr;  // entries + capacity; null unless the walk reads the levels
   uint32_t count = 0;
   uint32_t capacity = 0;
   uint32_t prepared = 0;  // entries whose pages were asked for at once (PrepareMemory)
@@ -62,21 +68,21 @@ constexpr uint32_t kPrepareEntries = 128 * 1024;
 constexpr uint32_t kPrepareBefore = kPrepareEntries / 8;
 
 // The bytes of a sequence or table of count frames.
-template <bool kLevels>
+template <LevelReading kReading>
 size_t BytesFor(uint32_t count) {
-  return size_t{count} * (kLevels ? kTableBytesPerFrame : sizeof(FrameEntry));
+  return size_t{count} * (Reads(kReading) ? kTableBytesPerFrame : sizeof(FrameEntry));
 }
 
 // The sequence with room for its next entry and its pages asked for ahead; entries null when
 // there is no memory for it.
-template <bool kLevels>
+template <LevelReading kReading>
 FrameSequence Readied(FrameSequence frames) {
   if (frames.count == frames.capacity) {
     const uint32_t capacity = frames.capacity == 0 ? 4096 : frames.capacity * 2;
-    void* grown = std::realloc(frames.entries, BytesFor<kLevels>(capacity));
+    void* grown = std::realloc(frames.entries, BytesFor<kReading>(capacity));
     if (grown == nullptr) return FrameSequence{};
     frames.entries = static_cast<FrameEntry*>(grown);
-    if constexpr (kLevels) {
+    if constexpr (ReadsOnWalk(kReading)) {
       // The levels move behind the new capacity, onto pages asked for at once as the entries' are.
       uint8_t* levels = reinterpret_cast<uint8_t*>(frames.entries + capacity);
       PrepareMemory(levels, frames.prepared);
@@ -88,7 +94,7 @@ FrameSequence Readied(FrameSequence frames) {
   if (frames.count + kPrepareBefore > frames.prepared && frames.prepared < frames.capacity) {
     const uint32_t more = std::min(frames.capacity - frames.prepared, kPrepareEntries);
     PrepareMemory(frames.entries + frames.prepared, sizeof(FrameEntry) * more);
-    if constexpr (kLevels) PrepareMemory(frames.levels + frames.prepared, more);
+    if constexpr (ReadsOnWalk(kReading)) PrepareMemory(frames.levels + frames.prepared, more);
     frames.prepared += more;
   }
   const uint32_t preparedEnough =
@@ -98,15 +104,15 @@ FrameSequence Readied(FrameSequence frames) {
 }
 
 // Appends the entry, and with levels its level.
-template <bool kLevels>
+template <LevelReading kReading>
 [[gnu::always_inline]] inline bool Append(FrameSequence& frames, const FrameEntry& entry,
                                           uint8_t level) {
   if (frames.count == frames.ready) {
-    const FrameSequence readied = Readied<kLevels>(frames);
+    const FrameSequence readied = Readied<kReading>(frames);
     if (readied.entries == nullptr) return false;
     frames = readied;
   }
-  if constexpr (kLevels) frames.levels[frames.count] = level;
+  if constexpr (ReadsOnWalk(kReading)) frames.levels[frames.count] = level;
   frames.entries[frames.count++] = entry;
   return true;
 }
@@ -147,6 +153,11 @@ struct Scan {
   // when they change.
   Layer3Form form{};
   uint32_t formBits = UINT32_MAX;
+  LevelHandOver handOver{};  // read beside the walk: where the walk stands in the reader's ring
+  // The bytes behind the header that have to be handed out for the walk to hand over the frame's
+  // side information (HandOverLevel): its whole body, and the slot's bytes; UINT32_MAX for other
+  // layers.
+  uint32_t handOverNeeds = UINT32_MAX;
   FrameSequence frames{};
   Totals totals{};
 };
@@ -249,9 +260,9 @@ bool Confirmed(File& file, uint32_t streamEnd, uint64_t next, uint32_t searched)
 
 // The walk goes on behind the candidate, a header of the given size, and the frames that repeat
 // it: the bit rate of each is counted.
-template <bool kLevels>
+template <LevelReading kReading>
 [[gnu::always_inline]] inline void Follow(Scan& scan, FrameSize size) {
-  if constexpr (kLevels) {
+  if constexpr (Reads(kReading)) {
     const Bytes4 header = BytesOf(scan.candidate);
     const uint32_t formBits = (header[1] & (kVersionMask | kLayerMask | kProtectionMask)) |
                               (header[3] & kChannelModeMask) << 8 |
@@ -264,18 +275,22 @@ template <bool kLevels>
   scan.lastHeader = scan.candidate;
   scan.lastLength = size.length;
   scan.lastBitrate = size.bitrate;
+  if constexpr (kReading == LevelReading::kBesideWalk) {
+    scan.handOverNeeds = scan.form.blocks == 0 ? UINT32_MAX
+                                               : std::max<uint32_t>(size.length - 4, kSlotBytes + kCheckWordLength);
+  }
   scan.totals.isVbr |= size.bitrate != scan.totals.firstBitrate;
 }
 
 // Whether the walk's candidate, which differs from the header before it, is usable; it is then
 // followed.
-template <bool kLevels>
+template <LevelReading kReading>
 [[gnu::always_inline]] inline bool FollowsNewHeader(Scan& scan) {
   // Looked up where it lies, when the bytes handed out hold it whole.
   const bool held = scan.position - scan.handedOutAt >= 4;
   const FrameSize size = held ? LookUpFrameSize(scan.next - 4) : SizeOf(scan.candidate);
   if (size.length == 0) return false;
-  Follow<kLevels>(scan, size);
+  Follow<kReading>(scan, size);
   return true;
 }
 
@@ -304,16 +319,29 @@ template <bool kLevels>
   return LevelLookedAt(scan.file, scan.candidate, scan.position, count);
 }
 
+// The same, handed over to the reader: a Layer III frame's side information where its body and
+// the slot's bytes are handed out (they may run into the next frame, which the reading leaves
+// alone; the bytes handed out end at the stream's end at the latest, so the frame is whole), any
+// other frame's level as LevelOf reads it.
+[[gnu::always_inline]] inline void HandOverLevel(Scan& scan) {
+  if (scan.handOverNeeds <= Rest(scan)) [[likely]] {
+    HandOverSide(scan.handOver, scan.next, scan.form);
+  } else {
+    HandOverCode(scan.handOver, kGivenLevel, LevelOf(scan));
+  }
+}
+
 // Records the candidate, the header that the walk follows, as an accepted frame: the next
 // candidate stands behind it.
-template <bool kLevels>
+template <LevelReading kReading>
 [[gnu::always_inline]] inline bool Accept(Scan& scan) {
   FrameEntry entry;
   std::memcpy(entry.rawHeader, &scan.candidate, 4);
   entry.offset = scan.position - 4;
   uint8_t level = kLevelUnknown;
-  if constexpr (kLevels) level = LevelOf(scan);
-  if (!Append<kLevels>(scan.frames, entry, level)) return false;
+  if constexpr (ReadsOnWalk(kReading)) level = LevelOf(scan);
+  if constexpr (kReading == LevelReading::kBesideWalk) HandOverLevel(scan);
+  if (!Append<kReading>(scan.frames, entry, level)) return false;
   scan.totals.bitrateSum += scan.lastBitrate;
   scan.pending = scan.lastLength;
   // The kernel's copy into the buffer leaves it out of the nearest caches; a header some frames
@@ -325,29 +353,35 @@ template <bool kLevels>
 }
 
 // The search found the first frame of a walk.
-template <bool kLevels>
+template <LevelReading kReading>
 [[gnu::always_inline]] inline bool BeginWalk(Scan& scan, FrameSize size) {
   if (scan.frames.count == 0) scan.totals.firstBitrate = size.bitrate;
   if (scan.wentBack) ++scan.totals.badFrameCount;
   scan.wentBack = false;
   scan.walking = true;
-  Follow<kLevels>(scan, size);
-  return Accept<kLevels>(scan);
+  Follow<kReading>(scan, size);
+  return Accept<kReading>(scan);
 }
 
 // The walk has ended: the table and the summary.
-template <bool kLevels>
-const char* EndWalk(FrameSequence frames, Totals totals, const StreamEnd& end, uint32_t fileSize,
-                    StreamInfo& info, FrameEntry*& table) {
+template <LevelReading kReading>
+const char* EndWalk(FrameSequence frames, Totals totals, LevelHandOver handOver,
+                    const StreamEnd& end, uint32_t fileSize, StreamInfo& info, FrameEntry*& table) {
   if (frames.count == 0) return kNoFrameFound;
   // The sequence becomes the table, cut to exactly frameCount entries: a large block shrinks in
   // place, so the frames are not copied again.
   const uint32_t frameCount = frames.count;
-  if constexpr (kLevels) {
+  if constexpr (ReadsOnWalk(kReading)) {
     SmoothLevels(frames.levels, frameCount);
     std::memmove(frames.entries + frameCount, frames.levels, frameCount);
   }
-  table = static_cast<FrameEntry*>(std::realloc(frames.entries, BytesFor<kLevels>(frameCount)));
+  if constexpr (kReading == LevelReading::kBesideWalk) {
+    StopLevelReader(handOver);
+    const LevelRing& ring = *handOver.ring;
+    if (ring.outOfMemory || ring.count != frameCount) return kNotEnoughMemory;
+    std::memcpy(frames.entries + frameCount, ring.levels, frameCount);
+  }
+  table = static_cast<FrameEntry*>(std::realloc(frames.entries, BytesFor<kReading>(frameCount)));
   if (table == nullptr) return kNotEnoughMemory;
 
   // The last accepted header, decoded again from its entry.
@@ -364,7 +398,7 @@ const char* EndWalk(FrameSequence frames, Totals totals, const StreamEnd& end, u
   info.isVbr = totals.isVbr ? 1 : 0;
   info.hasId3v1 = totals.metTag ? 1 : 0;
   info.hasApe = end.hasApe ? 1 : 0;
-  info.hasLevels = kLevels ? 1 : 0;
+  info.hasLevels = Reads(kReading) ? 1 : 0;
   info.streamEnd = end.offset;
   info.endTagsLength = fileSize - end.offset;
   // In 64 bits: long files at low sample rates pass 2^32 samples.
@@ -377,11 +411,12 @@ const char* EndWalk(FrameSequence frames, Totals totals, const StreamEnd& end, u
 // The walk lost its frames: the search starts again right behind the last accepted header, for
 // one of the same stream. The file then stands three bytes behind it, the candidate's last three.
 // False when those cannot be read.
-template <bool kLevels>
+template <LevelReading kReading>
 [[gnu::always_inline]] inline bool GoBack(Scan& scan) {
   const FrameEntry last = scan.frames.entries[scan.frames.count - 1];
   // No frame followed it where its length said: its own bytes are not to be trusted.
-  if constexpr (kLevels) scan.frames.levels[scan.frames.count - 1] = kLevelUnknown;
+  if constexpr (ReadsOnWalk(kReading)) scan.frames.levels[scan.frames.count - 1] = kLevelUnknown;
+  if constexpr (kReading == LevelReading::kBesideWalk) HandOverCode(scan.handOver, kRetracted, 0);
   scan.pattern = ResyncPattern(last.rawHeader);
   uint64_t ignored;
   SeekFile(scan.file, last.offset + int64_t{4}, SeekOrigin::Begin, ignored);
@@ -398,13 +433,13 @@ template <bool kLevels>
 
 // What the search makes of its candidate: the first frame of a walk, or the step to the next
 // candidate it has to look at. False when there is no memory for the frame.
-template <bool kLevels>
+template <LevelReading kReading>
 [[gnu::always_inline]] inline bool Search(Scan& scan, Reporter& reporter) {
   if (Matches(scan.candidate, scan.pattern)) {
     const FrameSize size = SizeOf(scan.candidate);
     const uint64_t frameEnd = scan.position - 4ull + size.length;
     if (size.length != 0 && Confirmed(scan.file, scan.streamEnd, frameEnd, scan.candidate)) {
-      return BeginWalk<kLevels>(scan, size);
+      return BeginWalk<kReading>(scan, size);
     }
   }
   scan.pending = 1 + PassableCandidates(scan.candidate, scan.next, Rest(scan),
@@ -416,7 +451,7 @@ template <bool kLevels>
 // told as the reporter's rule says, then looked at. The walk takes a usable header as the next
 // frame, and ends at an ID3v1 tag or where the tags at the end begin; at anything else it goes back
 // and searches, for a usable header that matches the search's pattern and is confirmed.
-template <bool kLevels>
+template <LevelReading kReading>
 [[gnu::always_inline]] inline const char* RunScan(Scan& scan, uint32_t fileSize, Reporter& reporter,
                                                   StreamInfo& info, FrameEntry*& table) {
   uint8_t start[4] = {};  // the stream's first bytes, which the first step shifts to the front
@@ -436,13 +471,13 @@ template <bool kLevels>
     Reach(scan);
     if (!reporter.Tell(scan.position)) return kCanceled;
     if (!scan.walking) {
-      if (!Search<kLevels>(scan, reporter)) return kNotEnoughMemory;
-    } else if (scan.candidate == scan.lastHeader || FollowsNewHeader<kLevels>(scan)) [[likely]] {
-      if (!Accept<kLevels>(scan)) return kNotEnoughMemory;
+      if (!Search<kReading>(scan, reporter)) return kNotEnoughMemory;
+    } else if (scan.candidate == scan.lastHeader || FollowsNewHeader<kReading>(scan)) [[likely]] {
+      if (!Accept<kReading>(scan)) return kNotEnoughMemory;
     } else if (IsTagWord(scan.candidate)) {
       scan.totals.metTag = true;
-      return EndWalk<kLevels>(scan.frames, scan.totals, end, fileSize, info, table);
-    } else if (!GoBack<kLevels>(scan)) {
+      return EndWalk<kReading>(scan.frames, scan.totals, scan.handOver, end, fileSize, info, table);
+    } else if (!GoBack<kReading>(scan)) {
       break;
     }
   }
@@ -453,32 +488,57 @@ template <bool kLevels>
     scan.totals.metTag = last.offset + scan.lastLength == scan.streamEnd;
   }
   return scan.file.readError ? kReadFailed
-                             : EndWalk<kLevels>(scan.frames, scan.totals, end, fileSize, info, table);
+                             : EndWalk<kReading>(scan.frames, scan.totals, scan.handOver, end, fileSize, info, table);
 }
 
 // One walk for each choice of levels, each with its own frame: the walk gets the registers to
 // itself.
-template <bool kLevels>
+// A reader beside the walk is started here and handed to the Scan by value, so that the Scan's
+// address stays in this frame; without a thread for it, the walk reads the levels itself.
+template <LevelReading kReading>
 [[gnu::noinline]] const char* ScanWith(File& file, uint64_t fileSize, StreamInfo& info,
                                        FrameEntry*& table, const WorkReports& reports) {
+  LevelHandOver handOver{};
+  if constexpr (kReading == LevelReading::kBesideWalk) {
+    if (!StartLevelReader(handOver)) {
+      return ScanWith<LevelReading::kOnWalk>(file, fileSize, info, table, reports);
+    }
+  }
   Reporter reporter{reports};
   Scan scan{file};
+  scan.handOver = handOver;
   FrameEntry* made = nullptr;
   // Offsets are 32 bits: the load job refuses a larger file.
   const auto size = static_cast<uint32_t>(std::min<uint64_t>(fileSize, UINT32_MAX));
-  const char* result = RunScan<kLevels>(scan, size, reporter, info, made);
+  const char* result = RunScan<kReading>(scan, size, reporter, info, made);
   if (made != nullptr) {
     table = made;
   } else {
     std::free(scan.frames.entries);
   }
+  if constexpr (kReading == LevelReading::kBesideWalk) FreeLevelReader(scan.handOver);
   return result;
 }
 
 }  // namespace
 
+const char* ScanStreamReading(File& file, uint64_t fileSize, StreamInfo& info, FrameEntry*& table,
+                              LevelReading reading, const WorkReports& reports) {
+  switch (reading) {
+    case LevelReading::kOnWalk:
+      return ScanWith<LevelReading::kOnWalk>(file, fileSize, info, table, reports);
+    case LevelReading::kBesideWalk:
+      return ScanWith<LevelReading::kBesideWalk>(file, fileSize, info, table, reports);
+    case LevelReading::kNone:
+      break;
+  }
+  return ScanWith<LevelReading::kNone>(file, fileSize, info, table, reports);
+}
+
 const char* ScanStream(File& file, uint64_t fileSize, StreamInfo& info, FrameEntry*& table,
                        bool withLevels, const WorkReports& reports) {
-  return withLevels ? ScanWith<true>(file, fileSize, info, table, reports)
-                    : ScanWith<false>(file, fileSize, info, table, reports);
+  const LevelReading reading = !withLevels                 ? LevelReading::kNone
+                               : ProcessorsAvailable() > 1 ? LevelReading::kBesideWalk
+                                                           : LevelReading::kOnWalk;
+  return ScanStreamReading(file, fileSize, info, table, reading, reports);
 }

@@ -17,3 +17,6 @@ bool StartThread(ThreadRoutine routine, void* parameter, ThreadHandle& handle, u
 void JoinThread(ThreadHandle& handle);
 
 void SleepMilliseconds(uint32_t milliseconds);
+
+// How many processors this process may run on (at least 1).
+uint32_t ProcessorsAvailable();

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <new>
 #include <pthread.h>
+#include <sched.h>
 #include <time.h>
 
 namespace {
@@ -47,4 +48,12 @@ void SleepMilliseconds(uint32_t milliseconds) {
                      static_cast<long>(milliseconds % 1000) * 1000000L};
   while (nanosleep(&remaining, &remaining) != 0) {
   }
+}
+
+uint32_t ProcessorsAvailable() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof(set), &set) != 0) return 1;
+  const int count = CPU_COUNT(&set);
+  return count < 1 ? 1 : static_cast<uint32_t>(count);
 }

@@ -42,3 +42,10 @@ void JoinThread(ThreadHandle& handle) {
 }
 
 void SleepMilliseconds(uint32_t milliseconds) { Sleep(milliseconds); }
+
+uint32_t ProcessorsAvailable() {
+  DWORD_PTR process = 0, system = 0;
+  if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) return 1;
+  const int count = __builtin_popcountll(static_cast<unsigned long long>(process));
+  return count < 1 ? 1 : static_cast<uint32_t>(count);
+}
